@@ -163,34 +163,22 @@ void GalleryView::paint_cover(QPainter& painter, const QImage& image, double sid
     painter.drawRect(picture);
     return;
   }
-  const auto shade = [left](const QRectF& area, double level) {
-    QLinearGradient shade(left ? area.topLeft() : area.topRight(), left ? area.topRight() : area.topLeft());
+  painter.drawImage(picture, image);
+  // Made once for each picture and size while it shows, rather than on every frame of a glide.
+  const ReflectionKey key{image.cacheKey(), picture.width(), picture.height()};
+  auto found = reflections_.find(key);
+  if (found == reflections_.end())
+    found = reflections_.emplace(key, reflection_of(image, picture.width(), picture.height())).first;
+  shown_reflections_.insert(key);
+  painter.drawImage(QRectF(picture.left(), picture.bottom(), picture.width(), picture.height() / 2),
+                    found->second);
+  if (shading > 0) {
+    QLinearGradient shade(left ? picture.topLeft() : picture.topRight(),
+                          left ? picture.topRight() : picture.topLeft());
     shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(1, QColor(0, 0, 0, static_cast<int>(77 * level)));
-    return shade;
-  };
-  // The reflection, and the picture of a cover turned all the way with its shade, are made once for each
-  // picture and size while it shows rather than on every frame of a glide: each is one draw under the turn.
-  const auto made = [&](Made kind, const auto& make) -> const QImage& {
-    const MadeKey key{image.cacheKey(), kind, picture.width(), picture.height()};
-    auto found = made_.find(key);
-    if (found == made_.end()) found = made_.emplace(key, make()).first;
-    shown_made_.insert(key);
-    return found->second;
-  };
-  const auto shaded = [&] {
-    QImage shaded = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter over(&shaded);
-    const QRectF whole(shaded.rect());
-    over.fillRect(whole, shade(whole, 1));
-    return shaded;
-  };
-  painter.drawImage(picture,
-                    shading == 1 ? made(left ? Made::shaded_left : Made::shaded_right, shaded) : image);
-  painter.drawImage(
-      QRectF(picture.left(), picture.bottom(), picture.width(), picture.height() / 2),
-      made(Made::reflection, [&] { return reflection_of(image, picture.width(), picture.height()); }));
-  if (shading > 0 && shading < 1) painter.fillRect(picture, shade(picture, shading));
+    shade.setColorAt(1, QColor(0, 0, 0, static_cast<int>(77 * shading)));
+    painter.fillRect(picture, shade);
+  }
 }
 
 GalleryView::GalleryView(const PaneViews& views, int pane, QWidget* parent)
@@ -390,7 +378,7 @@ void GalleryView::paint_covers(QPainter& painter) {
       order, [&](int a, int b) { return std::abs(a - ribbon_.center()) > std::abs(b - ribbon_.center()); });
   const int pixels = picture_side(s * 1.7, devicePixelRatioF());
   pictures_->begin_paint();
-  shown_made_.clear();
+  shown_reflections_.clear();
   for (const int at : order) {
     const auto placement = cover_ribbon::place(at, ribbon_.center(), s, width(), height());
     painter.save();
@@ -400,7 +388,8 @@ void GalleryView::paint_covers(QPainter& painter) {
     painter.restore();
   }
   pictures_->end_paint();
-  std::erase_if(made_, [this](const auto& entry) { return !shown_made_.contains(entry.first); });
+  std::erase_if(reflections_,
+                [this](const auto& entry) { return !shown_reflections_.contains(entry.first); });
 }
 
 // Turned and scaled about the middle of its square.

@@ -79,11 +79,10 @@ class GalleryView final : public QWidget {
   std::unique_ptr<TilePictures> pictures_;
   // The pile of each group's covers, made once per group and size.
   std::map<std::pair<std::string, int>, QImage> piles_;
-  // What is drawn of each picture shown, by its image, kind and size; what a frame did not draw is dropped.
-  enum class Made { reflection, shaded_left, shaded_right };
-  using MadeKey = std::tuple<qint64, Made, double, double>;
-  std::map<MadeKey, QImage> made_;
-  std::set<MadeKey> shown_made_;
+  // The reflection of each picture shown, by its image and size; what a frame did not draw is dropped.
+  using ReflectionKey = std::tuple<qint64, double, double>;
+  std::map<ReflectionKey, QImage> reflections_;
+  std::set<ReflectionKey> shown_reflections_;
   QLabel* title_ = nullptr;
   QLabel* details_ = nullptr;
   // The room under the caption.
