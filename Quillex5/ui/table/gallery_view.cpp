@@ -3,7 +3,9 @@
 #include "Quillex5/ui/table/gallery_view.hpp"
 
 #include <QContextMenuEvent>
-#include <QGraphicsEffect>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -21,13 +23,6 @@
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/card_menus.hpp"
 #include "Quillex5/ui/table/group_bubble.hpp"
-
-// Qt's own blur, the one its drop-shadow effect uses: exported by the widgets library but declared in no
-// header.
-QT_BEGIN_NAMESPACE
-Q_WIDGETS_EXPORT void qt_blurImage(QPainter* painter, QImage& image, qreal radius, bool quality,
-                                   bool alphaOnly, int transposed = 0);
-QT_END_NAMESPACE
 
 namespace quillex::app {
 namespace {
@@ -87,32 +82,28 @@ class CaptionGlow final : public QGraphicsEffect {
     bool operator==(const Look&) const = default;
   };
 
-  // The label's picture over its blurred silhouette filled with the colour, as the drop shadow draws them.
+  // The label's picture over its blurred silhouette filled with the colour: Qt's own drop shadow of no
+  // offset, drawn once through a scene of that picture alone.
   QPixmap render(const QColor& colour) {
-    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset_, PadToEffectiveBoundingRect);
+    QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset_, PadToEffectiveBoundingRect);
     if (source.isNull()) return source;
-    QImage silhouette(source.size(), QImage::Format_ARGB32_Premultiplied);
-    silhouette.setDevicePixelRatio(source.devicePixelRatio());
-    silhouette.fill(0);
-    {
-      QPainter copy(&silhouette);
-      copy.setCompositionMode(QPainter::CompositionMode_Source);
-      copy.drawPixmap(0, 0, source);
-    }
+    const qreal ratio = source.devicePixelRatio();
+    source.setDevicePixelRatio(1);
+    QGraphicsScene scene;
+    QGraphicsPixmapItem* picture = scene.addPixmap(source);
+    auto* shadow = new QGraphicsDropShadowEffect;
+    shadow->setBlurRadius(glow_radius);
+    shadow->setOffset(0, 0);
+    shadow->setColor(colour);
+    picture->setGraphicsEffect(shadow);
     QImage glow(source.size(), QImage::Format_ARGB32_Premultiplied);
-    glow.setDevicePixelRatio(source.devicePixelRatio());
     glow.fill(0);
     {
-      QPainter blur(&glow);
-      qt_blurImage(&blur, silhouette, glow_radius, false, true);
+      QPainter painter(&glow);
+      const QRectF whole(QPointF(0, 0), QSizeF(source.size()));
+      scene.render(&painter, whole, whole);
     }
-    {
-      QPainter fill(&glow);
-      fill.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      fill.fillRect(glow.rect(), colour);
-      fill.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      fill.drawPixmap(0, 0, source);
-    }
+    glow.setDevicePixelRatio(ratio);
     return QPixmap::fromImage(std::move(glow));
   }
 
