@@ -216,7 +216,7 @@ GalleryView::GalleryView(const PaneViews& views, int pane, QWidget* parent)
   tokens_ = {views_.cards.rows().observe([this](RowsChanges) { follow(); }),
              views_.cards.groups().observe([this](GroupsChanges) { follow(); }),
              views_.cards.chosen().observe([this](ChosenChanges changed) {
-               if (changed.has(ChosenChange::Cards) || changed.has(ChosenChange::Lead)) follow();
+               if (changed.has(ChosenChange::Cards) || changed.has(ChosenChange::Lead)) follow(false);
              })};
   follow();
 }
@@ -226,22 +226,26 @@ GalleryView::~GalleryView() = default;
 double GalleryView::side() const { return cover_ribbon::cover_side(width(), height()); }
 
 // The ribbon follows the model: a new list of items starts it over on the chosen item, a change in place
-// keeps its place, and another chosen item is glided to.
-void GalleryView::follow() {
+// keeps its place, and another chosen item is glided to. Another choice alone leaves the ribbon its items:
+// copying every card's id on each click took about 100 ms of the window's thread at 300,000 cards.
+void GalleryView::follow(bool items_changed) {
   auto items = views_.cards.grid_items(static_cast<std::size_t>(pane_));
   if (views_.cards.renewed(follower_, items)) {
     ++lists_;
+    items_changed = true;
     if (!ribbon_.identity().empty() && isVisible() && !MotionFrames::calm()) keep_former();
   }
   items_ = std::move(items);
-  ++version_;
   const bool grouped = items_.groups.has_value();
   std::vector<std::string> ids;
-  ids.reserve(items_.count);
-  if (grouped)
-    for (const auto& group : *items_.groups) ids.push_back(group.id);
-  else
-    for (const auto& row : views_.cards.rows().shown()) ids.push_back(row.id);
+  if (items_changed) {
+    ++version_;
+    ids.reserve(items_.count);
+    if (grouped)
+      for (const auto& group : *items_.groups) ids.push_back(group.id);
+    else
+      for (const auto& row : views_.cards.rows().shown()) ids.push_back(row.id);
+  }
   const auto shown = views_.cards.gallery_index(items_, static_cast<std::size_t>(pane_));
   ribbon_.update(std::move(ids), (grouped ? "g" : "c") + std::to_string(lists_), version_,
                  shown ? std::optional<int>(static_cast<int>(*shown)) : std::nullopt);

@@ -56,7 +56,8 @@ class GalleryView final : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void follow();
+  // `items_changed`: the rows or groups may have changed, not only the choice.
+  void follow(bool items_changed = true);
   void show_caption();
   void animate();
   void keep_former();
