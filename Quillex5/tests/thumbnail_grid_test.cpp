@@ -232,6 +232,15 @@ class ThumbnailGridTest : public WindowTest {
     pane_settings::set_pane_grouped(*model, true, 0);
     scheduler->run_until_idle();
   }
+  // The pane shown at that size on the card, switched to the gallery by its header's button.
+  GalleryView* show_gallery(PaneBody& pane, QSize size, const std::string& card) {
+    pane.resize(size);
+    pane.show();
+    model->set_selected_cards({card});
+    pane.header()->view_button(PaneView::Gallery)->click();
+    scheduler->run_until_idle();
+    return pane.gallery();
+  }
 };
 
 TEST_F(ThumbnailGridTest, TheSortMenuSortsInTheCurrentDirection) {
@@ -501,12 +510,7 @@ TEST_F(WindowTest, TheGalleryCaptionIsElidedAtItsEndInANarrowPane) {
 // once rather than the caption as it was.
 TEST_F(ThumbnailGridTest, TheGalleryCaptionsGlowFollowsItsWordsAndThePalette) {
   PaneBody pane(pane_views(model), 0);
-  pane.resize(900, 600);
-  pane.show();
-  model->set_selected_cards({"c3"});
-  pane.header()->view_button(PaneView::Gallery)->click();
-  scheduler->run_until_idle();
-  GalleryView* gallery = pane.gallery();
+  GalleryView* gallery = show_gallery(pane, QSize(900, 600), "c3");
   ASSERT_TRUE(gallery);
   QLabel* title = gallery->caption_title();
   ASSERT_EQ(title->text().toStdString(), "Ubik");
@@ -547,12 +551,7 @@ TEST_F(ThumbnailGridTest, TheGalleryCaptionsGlowFollowsItsWordsAndThePalette) {
 
 TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   PaneBody pane(pane_views(model), 0);
-  pane.resize(900, 600);
-  pane.show();
-  model->set_selected_cards({"c3"});
-  pane.header()->view_button(PaneView::Gallery)->click();
-  scheduler->run_until_idle();
-  GalleryView* gallery = pane.gallery();
+  GalleryView* gallery = show_gallery(pane, QSize(900, 600), "c3");
   ASSERT_TRUE(gallery);
   EXPECT_EQ(pane.cards(), gallery);
   EXPECT_EQ(gallery->ribbon().target(), 2);
