@@ -68,7 +68,7 @@ TEST(CurlWebTransport, SendsPlainHttpToThisComputerAloneWhenAskedAndNeverThrough
   // A proxy of the environment would carry the request off this computer; it is not used.
   ::setenv("http_proxy", "http://127.0.0.1:9", 1);
   const std::unique_ptr<CurlWebTransport> transport = CurlWebTransport::with_local_http();
-  for (const std::string& host : {"127.0.0.1", "localhost", "LOCALHOST"}) {
+  for (const std::string host : {"127.0.0.1", "localhost", "LOCALHOST"}) {
     const auto answer = transport->send({"GET", "http://" + host + at + "/feed", {}, {}, 5});
     ASSERT_TRUE(answer) << host << ": " << answer.error().message;
     EXPECT_EQ(answer->body, "local");

@@ -171,10 +171,10 @@ std::string relative_text(std::int64_t at, std::int64_t now) {
 
 std::string device_sync_text(const AccountDevice& device, const std::optional<std::string>& last_sync,
                              std::int64_t now) {
-  const std::optional<std::int64_t> stamp =
-      device.last_sync_at ? read_instant(*device.last_sync_at) : std::nullopt;
+  std::optional<std::int64_t> stamp;
+  if (device.last_sync_at) stamp = read_instant(*device.last_sync_at);
   const std::optional<std::int64_t> here = last_sync ? read_instant(*last_sync) : std::nullopt;
-  if (device.current && here && *here >= stamp.value_or(*here))
+  if (device.current && here && (!stamp || *here >= *stamp))
     return phrases::filled("devices.lastSync", {{"when", relative_text(*here, now)}});
   if (!stamp) return phrases::text("devices.neverSynced");
   if (now - *stamp < cloud_config::account_limits().sync_stamp_minutes * 60'000)

@@ -94,15 +94,9 @@ struct MeasureRun::Background {
   std::int64_t await_resume() const noexcept { return run->background_result_; }
 };
 
-namespace {
-
-constexpr const char* kRefusedOpening = "NON la démonstration ne s'est pas ouverte";
-constexpr Milliseconds kPoll{5};
-constexpr std::int64_t kTries = 3;
-constexpr std::int64_t kCollectionWait = 600'000;
-constexpr std::int64_t kGroupWait = 30'000;
-constexpr std::int64_t kStatisticsWait = 30'000;
-constexpr std::int64_t kBusyWait = 30'000;
+// The steps' tables. Their types live outside the anonymous namespace because the scripts' coroutine frames
+// hold them, and g++ warns of a frame holding a type of internal linkage.
+namespace measure_steps {
 
 struct SortStep {
   const char* name;
@@ -125,6 +119,20 @@ struct GalleryPass {
   bool grouped;
 };
 constexpr std::array<GalleryPass, 2> kPasses{{{"galerie de fiches", false}, {"galerie de groupes", true}}};
+
+}  // namespace measure_steps
+
+namespace {
+
+using namespace measure_steps;
+
+constexpr const char* kRefusedOpening = "NON la démonstration ne s'est pas ouverte";
+constexpr Milliseconds kPoll{5};
+constexpr std::int64_t kTries = 3;
+constexpr std::int64_t kCollectionWait = 600'000;
+constexpr std::int64_t kGroupWait = 30'000;
+constexpr std::int64_t kStatisticsWait = 30'000;
+constexpr std::int64_t kBusyWait = 30'000;
 
 // The picture each turn of the card pane check adds to a card without one, in points.
 constexpr std::array<std::pair<double, double>, 4> kPictureSizes{
@@ -228,7 +236,7 @@ MeasureRun::Script MeasureRun::play() {
   report_.add("Mesure de J6 sur " + (host.empty() ? std::string("cet ordinateur") : host) + ", " +
               setup_.screen->date_time());
   report_.write("… en cours : la démonstration");
-  const auto ready = [this] {
+  const std::function<bool()> ready = [this] {
     return !model_.sheets().busy() && model_.collection().id() && !model_.rows().loading() &&
            !model_.rows().shown().empty();
   };

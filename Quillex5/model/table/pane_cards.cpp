@@ -30,9 +30,8 @@ PaneCards::Overlay PaneCards::overlay(std::size_t pane) const {
             "magnifyingglass",
             phrases::filled("search.noResults", {{"search", rows.search()}}),
             {}};
-  const auto kind = rows.source() ? std::optional(rows.source()->kind) : std::nullopt;
-  const bool list = kind == SourceKind::List;
-  const bool trash = kind == SourceKind::Trash;
+  const bool list = rows.source() && rows.source()->kind == SourceKind::List;
+  const bool trash = rows.source() && rows.source()->kind == SourceKind::Trash;
   if (pane == 0 && !list && !trash) return {Kind::empty_collection, {}, empty_title(), empty_hint()};
   return {Kind::empty_source,
           list    ? "line.3.horizontal.decrease.circle"
