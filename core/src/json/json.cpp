@@ -80,14 +80,18 @@ constexpr std::array<bool, 256> escaped = [] {
   return table;
 }();
 
-// Whether any of the eight bytes at `p` may be one that is escaped: never false when one is.
-bool may_hold_escaped(const char* p) {
+// The eight bytes at `p` with the high bit of each byte that may be escaped set, in memory order: zero when
+// none is, and the lowest bit set, when one is, always marks the first escaped byte. A borrow of the
+// subtractions only runs upward from a byte that is itself marked, so it can mark bytes after the first,
+// never before it.
+std::uint64_t escaped_marks(const char* p) {
   constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
   std::uint64_t word;
   std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
   const auto zero_in = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
   const std::uint64_t control = (word - ones * 0x20) & ~word & highs;
-  return (control | zero_in(word ^ (ones * '"')) | zero_in(word ^ (ones * '\\'))) != 0;
+  return control | zero_in(word ^ (ones * '"')) | zero_in(word ^ (ones * '\\'));
 }
 
 void append_escape(unsigned char c, std::string& out) {
@@ -217,20 +221,26 @@ void write_canonical_text(std::string_view text, std::string& out) {
   out.push_back('"');
   const char* run = text.data();
   const char* const end = text.data() + text.size();
-  for (const char* p = run; p != end;) {
-    // Eight bytes at a time while none of them is escaped, as in most texts.
-    if (end - p >= 8 && !may_hold_escaped(p)) {
+  const char* p = run;
+  // Eight bytes at a time, straight to the next escaped byte: a text with a few line feeds (a card's search
+  // text has one a field) is scanned as fast as one without.
+  while (end - p >= 8) {
+    const std::uint64_t marks = escaped_marks(p);
+    if (marks == 0) {
       p += 8;
       continue;
     }
-    const char* const stop = end - p >= 8 ? p + 8 : end;
-    for (; p != stop; ++p) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (!escaped[c]) continue;
-      out.append(run, p);
-      append_escape(c, out);
-      run = p + 1;
-    }
+    p += std::countr_zero(marks) / 8;
+    out.append(run, p);
+    append_escape(static_cast<unsigned char>(*p), out);
+    run = ++p;
+  }
+  for (; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (!escaped[c]) continue;
+    out.append(run, p);
+    append_escape(c, out);
+    run = p + 1;
   }
   out.append(run, end);
   out.push_back('"');

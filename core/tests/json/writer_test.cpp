@@ -138,6 +138,35 @@ TEST(Write, EscapesAnyByteWhereverItStandsInALongText) {
   }
 }
 
+// The scan jumps from one escaped byte to the next: two bytes side by side, or apart, each escaped or a
+// neighbour an escaped one could be mistaken for, are written as each is written alone, wherever they stand.
+TEST(Write, EscapesNeighbouringBytesAsEachAlone) {
+  const unsigned char bytes[] = {0x00, 0x01, 0x1F, 0x20, 0x21, '"', '#', '\\', ']', 'a', 0x7F, 0x80, 0xFF};
+  const auto alone = [](unsigned char byte) {
+    std::string out;
+    write_canonical_text(std::string(1, static_cast<char>(byte)), out);
+    return out.substr(1, out.size() - 2);
+  };
+  for (const unsigned char first : bytes) {
+    for (const unsigned char second : bytes) {
+      for (const std::size_t gap : {1, 2, 9}) {
+        for (std::size_t at = 0; at + gap < 24; ++at) {
+          std::string text(24, 'z');
+          text[at] = static_cast<char>(first);
+          text[at + gap] = static_cast<char>(second);
+          std::string expected = "\"";
+          for (const char c : text) expected += alone(static_cast<unsigned char>(c));
+          expected += '"';
+          std::string out;
+          write_canonical_text(text, out);
+          ASSERT_EQ(out, expected) << "bytes " << int(first) << " and " << int(second) << " at " << at
+                                   << " and " << at + gap;
+        }
+      }
+    }
+  }
+}
+
 TEST(Write, AppendsToWhatTheBufferHolds) {
   std::string out = "prefix:";
   write(object({{"k", array({1, 2.5, "v"})}}), out);
