@@ -216,7 +216,11 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
       const std::vector<bool>& kept_values = kept[card.family];
       estimate += 64 + card.id.size();
       for (std::size_t i = 0; i < card.values.size(); ++i) {
-        if (kept_values[i]) estimate += estimated_bytes({&card.values[i], 1});
+        if (!kept_values[i]) continue;
+        estimate += estimated_bytes({&card.values[i], 1});
+        // The rows come in the list's order, far from the order the cards were read in, and their texts lie
+        // apart on the heap: asked for now, they are at hand when the rows are written below.
+        if (const std::string* text = card.values[i].as_string()) __builtin_prefetch(text->data());
       }
       if (grouped) estimate += 16 + (*positions.top)[positions.groups[p]].name.size();
     }

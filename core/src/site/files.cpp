@@ -140,6 +140,19 @@ std::size_t cards_bytes(std::span<const content::SiteCard> cards, std::span<cons
   return bytes;
 }
 
+// How many cards ahead of the one written their texts are asked for.
+constexpr std::size_t ahead = 4;
+
+// Asks for the card's texts ahead of their writing: a bucket takes its cards in the order of their ids, far
+// from the order they were read in, and their texts lie apart on the heap; written without this, most of the
+// time of writing them went waiting for their first bytes.
+void prefetch_texts(const content::SiteCard& card) {
+  __builtin_prefetch(card.search.data());
+  for (const json::Value& value : card.values) {
+    if (const std::string* text = value.as_string()) __builtin_prefetch(text->data());
+  }
+}
+
 // The cards and search files of every bucket; the codes of the cards, by content position.
 struct Buckets {
   std::uint32_t count = 1;
@@ -169,6 +182,7 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
     objects.reserve(objects.size() + cards_bytes(cards, bucket) + 8);
     searches.reserve(searches.size() + search_bytes + search_bytes / 16 + 8);
     for (std::size_t place = 0; place < bucket.size(); ++place) {
+      if (place + ahead < bucket.size()) prefetch_texts(cards[bucket[place + ahead]]);
       buckets.codes[bucket[place]] = static_cast<std::uint64_t>(k) * places + place;
       if (place > 0) {
         objects += ',';
