@@ -187,16 +187,28 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
   const platform_text::KeyedSet<> fields = row_fields(list, grouped);
   std::vector<SiteFile> files;
 
-  json::Array order_codes;
-  for (std::uint64_t card : positions.cards) order_codes.emplace_back(codes[card]);
-  json::Object order{{"codes", json::Value(std::move(order_codes))}};
+  // {"codes":[…],"groups":[…]}, without "groups" when the list does not group: written as text, the
+  // numbers as canonical JSON writes whole numbers.
+  std::string order = call_start("order", {index});
+  order.reserve(order.size() + 8 * positions.cards.size() + (grouped ? 4 * positions.groups.size() : 0) + 32);
+  const auto put_numbers = [&order](std::string_view key, const auto& numbers, const auto& number_of) {
+    order += '"';
+    order += key;
+    order += "\":[";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (i > 0) order += ',';
+      order += std::to_string(number_of(numbers[i]));
+    }
+    order += ']';
+  };
+  order += '{';
+  put_numbers("codes", positions.cards, [&](std::uint64_t card) { return codes[card]; });
   if (grouped) {
-    json::Array groups;
-    for (std::size_t g : positions.groups) groups.emplace_back(g);
-    order.emplace("groups", json::Value(std::move(groups)));
+    order += ',';
+    put_numbers("groups", positions.groups, [](std::size_t group) { return group; });
   }
-  files.push_back(named_file("data", "order-" + std::to_string(index), "js",
-                             wrap_call("order", {index, json::Value(std::move(order))})));
+  order += "});\n";
+  files.push_back(named_file("data", "order-" + std::to_string(index), "js", std::move(order)));
   if (made) made(files.back());
   const std::string order_path = files.back().path;
 
