@@ -173,15 +173,16 @@ void BM_CsvImportIntoBase(benchmark::State& state) {
     if (!store) state.SkipWithError("the base did not open");
     auto put = store->in_one_transaction([&](store::CollectionStore& s) -> store::sqlite::Result<void> {
       std::optional<store::sqlite::StoreError> failed;
-      csv::import::lines_in_parts(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench",
-                                  csv::import::CsvReader::lines_per_part, [&](json::Object&& part) {
-                                    auto lines =
-                                        model::lines::LineState::from_owned(json::Value(std::move(part)));
-                                    if (!lines) std::abort();
-                                    auto done = s.put(*lines);
-                                    if (!done) failed = done.error();
-                                    return done.has_value();
-                                  });
+      csv::import::lines_in_parts(
+          source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench",
+          csv::import::CsvReader::lines_per_part, [&](import::SourceLines&& part) {
+            json::Object tables = part.packed_cards ? part.take_cards() : std::move(part.model);
+            auto lines = model::lines::LineState::from_owned(json::Value(std::move(tables)));
+            if (!lines) std::abort();
+            auto done = s.put(*lines);
+            if (!done) failed = done.error();
+            return done.has_value();
+          });
       if (failed) return std::unexpected(*failed);
       return {};
     });

@@ -105,13 +105,8 @@ std::optional<ImportResult<void>> CsvReader::lines_in_parts(const frame::ImageNa
   if (!marks) return std::nullopt;
   const std::map<std::uint64_t, std::string> names(given.begin(), given.end());
   ImportResult<void> taken;
-  bool first_part = true;
-  // The model comes alone first; every later part is cards.
-  const auto give = [&](json::Object&& part) {
-    frame::SourceLines lines;
-    (first_part ? lines.model : lines.cards) = std::move(part);
-    first_part = false;
-    taken = take(std::move(lines));
+  const auto give = [&](frame::SourceLines&& part) {
+    taken = take(std::move(part));
     return taken.has_value();
   };
   ::quillex::csv::import::lines_in_parts(source_.parsed()->families, names, marks->first, marks->second,

@@ -124,9 +124,40 @@ void put_run(LineState& state, Room& room, LineState&& run) {
   state.append_state(std::move(run));
 }
 
+// The three kinds of card lines made as JSON, each given to the sink's `add(table, id, line)`.
+template <class Sink>
+struct JsonLines {
+  void card(std::string_view id, std::optional<std::string> created, std::string_view family,
+            std::string_view at, std::string_view by) {
+    LineMembers line(4);
+    if (created) line.add("createdAt", json::Value(std::move(*created)));
+    line.add("familyId", json::Value(family)).mark(at, by);
+    sink().add(model::tables::cards, id, std::move(line).take());
+  }
+  void value(std::string_view id, std::string_view card, std::string_view field, json::Value value,
+             std::string_view at, std::string_view by) {
+    LineMembers line(5);
+    line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
+    sink().add(model::tables::values, id, std::move(line.add("value", std::move(value))).take());
+  }
+  void item(std::string_view id, std::string_view card, std::string_view field, std::uint64_t rank,
+            std::string text, std::string_view at, std::string_view by) {
+    LineMembers line(6);
+    line.add("cardId", json::Value(card))
+        .add("fieldId", json::Value(field))
+        .add("rank", json::Value(rank))
+        .add("text", json::Value(std::move(text)))
+        .mark(at, by);
+    sink().add(model::tables::items, id, std::move(line).take());
+  }
+
+ private:
+  Sink& sink() { return static_cast<Sink&>(*this); }
+};
+
 // Lines appended to a state, each table given its room when its first line comes; the state indexes them
 // later.
-struct Appended {
+struct Appended : JsonLines<Appended> {
   LineState state;
   Room room;
 
@@ -136,59 +167,49 @@ struct Appended {
   }
 };
 
-// Lines gathered as the tables of the JSON form ({table: {id: line}}), each owned where it is made and its
-// table sorted once when the whole is taken: a part that goes to the import as JSON is never a line state
-// first, which would share every line only to copy it out again.
-class TableLines {
+// The same lines packed, their members in the same order: a part of thousands of lines in a few buffers,
+// made and freed in as many allocations.
+class PackedPart {
  public:
-  explicit TableLines(Room room) : room_(room) {}
+  // Room for about so many lines, in buffers of the recycler's when it keeps some.
+  PackedPart(std::size_t lines, std::shared_ptr<model::lines::PackedLines::Recycler> buffers)
+      : made_(lines, members_a_line * lines, text_bytes * lines, std::move(buffers)) {}
 
-  void add(std::string_view table, std::string_view id, json::Value line) {
-    lines_of(table).emplace_back(std::string(id), std::move(line));
+  void card(std::string_view id, std::optional<std::string> created, std::string_view family,
+            std::string_view at, std::string_view by) {
+    made_.line(cards_, id);
+    if (created) made_.text(created_at_, *created);
+    made_.text(family_id_, family);
+    mark(at, by);
   }
-  // A line given twice under one id keeps the later, as in a line state.
-  json::Object take() && {
-    json::Object tables;
-    for (auto& [name, lines] : tables_)
-      tables.emplace(name,
-                     json::Object::from_members(in_id_order(std::move(lines)), json::Object::Keep::Last));
-    return tables;
+  void value(std::string_view id, std::string_view card, std::string_view field, json::Value value,
+             std::string_view at, std::string_view by) {
+    made_.line(values_, id).text(card_id_, card).text(field_id_, field);
+    mark(at, by);
+    made_.value(value_, std::move(value));
   }
+  void item(std::string_view id, std::string_view card, std::string_view field, std::uint64_t rank,
+            const std::string& text, std::string_view at, std::string_view by) {
+    made_.line(items_, id).text(card_id_, card).text(field_id_, field).number(rank_, rank).text(text_, text);
+    mark(at, by);
+  }
+  model::lines::PackedLines take() && { return std::move(made_).take(); }
 
  private:
-  json::Object::Members& lines_of(std::string_view table) {
-    for (auto& [name, lines] : tables_) {
-      if (name == table) return lines;
-    }
-    json::Object::Members& lines = tables_.emplace_back(table, json::Object::Members()).second;
-    lines.reserve(room_.of(table));
-    return lines;
-  }
+  // About how many members and bytes of text a line holds: its id, its card's and field's ids, its mark and
+  // a cell.
+  static constexpr std::size_t members_a_line = 6, text_bytes = 96;
 
-  // The lines sorted by id, those of one id in the order they came; each line is moved once, where sorting
-  // the lines themselves would move them again and again. The ids are sorted beside their positions, so that
-  // a comparison reaches no line.
-  static json::Object::Members in_id_order(json::Object::Members lines) {
-    std::vector<std::pair<std::string_view, std::uint32_t>> order(lines.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {lines[i].first, i};
-    std::sort(order.begin(), order.end());
-    json::Object::Members sorted;
-    sorted.reserve(lines.size());
-    for (const auto& [id, i] : order) sorted.push_back(std::move(lines[i]));
-    return sorted;
-  }
+  void mark(std::string_view at, std::string_view by) { made_.text(updated_at_, at).text(updated_by_, by); }
 
-  Room room_;
-  std::vector<std::pair<std::string_view, json::Object::Members>> tables_;
+  model::lines::PackedLines::Builder made_;
+  std::uint32_t cards_ = made_.name(model::tables::cards), values_ = made_.name(model::tables::values),
+                items_ = made_.name(model::tables::items), created_at_ = made_.name("createdAt"),
+                family_id_ = made_.name("familyId"), card_id_ = made_.name("cardId"),
+                field_id_ = made_.name("fieldId"), rank_ = made_.name("rank"), text_ = made_.name("text"),
+                value_ = made_.name("value"), updated_at_ = made_.name("updatedAt"),
+                updated_by_ = made_.name("updatedBy");
 };
-
-template <class Lines>
-void put_value_line(Lines& cards, std::string_view id, std::string_view card, std::string_view field,
-                    json::Value value, std::string_view at, std::string_view by) {
-  LineMembers line(5);
-  line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
-  cards.add(model::tables::values, id, std::move(line.add("value", std::move(value))).take());
-}
 
 // The texts are moved into their lines.
 template <class Lines>
@@ -200,13 +221,7 @@ void put_items(Lines& cards, Ids& ids, std::string_view card, std::string_view f
     if (!taken.insert(text)) continue;
     ++rank;
     const std::string_view id = ids.item(card, field, text);
-    LineMembers line(6);
-    line.add("cardId", json::Value(card))
-        .add("fieldId", json::Value(field))
-        .add("rank", json::Value(rank))
-        .add("text", json::Value(std::move(text)))
-        .mark(at, by);
-    cards.add(model::tables::items, id, std::move(line).take());
+    cards.item(id, card, field, rank, std::move(text), at, by);
   }
 }
 
@@ -226,44 +241,66 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
   return std::move(line).take();
 }
 
-// The lines of the family's cards of the rows, the first of them the card at `first`, added to `made`: each
-// card's line, then its values and elements. The rows' texts and values are moved into the lines.
+// The lines of a family's cards, row by row: each card's line, then its values and elements. The rows'
+// texts and values are moved into the lines.
+class CardLines {
+ public:
+  CardLines(const Family& family, const std::string& family_id, const std::vector<std::string>& field_ids,
+            const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
+            std::string_view at, std::string_view by)
+      : family_(family),
+        family_id_(family_id),
+        field_ids_(field_ids),
+        names_(names),
+        start_(start),
+        at_(at),
+        by_(by),
+        card_id_(family_id + "-"),
+        card_prefix_(card_id_.size()) {}
+
+  // The lines of the card at `k` of the family, added to `made`.
+  template <class Lines>
+  void add(Lines& made, Ids& ids, Row& row, std::size_t k);
+  // The same of the rows, the first of them the card at `first`.
+  template <class Lines>
+  void add(Lines& made, Ids& ids, std::span<Row> rows, std::size_t first) {
+    for (std::size_t i = 0; i < rows.size(); ++i) add(made, ids, rows[i], first + i);
+  }
+
+ private:
+  const Family& family_;
+  const std::string& family_id_;
+  const std::vector<std::string>& field_ids_;
+  const std::map<std::uint64_t, std::string>& names_;
+  std::optional<std::int64_t> start_;
+  std::string_view at_, by_;
+  std::string card_id_;
+  std::size_t card_prefix_;
+};
+
 template <class Lines>
-void card_lines(Lines& made, Ids& ids, const Family& family, const std::string& family_id,
-                const std::vector<std::string>& field_ids, const std::map<std::uint64_t, std::string>& names,
-                std::optional<std::int64_t> start, std::string_view at, std::string_view by,
-                std::span<Row> rows, std::size_t first) {
-  std::string card_id = family_id + "-";
-  const std::size_t card_prefix = card_id.size();
-  for (std::size_t k = first; k < first + rows.size(); ++k) {
-    Row& row = rows[k - first];
-    card_id.resize(card_prefix);
-    card_id.append(platform_text::decimal(k + 1));
-    LineMembers card_line(4);
-    if (row.creation) {
-      card_line.add("createdAt", json::Value(std::move(*row.creation)));
-    } else if (start) {
-      card_line.add("createdAt", json::Value(instant::text(*start + static_cast<std::int64_t>(k))));
-    }
-    card_line.add("familyId", json::Value(family_id)).mark(at, by);
-    made.add(model::tables::cards, card_id, std::move(card_line).take());
-    for (auto& [column, value] : row.values) {
-      const std::string& field_id = field_ids[column];
-      if (json::Value* json = std::get_if<json::Value>(&value)) {
-        put_value_line(made, ids.value(card_id, field_id), card_id, field_id, std::move(*json), at, by);
-      } else if (auto* texts = std::get_if<std::vector<std::string>>(&value)) {
-        put_items(made, ids, card_id, field_id, *texts, at, by);
-      } else {
-        std::vector<std::string> images;
-        for (const std::uint64_t entry : std::get<std::vector<std::uint64_t>>(value)) {
-          if (const auto name = names.find(entry); name != names.end()) images.push_back(name->second);
-        }
-        if (family.columns[column].type != FieldType::Image) {
-          put_items(made, ids, card_id, field_id, images, at, by);
-        } else if (!images.empty()) {
-          put_value_line(made, ids.value(card_id, field_id), card_id, field_id,
-                         json::Value(std::move(images.front())), at, by);
-        }
+void CardLines::add(Lines& made, Ids& ids, Row& row, std::size_t k) {
+  card_id_.resize(card_prefix_);
+  card_id_.append(platform_text::decimal(k + 1));
+  const std::string& card = card_id_;
+  std::optional<std::string> created = std::move(row.creation);
+  if (!created && start_) created = instant::text(*start_ + static_cast<std::int64_t>(k));
+  made.card(card, std::move(created), family_id_, at_, by_);
+  for (auto& [column, value] : row.values) {
+    const std::string& field = field_ids_[column];
+    if (json::Value* json = std::get_if<json::Value>(&value)) {
+      made.value(ids.value(card, field), card, field, std::move(*json), at_, by_);
+    } else if (auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+      put_items(made, ids, card, field, *texts, at_, by_);
+    } else {
+      std::vector<std::string> images;
+      for (const std::uint64_t entry : std::get<std::vector<std::uint64_t>>(value)) {
+        if (const auto name = names_.find(entry); name != names_.end()) images.push_back(name->second);
+      }
+      if (family_.columns[column].type != FieldType::Image) {
+        put_items(made, ids, card, field, images, at_, by_);
+      } else if (!images.empty()) {
+        made.value(ids.value(card, field), card, field, json::Value(std::move(images.front())), at_, by_);
       }
     }
   }
@@ -275,7 +312,7 @@ void put_value(LineState& cards, std::string_view card, std::string_view field, 
                std::string_view at, std::string_view by) {
   Ids ids;
   Appended made;
-  put_value_line(made, ids.value(card, field), card, field, std::move(value), at, by);
+  made.value(ids.value(card, field), card, field, std::move(value), at, by);
   cards.append_state(std::move(made.state));
   cards.settle();
 }
@@ -283,20 +320,6 @@ void put_value(LineState& cards, std::string_view card, std::string_view field, 
 namespace {
 
 std::string family_id_of(std::size_t n) { return "csv-" + platform_text::decimal(n + 1); }
-
-// About how many lines a row makes: its card, a line per value, an element per text or image of a list.
-std::size_t lines_of(const Row& row) {
-  std::size_t lines = 1;
-  for (const auto& [column, value] : row.values) {
-    if (const auto* texts = std::get_if<std::vector<std::string>>(&value))
-      lines += std::max<std::size_t>(texts->size(), 1);
-    else if (const auto* images = std::get_if<std::vector<std::uint64_t>>(&value))
-      lines += std::max<std::size_t>(images->size(), 1);
-    else
-      ++lines;
-  }
-  return lines;
-}
 
 std::vector<std::string> field_ids_of(const std::string& family_id, const Family& family) {
   std::vector<std::string> field_ids;
@@ -341,9 +364,9 @@ void each_card_line(const Family& family, const std::string& family_id,
       [&](std::size_t r) {
         const std::size_t from = std::min(count, r * run);
         const std::span<Row> taken = rows.subspan(from, std::min(count, (r + 1) * run) - from);
-        Appended lines{{}, Room(family, taken)};
+        Appended lines{{}, {}, Room(family, taken)};
         Ids ids;
-        card_lines(lines, ids, family, family_id, field_ids, names, start, at, by, taken, first + from);
+        CardLines(family, family_id, field_ids, names, start, at, by).add(lines, ids, taken, first + from);
         made[r] = std::move(lines.state);
       },
       most_runs);
@@ -356,6 +379,12 @@ void settle_tables(const LineState& state) {
   for (const auto& [name, lines] : state.tables) tables.push_back(&lines);
   model::for_each_index(tables.size(), [&](std::size_t t) { tables[t]->settle(); });
   state.settle();
+}
+
+quillex::import::SourceLines cards_part(model::lines::PackedLines lines) {
+  quillex::import::SourceLines part;
+  part.packed_cards = std::move(lines);
+  return part;
 }
 
 }  // namespace
@@ -385,38 +414,44 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
 
 bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
                     std::string_view at, std::string_view by, std::size_t lines_per_part,
-                    const std::function<bool(json::Object&&)>& take) {
-  if (!take(model_lines(families, at, by).into_tables())) return false;
+                    const std::function<bool(quillex::import::SourceLines&&)>& take) {
+  quillex::import::SourceLines model;
+  model.model = model_lines(families, at, by).into_tables();
+  if (!take(std::move(model))) return false;
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
     const std::string family_id = family_id_of(n);
     const Family& family = families[n];
     const std::vector<std::string> field_ids = field_ids_of(family_id, family);
+    // The parts' buffers go round from the taker back to the threads that make them.
+    const auto buffers = std::make_shared<model::lines::PackedLines::Recycler>();
     PackedRows::Reader reader(family.rows);
     // A few parts are made at once on other threads and taken in order, so that the taker's writing of one
     // part overlaps the making of the next. Last, so that its threads end before what they read.
-    foundation::InOrder<json::Object> making;
+    foundation::InOrder<model::lines::PackedLines> making;
     for (std::size_t first = 0; first < family.rows.size();) {
-      std::vector<Row> rows;
-      for (std::size_t lines = 0; lines < lines_per_part;) {
-        auto row = reader.next();
-        if (!row) break;
-        lines += lines_of(*row);
-        rows.push_back(std::move(*row));
+      // The rows of the part are only passed over here; each is unpacked where its lines are made.
+      const PackedRows::Reader from = reader;
+      std::size_t count = 0, lines = 0;
+      while (lines < lines_per_part) {
+        const auto made = reader.skip();
+        if (!made) break;
+        lines += *made;
+        ++count;
       }
-      const std::size_t count = rows.size();
-      if (making.full() && !take(making.take())) return false;
-      making.start([&, rows = std::move(rows), first]() mutable {
+      if (making.full() && !take(cards_part(making.take()))) return false;
+      making.start([&, rows = from.ahead(count), first, lines]() mutable {
         // Each thread keeps the fingerprints of the elements it met, which repeat from part to part.
         thread_local Ids ids;
-        TableLines part{Room(family, rows)};
-        card_lines(part, ids, family, family_id, field_ids, names, start, at, by, rows, first);
+        PackedPart part(lines, buffers);
+        CardLines made(family, family_id, field_ids, names, start, at, by);
+        for (std::size_t k = first; auto row = rows.next(); ++k) made.add(part, ids, *row, k);
         return std::move(part).take();
       });
       first += count;
     }
     while (!making.empty())
-      if (!take(making.take())) return false;
+      if (!take(cards_part(making.take()))) return false;
   }
   return true;
 }

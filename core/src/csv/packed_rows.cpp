@@ -1,5 +1,6 @@
 #include "csv/packed_rows.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -124,6 +125,56 @@ class Unpacker {
     }
     fatal("packed rows: an unknown tag");
   }
+  void skip_text() {
+    const std::size_t size = count();
+    if (size > bytes_.size() - at_) fatal("packed rows: a text past the end");
+    at_ += size;
+  }
+  void skip_value() {
+    switch (byte_at()) {
+      case Null:
+      case False:
+      case True:
+        return;
+      case Unsigned:
+      case Signed:
+      case Double:
+        count();
+        return;
+      case Text:
+        skip_text();
+        return;
+      case List:
+        for (std::uint64_t n = count(); n > 0; --n) skip_value();
+        return;
+      case Members:
+        for (std::uint64_t n = count(); n > 0; --n) {
+          skip_text();
+          skip_value();
+        }
+        return;
+    }
+    fatal("packed rows: an unknown tag");
+  }
+  // The lines of the row passed over, counted as `Reader::skip` says.
+  std::size_t skip_row() {
+    if (byte_at() == True) skip_text();
+    std::size_t lines = 1;
+    for (std::uint64_t n = count(); n > 0; --n) {
+      count();
+      const char tag = bytes_[at_];
+      if (tag == Texts || tag == Images) {
+        ++at_;
+        const std::uint64_t entries = count();
+        lines += std::max<std::uint64_t>(entries, 1);
+        for (std::uint64_t e = entries; e > 0; --e) tag == Texts ? skip_text() : static_cast<void>(count());
+      } else {
+        skip_value();
+        ++lines;
+      }
+    }
+    return lines;
+  }
   Row row() {
     Row row;
     if (byte_at() == True) row.creation = text();
@@ -189,6 +240,19 @@ PackedRows::Reader::Reader(const PackedRows& rows, std::size_t first)
   Unpacker skipping(rows.bytes_, at_);
   for (std::size_t n = first % block; n > 0; --n) skipping.row();
   at_ = skipping.at();
+}
+
+std::optional<std::size_t> PackedRows::Reader::skip() {
+  if (left_ == 0) return std::nullopt;
+  --left_;
+  Unpacker unpacker(rows_.bytes_, at_);
+  const std::size_t lines = unpacker.skip_row();
+  at_ = unpacker.at();
+  return lines;
+}
+
+PackedRows::Reader PackedRows::Reader::ahead(std::size_t count) const {
+  return Reader(rows_, at_, std::min(count, left_));
 }
 
 std::optional<Row> PackedRows::Reader::next() {

@@ -45,8 +45,15 @@ class PackedRows {
    public:
     explicit Reader(const PackedRows& rows, std::size_t first = 0);
     std::optional<Row> next();
+    // Passes over the next row without unpacking it, answering how many lines it makes: its card, one for
+    // each value, and one for each text or image of a list (one for an empty list); nothing past the last.
+    std::optional<std::size_t> skip();
+    // A reader of at most `count` of the rows from where this one stands; this one does not move.
+    Reader ahead(std::size_t count) const;
 
    private:
+    Reader(const PackedRows& rows, std::size_t at, std::size_t left) : rows_(rows), at_(at), left_(left) {}
+
     const PackedRows& rows_;
     std::size_t at_ = 0;
     std::size_t left_ = 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "csv/import.hpp"
+#include "import/reader.hpp"
 #include "json/import_problem.hpp"
 #include "model/lines.hpp"
 
@@ -98,12 +99,12 @@ std::pair<model::lines::LineState, model::lines::LineState> lines(
     std::string_view at, std::string_view by);
 // The same lines in parts, so that a large import never holds them whole: the model first, then the cards
 // of each family in groups that reach about `lines_per_part` lines (a card with its values and items is
-// never cut), so that a wide row weighs as much as many narrow ones. Each part is the tables of the JSON
-// form ({table: {id: line}}), as the import takes them. `take` is given each part in turn; when it answers
-// false the walk stops and the answer is false.
+// never cut), so that a wide row weighs as much as many narrow ones. The model's part is the tables of the
+// JSON form ({table: {id: line}}), each part of cards those lines packed. `take` is given each part in turn;
+// when it answers false the walk stops and the answer is false.
 bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
                     std::string_view at, std::string_view by, std::size_t lines_per_part,
-                    const std::function<bool(json::Object&&)>& take);
+                    const std::function<bool(quillex::import::SourceLines&&)>& take);
 void put_value(model::lines::LineState& cards, std::string_view card, std::string_view field,
                json::Value value, std::string_view at, std::string_view by);
 

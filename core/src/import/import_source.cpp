@@ -117,6 +117,7 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
         if (!fresh.add(std::move(*half), renewed))
           return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
       }
+      if (part.packed_cards) fresh.add(*part.packed_cards, renewed);
       if (auto done = write(renewed); !done) return refused(done.error());
       for (const auto& [table, lines] : renewed.tables) put[std::string(table)] += lines.size();
       return {};

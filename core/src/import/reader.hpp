@@ -20,6 +20,7 @@
 
 #include "json/import_problem.hpp"
 #include "json/value.hpp"
+#include "model/packed_lines.hpp"
 
 namespace quillex::import {
 
@@ -161,6 +162,16 @@ struct CsvPreview {
 struct SourceLines {
   json::Object model;
   json::Object cards;
+  // The cards' lines packed, in place of `cards`, from a reader that makes many at once.
+  std::optional<model::lines::PackedLines> packed_cards;
+
+  // The cards' lines as the tables of the JSON form, whichever way they came, taken out of the part.
+  json::Object take_cards() {
+    if (!packed_cards) return std::move(cards);
+    json::Object tables = packed_cards->tables();
+    packed_cards.reset();
+    return tables;
+  }
 };
 
 // Made by `contents`, called any number of times from any thread with the name the application gave each

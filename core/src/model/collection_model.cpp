@@ -214,6 +214,30 @@ bool FreshLines::add(json::Object tables, LineState& out) const {
   return true;
 }
 
+void FreshLines::add(const lines::PackedLines& packed, LineState& out) const {
+  FreshIds fresh(key_);
+  packed.each([&](std::string_view table, std::string_view id, const lines::PackedLines::Line& line) {
+    if (table == "tombstones") return;
+    json::Object::Members members;
+    members.reserve(line.size());
+    for (std::size_t m = 0; m < line.size(); ++m) {
+      const std::string_view key = line.key(m);
+      // An id member takes its fresh id straight, as `rewrite_member` would give it; anything else is
+      // rewritten as it is everywhere.
+      if (const auto text = line.text(m); text && is_one_of(key, kIdKeys)) {
+        members.emplace_back(key, json::Value(fresh.of(*text)));
+      } else {
+        json::Value value = line.value(m);
+        rewrite_member(key, value, fresh);
+        members.emplace_back(key, std::move(value));
+      }
+    }
+    json::Value value(json::Object::from_members(std::move(members)));
+    std::string id_now = new_id(table, id, value, fresh);
+    out.put(table, id_now, lines::restamped(std::move(value), at_, by_));
+  });
+}
+
 LineState CollectionModel::lines(std::string_view at, std::string_view by, bool with_samples,
                                  const std::optional<Families>& families) const {
   const FreshLines fresh(at, by);

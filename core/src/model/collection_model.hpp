@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/lines.hpp"
+#include "model/packed_lines.hpp"
 #include "platform_text/keyed.hpp"
 
 namespace quillex::model::collection_model {
@@ -33,6 +34,8 @@ class FreshLines {
   // The same of every line of a state's JSON form {table: {id: line}}, taken over: each line has its ids
   // replaced in its place, never copied. False, with only some lines put, when a table is not an object.
   bool add(json::Object tables, lines::LineState& out) const;
+  // The same of packed lines, each line's JSON made once with its fresh ids.
+  void add(const lines::PackedLines& packed, lines::LineState& out) const;
 
  private:
   std::array<std::uint8_t, 32> key_;

@@ -139,9 +139,10 @@ TEST(CsvReader, GivesItsLinesInPartsThatMakeTheWhole) {
   json::Object model, cards;
   std::size_t parts = 0;
   ASSERT_TRUE(source->lines_in_parts({}, [&](quillex::import::SourceLines part) {
-    EXPECT_TRUE(parts == 0 ? part.cards.empty() : part.model.empty());
+    json::Object part_cards = part.take_cards();
+    EXPECT_TRUE(parts == 0 ? part_cards.empty() : part.model.empty());
     merge_tables(model, std::move(part.model));
-    merge_tables(cards, std::move(part.cards));
+    merge_tables(cards, std::move(part_cards));
     ++parts;
     return quillex::import::ImportResult<void>();
   }));
@@ -194,15 +195,16 @@ TEST(CsvReader, MakesTheSameLinesInPartsAsWhole) {
   json::Object model, cards;
   std::size_t parts = 0;
   ASSERT_TRUE(source->lines_in_parts(names, [&](quillex::import::SourceLines part) {
+    json::Object tables = part.take_cards();
     for (const char* table : {"values", "items"}) {
-      const auto lines = part.cards.find(table);
-      if (lines == part.cards.end()) continue;
-      const json::Object& part_cards = *part.cards.find("cards")->second.as_object();
+      const auto lines = tables.find(table);
+      if (lines == tables.end()) continue;
+      const json::Object& part_cards = *tables.find("cards")->second.as_object();
       for (const auto& [id, line] : *lines->second.as_object())
         EXPECT_TRUE(part_cards.contains(*line.as_object()->find("cardId")->second.as_string())) << id;
     }
     merge_tables(model, std::move(part.model));
-    merge_tables(cards, std::move(part.cards));
+    merge_tables(cards, std::move(tables));
     ++parts;
     return quillex::import::ImportResult<void>();
   }));

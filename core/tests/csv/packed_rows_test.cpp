@@ -53,5 +53,29 @@ TEST(PackedRows, GiveBackEveryRowAsItWasPutFromAnyPlace) {
   EXPECT_FALSE(PackedRows::Reader(PackedRows{}).next());
 }
 
+// Rows passed over are not unpacked, yet the count of their lines (the card, one a value, one a text or
+// image of a list, one for an empty list) and where the next row starts are those of the rows read.
+TEST(PackedRows, PassOverRowsCountingTheLinesTheyMake) {
+  PackedRows rows;
+  for (std::size_t n = 0; n < 70; ++n) rows.push_back(row_of(n));
+  Row empty_lists;
+  empty_lists.values = {{0, std::vector<std::string>{}}, {1, std::vector<std::uint64_t>{}}};
+  rows.push_back(empty_lists);
+  PackedRows::Reader reader(rows);
+  for (std::size_t n = 0; n < 70; n += 2) {
+    const PackedRows::Reader here = reader;
+    EXPECT_EQ(reader.skip(), n == 5 ? 1u : 13u) << n;
+    EXPECT_EQ(reader.skip(), n + 1 == 5 ? 1u : 13u) << n;
+    PackedRows::Reader two = here.ahead(2);
+    EXPECT_EQ(two.next(), row_of(n));
+    EXPECT_EQ(two.next(), row_of(n + 1));
+    EXPECT_FALSE(two.next());
+  }
+  EXPECT_EQ(reader.ahead(5).next(), empty_lists);
+  EXPECT_EQ(reader.skip(), 3u);
+  EXPECT_FALSE(reader.skip());
+  EXPECT_FALSE(reader.ahead(1).next());
+}
+
 }  // namespace
 }  // namespace quillex::csv::import

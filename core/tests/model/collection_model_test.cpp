@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/model.hpp"
@@ -53,6 +55,15 @@ std::string shape(const LineState& state) {
           names.replaced(std::string(table) + "/" + std::string(id) + " " + quillex::json::canonical(*line)) +
           "\n";
   return out;
+}
+
+// Every line as "table/id line", in the state's order.
+std::vector<std::string> lines_in_order(const LineState& state) {
+  std::vector<std::string> lines;
+  for (const auto& [table, table_lines] : state.tables)
+    for (const auto& [id, line] : table_lines)
+      lines.push_back(LineState::key(table, id) + " " + quillex::json::canonical(*line));
+  return lines;
 }
 
 std::vector<std::string> ids_of(const LineState& state, std::string_view table) {
@@ -145,17 +156,51 @@ TEST(CollectionModel, LinesTakenOverGetWhatLinesCopiedGet) {
   Value tables = model.state.to_value();
   LineState taken;
   ASSERT_TRUE(fresh.add(std::move(*tables.as_object()), taken));
-  const auto in_order = [](const LineState& state) {
-    std::vector<std::string> lines;
-    for (const auto& [table, table_lines] : state.tables)
-      for (const auto& [id, line] : table_lines)
-        lines.push_back(LineState::key(table, id) + " " + json::canonical(*line));
-    return lines;
-  };
-  EXPECT_GT(in_order(copied).size(), 10u);
-  EXPECT_EQ(in_order(taken), in_order(copied));
+  EXPECT_GT(lines_in_order(copied).size(), 10u);
+  EXPECT_EQ(lines_in_order(taken), lines_in_order(copied));
   LineState refused;
   EXPECT_FALSE(fresh.add(json::Object{{"cards", Value("none")}}, refused));
+}
+
+// Packed lines are renewed as their JSON form is, line for line and in the same order, on lines of every
+// table of a model (ids in texts, in lists and deep in objects), given backwards, one id twice (the later
+// kept) and a line with its members out of key order.
+TEST(CollectionModel, PackedLinesGetWhatTheirJsonFormGets) {
+  const CollectionModel model = library();
+  std::vector<std::tuple<std::string, std::string, const Value*>> given;
+  for (const auto& [table, lines] : model.state.tables)
+    for (const auto& [id, line] : lines) given.emplace_back(std::string(table), std::string(id), line.get());
+  ASSERT_GT(given.size(), 10u);
+  std::reverse(given.begin(), given.end());
+  lines::PackedLines::Builder made;
+  const auto pack = [&](const std::string& table, const std::string& id, const Value& line, bool backwards) {
+    made.line(made.name(table), id);
+    std::vector<std::pair<std::string, Value>> members(line.as_object()->begin(), line.as_object()->end());
+    if (backwards) std::reverse(members.begin(), members.end());
+    for (const auto& [key, member] : members) {
+      if (const auto whole = member.as_u64(); whole && member.as_number()->as_unsigned())
+        made.number(made.name(key), *whole);
+      else
+        made.value(made.name(key), member);
+    }
+  };
+  for (const auto& [table, id, line] : given) pack(table, id, *line, table == "cards");
+  const auto& [table, id, line] = given.front();
+  Value changed = *line;
+  (*changed.as_object())["label"] = Value("given again");
+  pack(table, id, changed, false);
+  const lines::PackedLines packed = std::move(made).take();
+
+  json::Object expected = *model.state.to_value().as_object();
+  expected.erase("tombstones");
+  (*expected[table].as_object())[id] = changed;
+  EXPECT_EQ(packed.tables(), expected);
+  const FreshLines fresh(kAt, kBy);
+  LineState general, fast;
+  ASSERT_TRUE(fresh.add(packed.tables(), general));
+  fresh.add(packed, fast);
+  EXPECT_EQ(lines_in_order(fast).size(), given.size());
+  EXPECT_EQ(lines_in_order(fast), lines_in_order(general));
 }
 
 TEST(CollectionModel, TwoCallsShareOnlyTheViewsOfEverything) {

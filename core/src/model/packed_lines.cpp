@@ -1,0 +1,216 @@
+#include "model/packed_lines.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace quillex::model::lines {
+
+std::string_view PackedLines::Line::key(std::size_t m) const { return lines_.b_.names[member(m).key]; }
+
+std::optional<std::string_view> PackedLines::Line::text(std::size_t m) const {
+  const Member& held = member(m);
+  if (held.kind != Kind::Text) return std::nullopt;
+  return lines_.view(held.at, held.size);
+}
+
+json::Value PackedLines::Line::value(std::size_t m) const {
+  const Member& held = member(m);
+  switch (held.kind) {
+    case Kind::Text:
+      return json::Value(lines_.view(held.at, held.size));
+    case Kind::Unsigned:
+      return json::Value(held.number);
+    case Kind::Value:
+      break;
+  }
+  return lines_.b_.values[held.at];
+}
+
+json::Value PackedLines::Line::json() const {
+  json::Object::Members members;
+  members.reserve(count_);
+  for (std::size_t m = 0; m < count_; ++m) members.emplace_back(key(m), value(m));
+  return json::Value(json::Object::from_members(std::move(members)));
+}
+
+PackedLines& PackedLines::operator=(PackedLines&& other) noexcept {
+  if (this != &other) {
+    give_back();
+    b_ = std::move(other.b_);
+    recycler_ = std::move(other.recycler_);
+  }
+  return *this;
+}
+
+PackedLines::~PackedLines() { give_back(); }
+
+void PackedLines::give_back() {
+  if (recycler_) recycler_->give(std::move(b_));
+  recycler_.reset();
+}
+
+std::optional<PackedLines::Buffers> PackedLines::Recycler::take() {
+  std::lock_guard guard(lock_);
+  if (kept_.empty()) return std::nullopt;
+  Buffers buffers = std::move(kept_.back());
+  kept_.pop_back();
+  return buffers;
+}
+
+// Emptied here, by the thread that drops the lines, so that the one that takes them finds them ready.
+void PackedLines::Recycler::give(Buffers&& buffers) {
+  buffers.texts.clear();
+  buffers.names.clear();
+  buffers.members.clear();
+  buffers.values.clear();
+  buffers.records.clear();
+  buffers.order.clear();
+  buffers.keys.clear();
+  std::lock_guard guard(lock_);
+  if (kept_.size() < most_) kept_.push_back(std::move(buffers));
+}
+
+PackedLines::Builder::Builder(std::size_t lines, std::size_t members, std::size_t text_bytes,
+                              std::shared_ptr<Recycler> recycler) {
+  if (recycler) {
+    if (auto kept = recycler->take()) lines_.b_ = std::move(*kept);
+    lines_.recycler_ = std::move(recycler);
+  }
+  lines_.b_.records.reserve(lines);
+  lines_.b_.members.reserve(members);
+  lines_.b_.texts.reserve(text_bytes);
+}
+
+std::uint32_t PackedLines::Builder::name(std::string_view text) {
+  std::vector<std::string>& names = lines_.b_.names;
+  const auto known = std::find(names.begin(), names.end(), text);
+  if (known != names.end()) return static_cast<std::uint32_t>(known - names.begin());
+  names.emplace_back(text);
+  return static_cast<std::uint32_t>(names.size() - 1);
+}
+
+// Offsets and sizes are 32 bits: the texts of one part stay far below 4 GiB.
+std::uint32_t PackedLines::Builder::add_text(std::string_view text) {
+  const auto at = static_cast<std::uint32_t>(lines_.b_.texts.size());
+  lines_.b_.texts.append(text);
+  return at;
+}
+
+PackedLines::Builder& PackedLines::Builder::line(std::uint32_t table, std::string_view id) {
+  const std::uint32_t at = add_text(id);
+  lines_.b_.records.push_back({table, at, static_cast<std::uint32_t>(id.size()),
+                               static_cast<std::uint32_t>(lines_.b_.members.size()), 0});
+  return *this;
+}
+
+PackedLines::Builder& PackedLines::Builder::text(std::uint32_t key, std::string_view text) {
+  // A text equal to the last under the same key (a mark, the card of a card's values) is held once.
+  Last* last = key < last_.size() ? &last_[key] : nullptr;
+  std::uint32_t at;
+  if (last && last->size == text.size() && lines_.view(last->at, last->size) == text) {
+    at = last->at;
+  } else {
+    at = add_text(text);
+    if (last) *last = {at, static_cast<std::uint32_t>(text.size())};
+  }
+  lines_.b_.members.push_back({key, Kind::Text, at, static_cast<std::uint32_t>(text.size()), 0});
+  ++lines_.b_.records.back().count;
+  return *this;
+}
+
+PackedLines::Builder& PackedLines::Builder::number(std::uint32_t key, std::uint64_t number) {
+  lines_.b_.members.push_back({key, Kind::Unsigned, 0, 0, number});
+  ++lines_.b_.records.back().count;
+  return *this;
+}
+
+PackedLines::Builder& PackedLines::Builder::value(std::uint32_t key, json::Value value) {
+  if (const std::string* text = value.as_string()) return this->text(key, *text);
+  lines_.b_.members.push_back({key, Kind::Value, static_cast<std::uint32_t>(lines_.b_.values.size()), 0, 0});
+  lines_.b_.values.push_back(std::move(value));
+  ++lines_.b_.records.back().count;
+  return *this;
+}
+
+namespace {
+
+// The bytes of the text from `from` on, the first sixteen as two numbers that order as those bytes do
+// (missing bytes as zeros): most ids of one part differ there, past the prefix they share.
+std::pair<std::uint64_t, std::uint64_t> leading_bytes(std::string_view text, std::size_t from) {
+  unsigned char bytes[16] = {};
+  if (from < text.size())
+    std::memcpy(bytes, text.data() + from, std::min<std::size_t>(16, text.size() - from));
+  std::uint64_t high = 0, low = 0;
+  for (int i = 0; i < 8; ++i) high = high << 8 | bytes[i];
+  for (int i = 8; i < 16; ++i) low = low << 8 | bytes[i];
+  return {high, low};
+}
+
+}  // namespace
+
+PackedLines PackedLines::Builder::take() && {
+  PackedLines& lines = lines_;
+  const std::vector<Record>& records = lines.b_.records;
+  // The tables' names ranked by their bytes, so that a comparison of two lines reads no name.
+  std::vector<std::uint32_t> by_name(lines.b_.names.size()), rank(lines.b_.names.size());
+  for (std::uint32_t n = 0; n < by_name.size(); ++n) by_name[n] = n;
+  std::sort(by_name.begin(), by_name.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return lines.b_.names[a] < lines.b_.names[b]; });
+  for (std::uint32_t n = 0; n < by_name.size(); ++n) rank[by_name[n]] = n;
+  const auto id_of = [&](std::uint32_t r) { return lines.view(records[r].id_at, records[r].id_size); };
+  // What every id begins with, which no comparison need read.
+  std::size_t shared = records.empty() ? 0 : records[0].id_size;
+  for (std::uint32_t r = 1; r < records.size() && shared > 0; ++r) {
+    const std::string_view first = id_of(0).substr(0, shared), id = id_of(r);
+    shared = std::mismatch(first.begin(), first.end(), id.begin(), id.end()).first - first.begin();
+  }
+  std::vector<SortKey>& keys = lines.b_.keys;
+  keys.resize(records.size());
+  for (std::uint32_t r = 0; r < records.size(); ++r) {
+    const auto [high, low] = leading_bytes(id_of(r), shared);
+    keys[r] = {rank[records[r].table], r, high, low};
+  }
+  // By table, then id; the lines of one id in the order they came (an unstable sort that ends on that
+  // order, which takes no buffer), the last of them kept.
+  std::sort(keys.begin(), keys.end(), [&](const SortKey& x, const SortKey& y) {
+    if (x.table != y.table) return x.table < y.table;
+    if (x.high != y.high) return x.high < y.high;
+    if (x.low != y.low) return x.low < y.low;
+    if (const auto ids = id_of(x.record).substr(shared) <=> id_of(y.record).substr(shared); ids != 0)
+      return ids < 0;
+    return x.record < y.record;
+  });
+  std::vector<std::uint32_t>& order = lines.b_.order;
+  order.clear();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const SortKey& key = keys[i];
+    if (i + 1 < keys.size() && keys[i + 1].table == key.table &&
+        id_of(keys[i + 1].record) == id_of(key.record))
+      continue;
+    order.push_back(key.record);
+  }
+  keys.clear();
+  return std::move(lines);
+}
+
+json::Object PackedLines::tables() const {
+  json::Object tables;
+  std::string_view table_now;
+  json::Object::Members lines;
+  const auto close = [&] {
+    if (!lines.empty()) tables.emplace(table_now, json::Object::from_members(std::move(lines)));
+    lines = {};
+  };
+  each([&](std::string_view table, std::string_view id, const Line& line) {
+    if (table != table_now) {
+      close();
+      table_now = table;
+    }
+    lines.emplace_back(id, line.json());
+  });
+  close();
+  return tables;
+}
+
+}  // namespace quillex::model::lines
