@@ -1,6 +1,7 @@
 #include "model/packed_lines.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -141,9 +142,10 @@ std::pair<std::uint64_t, std::uint64_t> leading_bytes(std::string_view text, std
   unsigned char bytes[16] = {};
   if (from < text.size())
     std::memcpy(bytes, text.data() + from, std::min<std::size_t>(16, text.size() - from));
-  std::uint64_t high = 0, low = 0;
-  for (int i = 0; i < 8; ++i) high = high << 8 | bytes[i];
-  for (int i = 8; i < 16; ++i) low = low << 8 | bytes[i];
+  std::uint64_t high, low;
+  std::memcpy(&high, bytes, 8);
+  std::memcpy(&low, bytes + 8, 8);
+  if constexpr (std::endian::native == std::endian::little) return {std::byteswap(high), std::byteswap(low)};
   return {high, low};
 }
 
@@ -185,9 +187,12 @@ PackedLines PackedLines::Builder::take() && {
   order.clear();
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const SortKey& key = keys[i];
-    if (i + 1 < keys.size() && keys[i + 1].table == key.table &&
-        id_of(keys[i + 1].record) == id_of(key.record))
-      continue;
+    if (i + 1 < keys.size()) {
+      const SortKey& next = keys[i + 1];
+      if (next.table == key.table && next.high == key.high && next.low == key.low &&
+          id_of(next.record) == id_of(key.record))
+        continue;
+    }
     order.push_back(key.record);
   }
   keys.clear();
