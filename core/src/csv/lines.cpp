@@ -428,7 +428,7 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
     PackedRows::Reader reader(family.rows);
     // A few parts are made at once on other threads and taken in order, so that the taker's writing of one
     // part overlaps the making of the next. Last, so that its threads end before what they read.
-    foundation::InOrder<model::lines::PackedLines> making;
+    foundation::InOrder<model::lines::PackedLines> making(2);
     for (std::size_t first = 0; first < family.rows.size();) {
       // The rows of the part are only passed over here; each is unpacked where its lines are made.
       const PackedRows::Reader from = reader;

@@ -26,7 +26,11 @@ namespace quillex::foundation {
 template <class T>
 class InOrder {
  public:
-  InOrder() : width_(std::clamp<std::size_t>(foundation::processors(), 2, 4)) {}
+  // `ahead`: how many pieces may wait for each thread, so that a thread done with one finds the next while
+  // the taker still waits for an older one.
+  explicit InOrder(std::size_t ahead = 1)
+      : width_(std::clamp<std::size_t>(foundation::processors(), 2, 4)),
+        depth_(width_ * std::max<std::size_t>(ahead, 1)) {}
   InOrder(const InOrder&) = delete;
   InOrder& operator=(const InOrder&) = delete;
   // Waits for the work still running, which may refer to what its starter holds; work not yet begun is
@@ -39,7 +43,7 @@ class InOrder {
     wake_.notify_all();
   }
 
-  bool full() const { return pending_.size() >= width_; }
+  bool full() const { return pending_.size() >= depth_; }
   bool empty() const { return pending_.empty(); }
 
   // A stop of the work is raised again on the thread that takes its result.
@@ -82,6 +86,7 @@ class InOrder {
   }
 
   std::size_t width_;
+  std::size_t depth_;
   std::deque<std::future<T>> pending_;
   std::mutex lock_;
   std::condition_variable wake_;
