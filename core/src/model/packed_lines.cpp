@@ -21,7 +21,7 @@ json::Value PackedLines::Line::value(std::size_t m) const {
     case Kind::Text:
       return json::Value(lines_.view(held.at, held.size));
     case Kind::Unsigned:
-      return json::Value(held.number);
+      return json::Value(static_cast<std::uint64_t>(held.size) << 32 | held.at);
     case Kind::Value:
       break;
   }
@@ -115,20 +115,21 @@ PackedLines::Builder& PackedLines::Builder::text(std::uint32_t key, std::string_
     at = add_text(text);
     if (last) *last = {at, static_cast<std::uint32_t>(text.size())};
   }
-  lines_.b_.members.push_back({key, Kind::Text, at, static_cast<std::uint32_t>(text.size()), 0});
+  lines_.b_.members.push_back({key, at, static_cast<std::uint32_t>(text.size()), Kind::Text});
   ++lines_.b_.records.back().count;
   return *this;
 }
 
 PackedLines::Builder& PackedLines::Builder::number(std::uint32_t key, std::uint64_t number) {
-  lines_.b_.members.push_back({key, Kind::Unsigned, 0, 0, number});
+  lines_.b_.members.push_back(
+      {key, static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(number >> 32), Kind::Unsigned});
   ++lines_.b_.records.back().count;
   return *this;
 }
 
 PackedLines::Builder& PackedLines::Builder::value(std::uint32_t key, json::Value value) {
   if (const std::string* text = value.as_string()) return this->text(key, *text);
-  lines_.b_.members.push_back({key, Kind::Value, static_cast<std::uint32_t>(lines_.b_.values.size()), 0, 0});
+  lines_.b_.members.push_back({key, static_cast<std::uint32_t>(lines_.b_.values.size()), 0, Kind::Value});
   lines_.b_.values.push_back(std::move(value));
   ++lines_.b_.records.back().count;
   return *this;

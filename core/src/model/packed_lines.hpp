@@ -30,11 +30,11 @@ class PackedLines {
   enum class Kind : std::uint8_t { Text, Unsigned, Value };
   struct Member {
     std::uint32_t key;
-    Kind kind;
-    // A text's place in the buffer, or a value's among the values.
+    // A text's place in the buffer and its size, a value's place among the values, or a number's low and
+    // high halves.
     std::uint32_t at;
     std::uint32_t size;
-    std::uint64_t number;
+    Kind kind;
   };
   struct Record {
     std::uint32_t table;

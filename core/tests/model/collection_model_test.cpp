@@ -164,7 +164,7 @@ TEST(CollectionModel, LinesTakenOverGetWhatLinesCopiedGet) {
 
 // Packed lines are renewed as their JSON form is, line for line and in the same order, on lines of every
 // table of a model (ids in texts, in lists and deep in objects), given backwards, one id twice (the later
-// kept) and a line with its members out of key order.
+// kept, with a number past 32 bits) and a line with its members out of key order.
 TEST(CollectionModel, PackedLinesGetWhatTheirJsonFormGets) {
   const CollectionModel model = library();
   std::vector<std::tuple<std::string, std::string, const Value*>> given;
@@ -188,6 +188,7 @@ TEST(CollectionModel, PackedLinesGetWhatTheirJsonFormGets) {
   const auto& [table, id, line] = given.front();
   Value changed = *line;
   (*changed.as_object())["label"] = Value("given again");
+  (*changed.as_object())["count"] = Value(std::uint64_t{1} << 40 | 5);
   pack(table, id, changed, false);
   const lines::PackedLines packed = std::move(made).take();
 
