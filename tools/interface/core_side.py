@@ -227,6 +227,9 @@ def body_prototype(interface: Interface, item: Item) -> str:
         result = f"std::shared_ptr<objects::{item.object}>"
     elif item.result and is_object(interface, item.result):
         result = f"std::shared_ptr<objects::{item.result.name}>"
+    elif item.result and item.result.text() == "[ListRow]":
+        # Rows are returned made one by one or packed, written as the same bytes.
+        result = "wire::ReturnedRows"
     else:
         result = body_type(interface, item.result) if item.result else "void"
     if item.problem:
@@ -246,7 +249,8 @@ def bodies_header(interface: Interface) -> str:
            "// One body per entry point, written by hand in core/src/boundary/bodies/: a missing one fails the link.",
            "// Wire types stand in the namespace `wire`, the core's objects in `objects`.", "#pragma once", "",
            "#include <expected>", "#include <memory>", "", '#include "boundary/generated/wire_types.hpp"',
-           '#include "boundary/objects.hpp"', '#include "boundary/service_classes.hpp"', "",
+           '#include "boundary/objects.hpp"', '#include "boundary/returned_rows.hpp"',
+           '#include "boundary/service_classes.hpp"', "",
            "namespace quillex::boundary::bodies {", "",
            "using namespace wire;", ""]
     for item in interface.entry_points():

@@ -30,6 +30,7 @@
 #include "base/writes.hpp"
 #include "model/table.hpp"
 #include "model/table/list_rows.hpp"
+#include "model/table/row_table.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::base {
@@ -109,6 +110,10 @@ class CollectionBase {
   // One row per card of the family (among `cards` when given), one cell per column: a field id of the
   // family (in the trash or not), "@created", "@createdAt", or none.
   BaseResult<std::vector<quillex::model::table::ListRow>> rows(
+      std::string_view family, const std::vector<std::optional<std::string>>& columns,
+      const std::optional<std::vector<std::string>>& cards, bool trashed);
+  // The same rows, their cells packed into a few texts.
+  BaseResult<quillex::model::table::RowTable> row_table(
       std::string_view family, const std::vector<std::optional<std::string>>& columns,
       const std::optional<std::vector<std::string>>& cards, bool trashed);
   BaseResult<std::vector<model::BaseLine>> lists();

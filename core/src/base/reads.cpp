@@ -214,7 +214,16 @@ BaseResult<std::vector<std::string>> CollectionBase::trashed_cards() {
 BaseResult<std::vector<table::ListRow>> CollectionBase::rows(
     std::string_view family, const std::vector<std::optional<std::string>>& columns,
     const std::optional<std::vector<std::string>>& cards, bool trashed) {
-  const auto read = [&](CollectionStore& store) -> Result<std::vector<table::ListRow>> {
+  auto table = row_table(family, columns, cards, trashed);
+  if (!table) return std::unexpected(std::move(table.error()));
+  return table->rows();
+}
+
+BaseResult<table::RowTable> CollectionBase::row_table(std::string_view family,
+                                                      const std::vector<std::optional<std::string>>& columns,
+                                                      const std::optional<std::vector<std::string>>& cards,
+                                                      bool trashed) {
+  const auto read = [&](CollectionStore& store) -> Result<table::RowTable> {
     auto fields = all_fields_of(store, family);
     if (!fields) return std::unexpected(std::move(fields.error()));
     schema::RowOptions options;
@@ -235,7 +244,7 @@ BaseResult<std::vector<table::ListRow>> CollectionBase::rows(
       }
       shown.push_back(field);
     }
-    return schema::rows_asked(store, family, shown, options);
+    return schema::row_table_asked(store, family, shown, options);
   };
   // The rows of chosen cards need the numbers of those cards alone; those of every card, every number.
   return cards ? reading_on_demand(read) : reading(read);

@@ -1,7 +1,8 @@
 // The rows of a table written in bulk: a long list crosses in one buffer sized once, each count stored in
 // place rather than byte by byte through the writer. The bytes are those of the generated writer: the count
-// of rows, then each row's id and its count of cells, each text as its count and bytes. A long list is
-// counted and written in runs of rows on up to four threads, each run into its own stretch of the buffer.
+// of rows, then each row's id and its count of cells, each text as its count and bytes, whether the rows were
+// made one by one or packed into a table. A long list is counted and written in runs of rows on up to four
+// threads, each run into its own stretch of the buffer.
 
 #include <atomic>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "boundary/frame.hpp"
 #include "boundary/generated/wire_types.hpp"
+#include "boundary/returned_rows.hpp"
 #include "model/runs.hpp"
 
 namespace quillex::boundary::wire {
@@ -30,41 +32,60 @@ std::uint8_t* store_count(std::uint8_t* at, std::size_t value) {
   return at + 4;
 }
 
-std::uint8_t* store_text(std::uint8_t* at, const std::string& text) {
+std::uint8_t* store_text(std::uint8_t* at, std::string_view text) {
   at = store_count(at, text.size());
   if (!text.empty()) std::memcpy(at, text.data(), text.size());
   return at + text.size();
 }
 
+// The rows as the writer reads them: made one by one, or a packed table.
+struct MadeRows {
+  const std::vector<ListRow>& rows;
+  std::size_t size() const { return rows.size(); }
+  std::string_view id(std::size_t row) const { return rows[row].id; }
+  std::size_t cell_count(std::size_t row) const { return rows[row].cells.size(); }
+  std::string_view cell(std::size_t row, std::size_t c) const { return rows[row].cells[c]; }
+};
+struct PackedRows {
+  const model::table::RowTable& table;
+  std::size_t size() const { return table.size(); }
+  std::string_view id(std::size_t row) const { return table.id(row); }
+  std::size_t cell_count(std::size_t) const { return table.column_count(); }
+  std::string_view cell(std::size_t row, std::size_t c) const { return table.cell(row, c); }
+};
+
 // The bytes of the rows from `first` up to `last`; none when a count does not fit.
-std::optional<std::size_t> size_of(const std::vector<ListRow>& values, std::size_t first, std::size_t last) {
+template <class Rows>
+std::optional<std::size_t> size_of(const Rows& values, std::size_t first, std::size_t last) {
   std::size_t size = 0;
   bool too_large = false;
   for (std::size_t i = first; i < last; ++i) {
-    const ListRow& row = values[i];
-    size += 8 + row.id.size();
-    too_large |= row.id.size() > most_count || row.cells.size() > most_count;
-    for (const std::string& cell : row.cells) {
-      too_large |= cell.size() > most_count;
-      size += 4 + cell.size();
+    const std::string_view id = values.id(i);
+    const std::size_t cells = values.cell_count(i);
+    size += 8 + id.size();
+    too_large |= id.size() > most_count || cells > most_count;
+    for (std::size_t c = 0; c < cells; ++c) {
+      const std::size_t cell = values.cell(i, c).size();
+      too_large |= cell > most_count;
+      size += 4 + cell;
     }
   }
   if (too_large) return std::nullopt;
   return size;
 }
 
-void store_rows(std::uint8_t* at, const std::vector<ListRow>& values, std::size_t first, std::size_t last) {
+template <class Rows>
+void store_rows(std::uint8_t* at, const Rows& values, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i) {
-    const ListRow& row = values[i];
-    at = store_text(at, row.id);
-    at = store_count(at, row.cells.size());
-    for (const std::string& cell : row.cells) at = store_text(at, cell);
+    at = store_text(at, values.id(i));
+    const std::size_t cells = values.cell_count(i);
+    at = store_count(at, cells);
+    for (std::size_t c = 0; c < cells; ++c) at = store_text(at, values.cell(i, c));
   }
 }
 
-}  // namespace
-
-void put(Writer& out, const std::vector<ListRow>& values) {
+template <class Rows>
+void put_rows(Writer& out, const Rows& values) {
   out.count(values.size());
   const std::size_t runs = (values.size() + run_rows - 1) / run_rows;
   const auto run_end = [&](std::size_t r) { return std::min(values.size(), (r + 1) * run_rows); };
@@ -94,12 +115,23 @@ void put(Writer& out, const std::vector<ListRow>& values) {
     write_run(0);
 }
 
+}  // namespace
+
+void put(Writer& out, const std::vector<ListRow>& values) { put_rows(out, MadeRows{values}); }
+
+void put(Writer& out, const model::table::RowTable& values) { put_rows(out, PackedRows{values}); }
+
 }  // namespace quillex::boundary::wire
 
 namespace quillex::boundary::frame {
 
-ByteBuffer lower_rows(std::vector<wire::ListRow>&& rows) {
+ByteBuffer lower_rows(wire::ReturnedRows&& returned) {
   wire::Writer out;
+  if (const model::table::RowTable* table = returned.packed()) {
+    put(out, *table);
+    return out.release();
+  }
+  std::vector<wire::ListRow>& rows = *returned.made();
   put(out, rows);
   ByteBuffer bytes = out.release();
   if (rows.size() > wire::run_rows) {

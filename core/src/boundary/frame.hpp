@@ -20,7 +20,8 @@
 
 namespace quillex::boundary::wire {
 struct ListRow;
-}
+class ReturnedRows;
+}  // namespace quillex::boundary::wire
 
 namespace quillex::boundary::frame {
 
@@ -87,8 +88,9 @@ ByteBuffer lower(const T& value) {
 ByteBuffer lower_text(std::string_view text);
 
 // A list of rows returned, freed after its bytes are written on a thread of its own when it is long: freeing
-// a few hundred thousand rows would hold back their caller, which waits for the bytes alone.
-ByteBuffer lower_rows(std::vector<wire::ListRow>&& rows);
+// a few hundred thousand rows would hold back their caller, which waits for the bytes alone. A packed table
+// is written from its texts, as the same bytes, and freed at once: its few blocks take no time to free.
+ByteBuffer lower_rows(wire::ReturnedRows&& rows);
 
 template <class Problem>
 [[noreturn]] void raise(const Problem& problem) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <unordered_map>
 
 #include "model/runs.hpp"
@@ -351,19 +352,32 @@ Result<std::vector<std::string>> samples(store::CollectionStore& store, const Fi
 
 namespace {
 
-// The text a value cell shows. A text that is no JSON shows as itself, taken without a JSON value between.
-Result<std::string> cell_text(const store::sqlite::RowView& row, int v, int j, bool url) {
+// The text a value cell shows, put at the end of `out`. A text that is no JSON shows as itself, taken without
+// a JSON value between.
+Result<void> put_cell_text(const store::sqlite::RowView& row, int v, int j, bool url, std::string& out) {
   const bool json_text = row.integer(j) == 1;
   if (auto text = row.text(v)) {
-    if (!json_text) return url ? web_address::shown(*text) : std::string(*text);
+    if (!json_text) {
+      if (url)
+        out += web_address::shown(*text);
+      else
+        out += *text;
+      return {};
+    }
     // A list of plain texts, as tags and choices are kept, is joined without a JSON value between.
-    if (auto joined = plain_texts_display(*text)) return std::move(*joined);
+    if (auto joined = plain_texts_display(*text)) {
+      out += *joined;
+      return {};
+    }
   }
   auto cell = row.value(v);
   if (!cell) return std::unexpected(std::move(cell.error()));
   json::Value value = store::value_of(*cell, json_text);
-  if (url && value.is_string()) return web_address::shown(*value.as_string());
-  return display_text(value);
+  if (url && value.is_string())
+    out += web_address::shown(*value.as_string());
+  else
+    out += display_text(value);
+  return {};
 }
 
 // The columns that show each field, by the field's number: fields of values and fields of elements.
@@ -475,57 +489,97 @@ Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, s
 
 // The cells of the rows read, column by column: a field read in the order of its values, not of the cards,
 // puts each cell into one vector of its column rather than into a vector of the cell's row, one place
-// touched for each cell. The rows are made of them once every cell is in. When the elements stand apart
+// touched for each cell. A cell is a stretch of the text of the read that put it, each read writing a text
+// of its own (reads on several connections at once touch different cells), so that the cells of a large
+// family take a few long texts rather than a string each. When the elements stand apart
 // (`RowOptions::elements_apart`), each element is a cell of its own, after the row's cells.
 class ColumnCells {
  public:
-  ColumnCells(std::size_t columns, bool apart) : columns_(columns), apart_(apart) {}
+  ColumnCells(std::size_t columns, bool apart) : columns_(columns), apart_(apart) { texts_.emplace_back(); }
   // Each column made on a thread of its own: the cells of a large family take fresh pages that the system
-  // clears one at a time, tens of megabytes at 300,000 cards.
+  // clears one at a time.
   void resize(std::size_t rows) {
     model::for_each_index(columns_.size(), [&](std::size_t c) { columns_[c].resize(rows); });
     if (apart_) elements_.resize(rows);
   }
-  std::string& at(std::size_t row, std::size_t column) { return columns_[column][row]; }
+  // The text of the cells one read puts, given before the reads run; the text 0 is the stage's own.
+  std::uint32_t new_text() {
+    texts_.emplace_back();
+    return static_cast<std::uint32_t>(texts_.size() - 1);
+  }
+  std::string& text(std::uint32_t text) { return texts_[text]; }
+  // The row's cell of the column made the bytes of `text` from `from` to its end.
+  void set_from(std::size_t row, std::size_t column, std::uint32_t text, std::size_t from) {
+    columns_[column][row] = stretch(text, from);
+  }
+  void set(std::size_t row, std::size_t column, std::uint32_t text, std::string_view value) {
+    std::string& to = texts_[text];
+    const std::size_t from = to.size();
+    to += value;
+    set_from(row, column, text, from);
+  }
   // Puts an element into the row's cell of the column, after the cell's elements joined by ", ", or as a
-  // cell of its own when the elements stand apart.
-  void put_element(std::size_t row, std::size_t column, std::string_view text) {
+  // cell of its own when the elements stand apart. The elements of a cell usually come one after another:
+  // a cell that no longer ends its text is copied to the end first.
+  void put_element(std::size_t row, std::size_t column, std::uint32_t text, std::string_view element) {
     if (apart_) {
-      elements_[row].emplace_back(text);
+      elements_[row].emplace_back(element);
       return;
     }
-    std::string& cell = columns_[column][row];
-    if (!cell.empty()) cell += ", ";
-    cell += text;
+    table::Stretch& cell = columns_[column][row];
+    std::string& to = texts_[text];
+    if (cell.size == 0) {
+      const std::size_t from = to.size();
+      to += element;
+      cell = stretch(text, from);
+      return;
+    }
+    if (cell.text != text || cell.at + cell.size != to.size()) {
+      const std::string held(texts_[cell.text], cell.at, cell.size);
+      const std::size_t from = to.size();
+      to += held;
+      cell = stretch(text, from);
+    }
+    to += ", ";
+    to += element;
+    cell.size = size_from(to, cell.at);
   }
   void clear_elements(std::size_t row, std::size_t column) {
     if (apart_) {
       elements_[row].clear();
     } else {
-      columns_[column][row].clear();
+      columns_[column][row] = {};
     }
   }
 
-  // The rows of these ids, each id's cells moved into its row, made in runs on a few threads.
-  std::vector<table::ListRow> rows_of(std::vector<std::string>& ids) {
+  // The table of these ids and the cells, its texts taken.
+  table::RowTable table(std::string ids, std::vector<std::uint64_t> id_ends) {
+    return table::RowTable(std::move(ids), std::move(id_ends), std::move(columns_), std::move(texts_));
+  }
+  // The rows of these ids when the elements stand apart, each with its elements.
+  std::vector<table::ListRow> apart_rows(const table::RowTable& ids) {
     std::vector<table::ListRow> rows(ids.size());
-    model::in_runs(ids.size(), 16'384, [&](std::size_t first, std::size_t last) {
-      for (std::size_t i = first; i < last; ++i) {
-        rows[i].id = std::move(ids[i]);
-        if (apart_) {
-          rows[i].cells = std::move(elements_[i]);
-          continue;
-        }
-        rows[i].cells.reserve(columns_.size());
-        for (auto& column : columns_) rows[i].cells.push_back(std::move(column[i]));
-      }
-    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i].id = ids.id(i);
+      rows[i].cells = std::move(elements_[i]);
+    }
     return rows;
   }
 
  private:
-  std::vector<std::vector<std::string>> columns_;
+  // A size past what the interface carries stays past it, so that the crossing refuses the cell.
+  static std::uint32_t size_from(const std::string& text, std::size_t from) {
+    const std::size_t size = text.size() - from;
+    return size > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                            : static_cast<std::uint32_t>(size);
+  }
+  table::Stretch stretch(std::uint32_t text, std::size_t from) const {
+    return {from, text, size_from(texts_[text], from)};
+  }
+
+  std::vector<std::vector<table::Stretch>> columns_;
   const bool apart_;
+  std::vector<std::string> texts_;
   std::vector<std::vector<std::string>> elements_;
 };
 
@@ -536,7 +590,7 @@ class ColumnCells {
 Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
                              std::initializer_list<store::sqlite::Value> params,
                              const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
-                             const CardPositions& position_of, ColumnCells& cells) {
+                             const CardPositions& position_of, ColumnCells& cells, std::uint32_t into) {
   struct Element {
     RankKey rank;
     std::size_t at;
@@ -557,7 +611,7 @@ Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
         return text_of(a) < text_of(b);
       });
       for (std::size_t p : *group_columns) {
-        for (const Element& e : group) cells.put_element(*group_row, p, text_of(e));
+        for (const Element& e : group) cells.put_element(*group_row, p, into, text_of(e));
       }
     }
     group.clear();
@@ -631,27 +685,34 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
   const auto range = only_chosen ? std::nullopt : position_of.dense_range();
 
   // A row of `val`: card, field, v, j.
-  auto put_value = [&shown, &position_of, &cells](const RowView& row) -> Result<void> {
+  // A row of `val` (card, field, v, j) put into the text `into`.
+  auto put_value = [&shown, &position_of, &cells](const RowView& row, std::uint32_t into) -> Result<void> {
     auto card = row.integer(0);
     auto at = card ? position_of.find(*card) : std::nullopt;
     auto field = row.integer(1);
     auto positions = field ? shown.values.find(*field) : shown.values.end();
     if (!at || positions == shown.values.end()) return {};
+    std::string& text = cells.text(into);
     for (std::size_t p : positions->second) {
-      auto text = cell_text(row, 2, 3, shown.url[p]);
-      if (!text) return std::unexpected(std::move(text.error()));
-      cells.at(*at, p) = std::move(*text);
+      const std::size_t from = text.size();
+      if (auto put = put_cell_text(row, 2, 3, shown.url[p], text); !put)
+        return std::unexpected(std::move(put.error()));
+      cells.set_from(*at, p, into, from);
     }
     return {};
   };
+  // The rows of a statement of values put into a text of their own.
+  const auto values_read = [put_value, &cells](std::string sql, std::vector<store::sqlite::Value> params) {
+    return
+        [put_value, sql = std::move(sql), params = std::move(params), into = cells.new_text()](Database& db) {
+          return db.each_row_view(sql, params, [&](const RowView& row) { return put_value(row, into); });
+        };
+  };
   if (range && plan.walk_values) {
     // Parts small enough that the connections, each taking the next, end together.
-    for (auto part : cut(*range, connections > 1 ? 4 * connections : 1)) {
-      reads.push_back([put_value, part](Database& db) {
-        return db.each_row_view("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
-                                {part.first, part.second}, put_value);
-      });
-    }
+    for (auto part : cut(*range, connections > 1 ? 4 * connections : 1))
+      reads.push_back(values_read("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
+                                  {part.first, part.second}));
   } else if (only_chosen && !shown.values.empty()) {
     // Card by card, every shown field of a card read while its page is at hand.
     const ChosenSource source = shares.empty() ? store_choice : bound_share;
@@ -663,41 +724,32 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
       fields.emplace_back(n);
     }
     sql += ")";
-    if (shares.empty()) {
-      reads.push_back([put_value, sql = std::move(sql), fields = std::move(fields)](Database& db) {
-        return db.each_row_view(sql, fields, put_value);
-      });
-    }
     for (const std::string& share : shares) {
       std::vector<store::sqlite::Value> params{share};
       params.insert(params.end(), fields.begin(), fields.end());
-      reads.push_back([put_value, sql, params = std::move(params)](Database& db) {
-        return db.each_row_view(sql, params, put_value);
-      });
+      reads.push_back(values_read(sql, std::move(params)));
     }
+    if (shares.empty()) reads.push_back(values_read(std::move(sql), std::move(fields)));
   } else {
-    for (const std::int64_t n : plan.value_order) {
-      reads.push_back([put_value, n](Database& db) {
-        return db.each_row_view("SELECT card, field, v, j FROM val WHERE field = ?", {n}, put_value);
-      });
-    }
+    for (const std::int64_t n : plan.value_order)
+      reads.push_back(values_read("SELECT card, field, v, j FROM val WHERE field = ?", {n}));
   }
 
-  auto put_elements = [&shown, &position_of, &cells](std::int64_t field,
-                                                     const std::vector<CardElement>& elements) {
+  auto put_elements = [&shown, &position_of, &cells](
+                          std::int64_t field, const std::vector<CardElement>& elements, std::uint32_t into) {
     auto positions = shown.items.find(field);
     if (positions == shown.items.end()) return;
     for (const CardElement& element : elements) {
       auto at = position_of.find(element.card);
       if (!at) continue;
-      for (std::size_t p : positions->second) cells.put_element(*at, p, element.text);
+      for (std::size_t p : positions->second) cells.put_element(*at, p, into, element.text);
     }
   };
   // The cells of the element columns of the cards within `part` made again from elements sorted here, when
   // the rows of a walk came out of the order of cards.
   auto sorted_again = [&shown, &position_of, &cells, put_elements](
                           Database& db, std::pair<std::int64_t, std::int64_t> part,
-                          std::optional<std::int64_t> field) -> Result<void> {
+                          std::optional<std::int64_t> field, std::uint32_t into) -> Result<void> {
     for (std::int64_t card = part.first; card <= part.second; ++card) {
       const auto at = position_of.find(card);
       if (!at) continue;
@@ -714,20 +766,21 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
               : sorted_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
                                 {part.first, part.second});
     if (!read) return std::unexpected(std::move(read.error()));
-    for (const auto& [n, elements] : *read) put_elements(n, elements);
+    for (const auto& [n, elements] : *read) put_elements(n, elements, into);
     return {};
   };
   if (range && plan.walk_items) {
     // The reads of `val` go first, the longest first, and the walk's parts, small enough to end together,
     // fill the connections after them: a field's values come in one read, the longest of them all.
     for (auto part : cut(*range, connections > 1 ? 4 * connections : 1)) {
-      reads.push_back([&shown, &position_of, &cells, sorted_again, part](Database& db) -> Result<void> {
+      reads.push_back([&shown, &position_of, &cells, sorted_again, part,
+                       into = cells.new_text()](Database& db) -> Result<void> {
         auto streamed =
             stream_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
-                            {part.first, part.second}, shown.items, position_of, cells);
+                            {part.first, part.second}, shown.items, position_of, cells, into);
         if (!streamed) return std::unexpected(std::move(streamed.error()));
         if (*streamed) return {};
-        return sorted_again(db, part, std::nullopt);
+        return sorted_again(db, part, std::nullopt, into);
       });
     }
   } else if (range) {
@@ -735,33 +788,35 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     // that share the connections.
     for (const auto& [n, positions] : shown.items) {
       for (auto part : cut(*range, connections)) {
-        reads.push_back([&shown, &position_of, &cells, sorted_again, n, part](Database& db) -> Result<void> {
+        reads.push_back([&shown, &position_of, &cells, sorted_again, n, part,
+                         into = cells.new_text()](Database& db) -> Result<void> {
           const std::unordered_map<std::int64_t, std::vector<std::size_t>> one{{n, shown.items.at(n)}};
           auto streamed = stream_elements(db,
                                           "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i "
                                           "ON i.card = c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
-                                          {part.first, part.second, n}, one, position_of, cells);
+                                          {part.first, part.second, n}, one, position_of, cells, into);
           if (!streamed) return std::unexpected(std::move(streamed.error()));
           if (*streamed) return {};
-          return sorted_again(db, part, n);
+          return sorted_again(db, part, n, into);
         });
       }
     }
   } else {
     for (const auto& [n, positions] : shown.items) {
       if (shares.empty()) {
-        reads.push_back([put_elements, n, only_chosen](Database& db) -> Result<void> {
-          auto elements = field_elements(db, n, only_chosen);
-          if (!elements) return std::unexpected(std::move(elements.error()));
-          put_elements(n, *elements);
-          return {};
-        });
+        reads.push_back(
+            [put_elements, n, only_chosen, into = cells.new_text()](Database& db) -> Result<void> {
+              auto elements = field_elements(db, n, only_chosen);
+              if (!elements) return std::unexpected(std::move(elements.error()));
+              put_elements(n, *elements, into);
+              return {};
+            });
       }
       for (const std::string& share : shares) {
-        reads.push_back([put_elements, n, &share](Database& db) -> Result<void> {
+        reads.push_back([put_elements, n, &share, into = cells.new_text()](Database& db) -> Result<void> {
           auto elements = chosen_elements(db, bound_share, {share, n}, n);
           if (!elements) return std::unexpected(std::move(elements.error()));
-          put_elements(n, *elements);
+          put_elements(n, *elements, into);
           return {};
         });
       }
@@ -819,11 +874,15 @@ class ChosenNumbers {
 
 }  // namespace
 
-Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
-                                               std::span<const Field* const> columns,
-                                               const RowOptions& options) {
+namespace {
+
+// The rows `rows_asked` reads, as a table; when the elements stand apart, the table holds the ids alone and
+// the rows, each with its elements, go to `apart`.
+Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_view family_id,
+                                  std::span<const Field* const> columns, const RowOptions& options,
+                                  std::vector<table::ListRow>* apart) {
   auto family = store.known_number(family_id);
-  if (!family) return std::vector<table::ListRow>();
+  if (!family) return table::RowTable();
   // A large choice is read in shares of its numbers that take the connections, its ids looked up here on
   // the store's thread: the reads need neither the store's choice nor its maps.
   const bool in_shares =
@@ -854,11 +913,24 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
   };
   const bool created_shown = inside(options.created_column),
              created_at_shown = inside(options.created_at_column);
+  // Texts one after another, the i-th ending at `ends[i]`.
+  struct Texts {
+    std::string bytes;
+    std::vector<std::uint64_t> ends;
+    void add(std::string_view text) {
+      bytes += text;
+      ends.push_back(bytes.size());
+    }
+    std::string_view at(std::size_t i) const {
+      const std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
+      return std::string_view(bytes).substr(begin, ends[i] - begin);
+    }
+  };
   struct CardPart {
-    std::vector<std::string> ids;
+    Texts ids;
     std::vector<std::int64_t> numbers;
     // The cells of the created columns, by row.
-    std::vector<std::string> created, created_at;
+    Texts created, created_at;
   };
   std::vector<CardPart> parts;
   const auto read_part = [&](store::sqlite::Database& db, CardPart& part,
@@ -873,11 +945,11 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
                               auto id = !n ? std::nullopt : share ? chosen.id(*n) : store.uuid(*n);
                               if (!id) return {};
                               part.numbers.push_back(*n);
-                              part.ids.emplace_back(*id);
+                              part.ids.add(*id);
                               if (!with_created) return {};
                               const std::string_view created = row.text(1).value_or(std::string_view());
-                              if (created_shown) part.created.push_back(table::created_cell_text(created));
-                              if (created_at_shown) part.created_at.emplace_back(created);
+                              if (created_shown) part.created.add(table::created_cell_text(created));
+                              if (created_at_shown) part.created_at.add(created);
                               return {};
                             });
   };
@@ -922,22 +994,28 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     return reads;
   };
   CardPositions position_of;
-  std::vector<std::string> ids;
+  std::string ids;
+  std::vector<std::uint64_t> id_ends;
   ColumnCells cells(options.elements_apart ? 0 : columns.size(), options.elements_apart);
   const auto read_cells =
       [&](store::sqlite::Database& db,
           std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
-    std::size_t total = 0;
-    for (const CardPart& part : parts) total += part.ids.size();
-    ids.reserve(total);
+    std::size_t total = 0, id_bytes = 0;
+    for (const CardPart& part : parts) {
+      total += part.numbers.size();
+      id_bytes += part.ids.bytes.size();
+    }
+    ids.reserve(id_bytes);
+    id_ends.reserve(total);
     cells.resize(total);
     for (CardPart& part : parts) {
-      for (std::size_t i = 0; i < part.ids.size(); ++i) {
-        const std::size_t row = ids.size();
+      for (std::size_t i = 0; i < part.numbers.size(); ++i) {
+        const std::size_t row = id_ends.size();
         position_of.add(part.numbers[i], row);
-        if (created_shown) cells.at(row, *options.created_column) = std::move(part.created[i]);
-        if (created_at_shown) cells.at(row, *options.created_at_column) = std::move(part.created_at[i]);
-        ids.push_back(std::move(part.ids[i]));
+        if (created_shown) cells.set(row, *options.created_column, 0, part.created.at(i));
+        if (created_at_shown) cells.set(row, *options.created_at_column, 0, part.created_at.at(i));
+        ids += part.ids.at(i);
+        id_ends.push_back(ids.size());
       }
       part = {};
     }
@@ -956,7 +1034,32 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
                             : store.read_at_one_moment(stages, options.cards.has_value());
       !read)
     return std::unexpected(std::move(read.error()));
-  return cells.rows_of(ids);
+  if (apart == nullptr) return cells.table(std::move(ids), std::move(id_ends));
+  const table::RowTable read_ids(std::move(ids), std::move(id_ends), {}, {});
+  *apart = cells.apart_rows(read_ids);
+  return table::RowTable();
+}
+
+}  // namespace
+
+Result<table::RowTable> row_table_asked(store::CollectionStore& store, std::string_view family_id,
+                                        std::span<const Field* const> columns, RowOptions options) {
+  options.elements_apart = false;
+  return read_rows(store, family_id, columns, options, nullptr);
+}
+
+Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
+                                               std::span<const Field* const> columns,
+                                               const RowOptions& options) {
+  if (options.elements_apart) {
+    std::vector<table::ListRow> apart;
+    if (auto read = read_rows(store, family_id, columns, options, &apart); !read)
+      return std::unexpected(std::move(read.error()));
+    return apart;
+  }
+  auto table = read_rows(store, family_id, columns, options, nullptr);
+  if (!table) return std::unexpected(std::move(table.error()));
+  return table->rows();
 }
 
 Result<std::vector<table::ListRow>> rows(store::CollectionStore& store, std::string_view family_id,

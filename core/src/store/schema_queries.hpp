@@ -23,6 +23,7 @@
 #include "json/value.hpp"
 #include "model/schema.hpp"
 #include "model/table/list_rows.hpp"
+#include "model/table/row_table.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/collection_store.hpp"
 
@@ -111,6 +112,9 @@ struct RowOptions {
 Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
                                                std::span<const Field* const> columns,
                                                const RowOptions& options);
+// The same rows, their cells packed into a few texts (the elements never apart).
+Result<table::RowTable> row_table_asked(store::CollectionStore& store, std::string_view family_id,
+                                        std::span<const Field* const> columns, RowOptions options);
 // The family's cards out of the trash with a column per field, in the given order.
 Result<std::vector<table::ListRow>> rows(store::CollectionStore& store, std::string_view family_id,
                                          std::span<const Field> fields);

@@ -8,6 +8,7 @@
 
 #include "boundary/frame.hpp"
 #include "boundary/generated/wire_types.hpp"
+#include "boundary/returned_rows.hpp"
 #include "boundary/wire_cases.hpp"
 
 namespace quillex::wire_cases {
@@ -184,6 +185,51 @@ TEST(Wire, AHugeCountFailsAtItsElementsWithoutAllocatingForIt) {
   // Two billion elements announced, four bytes there: refused when the second element is missing.
   EXPECT_EQ(refusal<std::vector<std::uint16_t>>("\x7F\xFF\xFF\xFF\0\1"s),
             "Failed to convert arg 'arg':\nnot enough bytes remaining in buffer (0 < 2)");
+}
+
+// A table of packed cells crosses as the same bytes as its rows made one by one, each cell a string, written
+// record by record, as does a list of those rows: no rows, rows of no columns, cells empty, of several texts
+// and of several bytes a character, and lists long enough to be written in runs, ending at a run's end and
+// just past it.
+TEST(Wire, APackedTableCrossesAsItsRowsMadeOneByOne) {
+  using model::table::RowTable;
+  using model::table::Stretch;
+  const auto table_of = [](std::size_t rows, std::size_t columns) {
+    std::string ids;
+    std::vector<std::uint64_t> ends;
+    std::vector<std::vector<Stretch>> cells(columns, std::vector<Stretch>(rows));
+    std::vector<std::string> texts(3);
+    for (std::size_t r = 0; r < rows; ++r) {
+      ids += r % 5 == 0 ? "" : "card-" + std::to_string(r);
+      ends.push_back(ids.size());
+      for (std::size_t c = 0; c < columns; ++c) {
+        if ((r + c) % 4 == 0) continue;  // an empty cell
+        std::string& text = texts[(r * columns + c) % 3];
+        const std::string cell = (c == 1 ? "été, " : "") + std::string((r + c) % 23, 'x') + std::to_string(r);
+        cells[c][r] = {text.size(), static_cast<std::uint32_t>((r * columns + c) % 3),
+                       static_cast<std::uint32_t>(cell.size())};
+        text += cell;
+      }
+    }
+    return RowTable(std::move(ids), std::move(ends), std::move(cells), std::move(texts));
+  };
+  const struct {
+    std::size_t rows, columns;
+  } cases[] = {{0, 3}, {4, 0}, {7, 3}, {8'192, 2}, {8'193, 4}, {20'000, 5}};
+  for (const auto& one : cases) {
+    const RowTable table = table_of(one.rows, one.columns);
+    std::vector<ListRow> made;
+    for (auto& row : table.rows()) made.push_back(ListRow{std::move(row.id), std::move(row.cells)});
+    ASSERT_EQ(made.size(), one.rows);
+    // The generated writer's bytes: the count, then each row as a record.
+    Writer out;
+    out.count(made.size());
+    for (const ListRow& row : made) put(out, row);
+    const std::string general = bytes_of(out.release());
+    EXPECT_EQ(bytes_of(frame::lower_rows(ReturnedRows(table_of(one.rows, one.columns)))), general)
+        << one.rows << " rows of " << one.columns;
+    EXPECT_EQ(bytes_of(frame::lower_rows(ReturnedRows(std::move(made)))), general);
+  }
 }
 
 }  // namespace

@@ -240,8 +240,9 @@ std::expected<std::optional<std::string>, wire::BaseProblem> collection_base_fam
   return crossed(self.family_of(card));
 }
 
-std::expected<std::vector<ListRow>, wire::BaseProblem> collection_base_field_texts(
-    objects::CollectionBase& self, std::string family, std::string field, bool trashed) {
+std::expected<ReturnedRows, wire::BaseProblem> collection_base_field_texts(objects::CollectionBase& self,
+                                                                           std::string family,
+                                                                           std::string field, bool trashed) {
   return crossed(self.field_texts(family, field, trashed), each(crossing::row));
 }
 
@@ -290,10 +291,10 @@ std::expected<std::vector<std::string>, wire::BaseProblem> collection_base_recen
   return crossed(self.recent_images(limit));
 }
 
-std::expected<std::vector<ListRow>, wire::BaseProblem> collection_base_rows(
+std::expected<ReturnedRows, wire::BaseProblem> collection_base_rows(
     objects::CollectionBase& self, std::string family, std::vector<std::optional<std::string>> columns,
     std::optional<std::vector<std::string>> cards, bool trashed) {
-  return crossed(self.rows(family, columns, cards, trashed), each(crossing::row));
+  return crossed(self.row_table(family, columns, cards, trashed));
 }
 
 std::expected<std::vector<std::string>, wire::BaseProblem> collection_base_samples(
