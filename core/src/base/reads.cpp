@@ -116,7 +116,9 @@ BaseResult<std::map<std::string, std::int64_t>> CollectionBase::line_counts() {
 }
 
 BaseResult<std::vector<model::BaseFamily>> CollectionBase::families() {
-  auto read = reading([](CollectionStore& store) { return schema::families(store); });
+  // The few numbers of the families' lines alone: a window opening a collection reads the families, then the
+  // rows that read the maps whole meanwhile.
+  auto read = reading_on_demand([](CollectionStore& store) { return schema::families(store); });
   if (!read) return std::unexpected(std::move(read.error()));
   std::vector<model::BaseFamily> out;
   out.reserve(read->size());
@@ -246,12 +248,13 @@ BaseResult<table::RowTable> CollectionBase::row_table(std::string_view family,
     }
     return schema::row_table_asked(store, family, shown, options);
   };
-  // The rows of chosen cards need the numbers of those cards alone; those of every card, every number.
-  return cards ? reading_on_demand(read) : reading(read);
+  // The rows of chosen cards need the numbers of those cards alone; those of a whole family take their ids
+  // with the cards, and the store reads its maps whole while it reads them.
+  return reading_on_demand(read);
 }
 
 BaseResult<std::vector<BaseLine>> CollectionBase::lists() {
-  auto read = reading([](CollectionStore& store) { return lists::lists(store); });
+  auto read = reading_on_demand([](CollectionStore& store) { return lists::lists(store); });
   if (!read) return std::unexpected(std::move(read.error()));
   return base_lines(*read);
 }

@@ -119,6 +119,10 @@ class CollectionStore {
   // connections even before the number maps are whole, so none of them may ask the store for an id or use
   // its connection's state.
   sqlite::Result<void> read_chosen_at_one_moment(std::span<const FirstRead> stages);
+  // The same stages for reads that ask the store for no id, the maps brought up to date as well: when they
+  // are not whole, a large base's maps are read whole on the store's own connection while its read-only
+  // connections read the stages, rather than before them. A failure of either is returned.
+  sqlite::Result<void> read_numbering_meanwhile(std::span<const FirstRead> stages);
   // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
   static constexpr std::size_t most_reading_connections = 3;
@@ -528,7 +532,10 @@ class CollectionStore {
   // A chosen card sought in each table costs about as much as this many rows of a walk.
   static constexpr std::int64_t chosen_weight = 16;
   // The stages on the read-only connections when `share` and they can be lined up, else on the store's.
-  sqlite::Result<void> read_in_stages(std::span<const FirstRead> stages, bool share);
+  // With `meanwhile`, it is called on a thread of its own once the read-only connections have begun, or
+  // before the stages when they run on the store's connection.
+  sqlite::Result<void> read_in_stages(std::span<const FirstRead> stages, bool share,
+                                      const std::function<sqlite::Result<void>()>& meanwhile = nullptr);
 };
 
 template <class Work>

@@ -899,12 +899,17 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
   ColumnPlan plan = plan_columns(store, columns);
   plan.shown.apart = options.elements_apart;
   const bool with_created = options.created_column || options.created_at_column;
-  std::string sql = with_created ? "SELECT n, created FROM card WHERE family = ? AND "
-                                 : "SELECT n FROM card WHERE family = ? AND ";
-  sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
+  // A whole family's ids come with its cards, so that its reads ask the store's maps for none: the maps are
+  // read meanwhile (`CollectionStore::read_numbering_meanwhile`).
+  const bool whole = !options.cards;
+  std::string sql = "SELECT c.n, ";
+  sql += with_created ? "c.created" : "NULL";
+  sql += whole ? ", u.uuid FROM card c JOIN uuid u ON u.n = c.n" : " FROM card c";
+  sql += " WHERE c.family = ? AND ";
+  sql += options.trashed ? "c.trashed IS NOT NULL" : "c.trashed IS NULL";
   if (options.cards)
-    sql += in_shares ? " AND n IN (SELECT value FROM json_each(?)) ORDER BY n"
-                     : " AND n IN (SELECT n FROM temp.chosen)";
+    sql += in_shares ? " AND c.n IN (SELECT value FROM json_each(?)) ORDER BY c.n"
+                     : " AND c.n IN (SELECT n FROM temp.chosen)";
   std::vector<std::string> shares;
   // The family's cards first, in parts of their numbers read at once, then their cells: all of one moment
   // of the base.
@@ -939,19 +944,21 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
     std::vector<store::sqlite::Value> params{*family};
     if (range) params.insert(params.end(), {range->first, range->second});
     if (share) params.emplace_back(*share);
-    return db.each_row_view(range ? sql + " AND n BETWEEN ? AND ?" : sql, params,
-                            [&](const store::sqlite::RowView& row) -> Result<void> {
-                              auto n = row.integer(0);
-                              auto id = !n ? std::nullopt : share ? chosen.id(*n) : store.uuid(*n);
-                              if (!id) return {};
-                              part.numbers.push_back(*n);
-                              part.ids.add(*id);
-                              if (!with_created) return {};
-                              const std::string_view created = row.text(1).value_or(std::string_view());
-                              if (created_shown) part.created.add(table::created_cell_text(created));
-                              if (created_at_shown) part.created_at.add(created);
-                              return {};
-                            });
+    return db.each_row_view(
+        range ? sql + " AND c.n BETWEEN ? AND ?" : sql, params,
+        [&](const store::sqlite::RowView& row) -> Result<void> {
+          auto n = row.integer(0);
+          // An id that is not UTF-8 has no number in the maps either.
+          auto id = !n ? std::nullopt : whole ? row.text(2) : share ? chosen.id(*n) : store.uuid(*n);
+          if (!id) return {};
+          part.numbers.push_back(*n);
+          part.ids.add(*id);
+          if (!with_created) return {};
+          const std::string_view created = row.text(1).value_or(std::string_view());
+          if (created_shown) part.created.add(table::created_cell_text(created));
+          if (created_at_shown) part.created_at.add(created);
+          return {};
+        });
   };
   // Cut by the family's first and last numbers on several connections; whole on one, or for chosen cards.
   const auto read_cards =
@@ -1031,7 +1038,8 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
   };
   const std::array<store::CollectionStore::FirstRead, 2> stages{read_cards, read_cells};
   if (auto read = in_shares ? store.read_chosen_at_one_moment(stages)
-                            : store.read_at_one_moment(stages, options.cards.has_value());
+                  : whole   ? store.read_numbering_meanwhile(stages)
+                            : store.read_at_one_moment(stages, true);
       !read)
     return std::unexpected(std::move(read.error()));
   if (apart == nullptr) return cells.table(std::move(ids), std::move(id_ends));

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "foundation/processors.hpp"
 #include "model/runs.hpp"
@@ -124,10 +127,40 @@ sqlite::Result<void> CollectionStore::read_chosen_at_one_moment(std::span<const 
   return read_in_stages(stages, true);
 }
 
-sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> stages, bool share) {
+sqlite::Result<void> CollectionStore::read_numbering_meanwhile(std::span<const FirstRead> stages) {
+  if (numbers_whole_) {
+    if (auto read = read_numbers(); !read) return read;
+    return read_at_one_moment(stages);
+  }
+  // The highest id number stands for the size of the base, which the maps would give.
+  auto highest = db_.first("SELECT max(n) FROM uuid");
+  if (!highest) return std::unexpected(std::move(highest.error()));
+  const std::int64_t numbers =
+      *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]).value_or(0) : 0;
+  return read_in_stages(stages, numbers >= shared_reads_from_, [this] { return read_numbers(); });
+}
+
+sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> stages, bool share,
+                                                     const std::function<sqlite::Result<void>()>& meanwhile) {
   const std::size_t processors = foundation::processors();
   const std::size_t count = std::min(most_reading_connections, processors);
   if (share && count >= 2 && !db_.in_transaction() && begin_shared_read(count)) {
+    // The store's connection is free once the others have begun: `meanwhile` reads on it while they read.
+    sqlite::Result<void> beside;
+    std::optional<std::thread> helper;
+    if (meanwhile) {
+      try {
+        helper.emplace([&] { beside = meanwhile(); });
+      } catch (const std::system_error&) {
+        beside = meanwhile();
+      }
+    }
+    struct Joined {
+      std::optional<std::thread>& helper;
+      ~Joined() {
+        if (helper) helper->join();
+      }
+    } joined{helper};
     const EndReads end{std::span(readers_).first(count)};
     for (const FirstRead& stage : stages) {
       auto reads = stage(readers_[0], count);
@@ -147,9 +180,16 @@ sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> 
         if (!result) return result;
       }
     }
-    return {};
+    if (helper) {
+      helper->join();
+      helper.reset();
+    }
+    return beside;
   }
 
+  if (meanwhile) {
+    if (auto read = meanwhile(); !read) return read;
+  }
   return in_read_transaction([&]() -> sqlite::Result<void> {
     for (const FirstRead& stage : stages) {
       auto reads = stage(db_, 1);

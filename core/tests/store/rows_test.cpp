@@ -287,6 +287,51 @@ TEST_F(CardRows, SharedReadsGiveTheRowsOfOneConnection) {
   EXPECT_EQ(as_read(*shared), as_read(*alone));
 }
 
+// A whole family read by a store whose maps are read on demand takes its ids with its cards and reads the
+// maps whole meanwhile: the rows of a store whose maps were whole, on shared connections or on its own, a
+// card whose id is not UTF-8 passed over by both, and the maps of the other store once it is done.
+TEST_F(CardRows, AWholeFamilyReadBeforeTheMapsReadsThemMeanwhile) {
+  FixtureBase lines;
+  for (int k = 0; k < 40; ++k) {
+    const std::string card = "w" + std::to_string(k);
+    lines.card(card, "F", "2024-03-05T23:30:00.000Z").value(card, "title", R"("t)" + std::to_string(k) + '"');
+    if (k % 3 == 0) lines.item(card, "tags", "e", "x" + std::to_string(k));
+  }
+  ASSERT_TRUE(lines.write(store()));
+  ASSERT_TRUE(
+      store().db().execute("INSERT INTO uuid (uuid) VALUES (CAST(x'c3' AS TEXT));"
+                           "INSERT INTO card (n, family, created, at, by) SELECT (SELECT max(n) FROM uuid), "
+                           "family, created, at, by "
+                           "FROM card WHERE n = (SELECT n FROM uuid WHERE uuid = 'c1')"));
+  const Field title = field("title"), tags = field("tags");
+  RowOptions created;
+  created.created_column = 1;
+  created.created_at_column = 3;
+  const std::vector<const Field*> columns{&title, nullptr, &tags, nullptr};
+  const Rows whole = asked("F", columns, created);
+  ASSERT_EQ(
+      count("SELECT count(*) FROM card WHERE trashed IS NULL AND family = (SELECT family FROM card WHERE n "
+            "= (SELECT n FROM uuid WHERE uuid = 'c1'))"),
+      43);
+  ASSERT_EQ(whole.size(), 42u);
+  ASSERT_TRUE(store().read_numbers());
+  for (const std::int64_t shared_from : {std::int64_t{0}, std::numeric_limits<std::int64_t>::max()}) {
+    auto db = store::sqlite::Database::open(path());
+    ASSERT_TRUE(db);
+    auto opened =
+        store::CollectionStore::open_at(std::move(*db), false, store::CollectionStore::Numbers::on_demand);
+    ASSERT_TRUE(opened) << opened.error().message;
+    opened->set_shared_reads_from(shared_from);
+    ASSERT_FALSE(opened->numbers_whole());
+    auto read = rows_asked(*opened, "F", columns, created);
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(sorted(*read), whole) << shared_from;
+    EXPECT_TRUE(opened->numbers_whole());
+    EXPECT_EQ(opened->known_numbers(), store().known_numbers());
+    EXPECT_EQ(opened->known_number("w7"), store().known_number("w7"));
+  }
+}
+
 // The cells are the same whichever way they are read: each table walked over the cards' numbers, each shown
 // field alone (values through the index of their field, elements through the key of each card), or as the
 // rows each way would read settle it, for a few of many fields as for all of them.
