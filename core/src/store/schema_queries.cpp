@@ -31,8 +31,11 @@ json::Value value_of_row(const store::sqlite::Value& v, const store::sqlite::Val
   return store::value_of(v, store::sqlite::as_integer(j) == 1);
 }
 
-// The row of each card number: a table indexed by number when the numbers are dense enough, as those of a
-// family's cards usually are, else a hash map.
+// The row of each card number: when the rows are the numbers in ascending order with a few holes, as those
+// of a family's cards made one after another are, the number's distance from the first less the holes
+// before it; else a table indexed by number when the numbers are dense enough, else a hash map. The cells of
+// a field come in the order of its values, each card's row found at random: the few holes stay in the cache
+// where a table of every number would be looked up at random.
 class CardPositions {
  public:
   void add(std::int64_t n, std::size_t position) { added_.emplace_back(n, position); }
@@ -40,6 +43,13 @@ class CardPositions {
   // After the last `add`.
   void index() {
     if (added_.empty()) return;
+    if (in_run()) {
+      first_ = added_.front().first;
+      run_ = added_.size();
+      added_.clear();
+      return;
+    }
+    holes_.clear();
     auto [low, high] = std::minmax_element(added_.begin(), added_.end());
     const std::uint64_t span =
         static_cast<std::uint64_t>(high->first) - static_cast<std::uint64_t>(low->first);
@@ -56,6 +66,7 @@ class CardPositions {
 
   // The first and last number of the table indexed by number, when the numbers were dense enough for one.
   std::optional<std::pair<std::int64_t, std::int64_t>> dense_range() const {
+    if (run_ != 0) return std::pair{first_, first_ + static_cast<std::int64_t>(run_ + holes_.size()) - 1};
     if (dense_.empty()) return std::nullopt;
     return std::pair{first_, first_ + static_cast<std::int64_t>(dense_.size()) - 1};
   }
@@ -66,6 +77,13 @@ class CardPositions {
     return find(*n);
   }
   std::optional<std::size_t> find(std::int64_t n) const {
+    if (run_ != 0) {
+      const std::uint64_t at = static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(first_);
+      if (n < first_ || at >= run_ + holes_.size()) return std::nullopt;
+      const auto hole = std::upper_bound(holes_.begin(), holes_.end(), n);
+      if (hole != holes_.begin() && *(hole - 1) == n) return std::nullopt;
+      return static_cast<std::size_t>(at) - static_cast<std::size_t>(hole - holes_.begin());
+    }
     if (!dense_.empty()) {
       if (n < first_ || static_cast<std::uint64_t>(n - first_) >= dense_.size()) return std::nullopt;
       const std::size_t position = dense_[static_cast<std::size_t>(n - first_)];
@@ -79,6 +97,25 @@ class CardPositions {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<std::pair<std::int64_t, std::size_t>> added_;
   std::int64_t first_ = 0;
+  // Rows of the run from `first_`, when the numbers make one, and the numbers missing from it, ascending.
+  std::size_t run_ = 0;
+  std::vector<std::int64_t> holes_;
+  static constexpr std::size_t most_holes = 64;
+
+  // Whether the rows are the numbers in ascending order with at most `most_holes` holes, kept in `holes_`.
+  bool in_run() {
+    holes_.clear();
+    for (std::size_t i = 0; i < added_.size(); ++i) {
+      if (added_[i].second != i) return false;
+      if (i == 0) continue;
+      const std::int64_t before = added_[i - 1].first, n = added_[i].first;
+      if (n <= before ||
+          static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(before) - 1 > most_holes - holes_.size())
+        return false;
+      for (std::int64_t hole = before + 1; hole < n; ++hole) holes_.push_back(hole);
+    }
+    return true;
+  }
   std::vector<std::size_t> dense_;
   std::unordered_map<std::int64_t, std::size_t> sparse_;
 };

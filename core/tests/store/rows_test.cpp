@@ -287,6 +287,49 @@ TEST_F(CardRows, SharedReadsGiveTheRowsOfOneConnection) {
   EXPECT_EQ(as_read(*shared), as_read(*alone));
 }
 
+// A family's cards numbered in order with a few holes (other ids given between them) find their rows by the
+// holes, one numbered with more holes by a table of every number: the same cells either way, however they
+// are read, cards trashed or of another family in the holes included.
+TEST_F(CardRows, CardsNumberedWithAFewHolesGiveTheRowsOfATableOfEveryNumber) {
+  const auto write = [&](const std::string& family, int first, int last) {
+    FixtureBase lines;
+    for (int k = first; k < last; ++k) {
+      const std::string card = family + std::to_string(k);
+      lines.card(card, family, "2024-03-05T23:30:00.000Z");
+      if (k % 3 != 0) lines.value(card, family + "t", R"("t)" + std::to_string(k) + '"');
+      for (int e = 0; e < k % 3; ++e)
+        lines.item(card, family + "g", "e" + std::to_string(e), "g" + std::to_string(e));
+    }
+    ASSERT_TRUE(lines.write(store()));
+  };
+  for (const std::string family : {"R", "D"}) {
+    FixtureBase fields;
+    fields.field(family + "t", family, "Title", "text").field(family + "g", family, "Tags", "tags");
+    ASSERT_TRUE(fields.write(store()));
+  }
+  write("R", 0, 10);
+  write("D", 0, 10);
+  FixtureBase between;
+  between.card("elsewhere", "G").card("gone", "R", std::nullopt, "2024-02-01T00:00:00.000Z");
+  ASSERT_TRUE(between.write(store()));
+  write("R", 10, 20);
+  // More holes than the cards' rows are found by.
+  ASSERT_TRUE(
+      store().db().run("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 70) "
+                       "INSERT INTO uuid (uuid) SELECT 'gap' || i FROM k"));
+  write("D", 10, 20);
+  using CellReads = RowOptions::CellReads;
+  for (CellReads way : {CellReads::Walks, CellReads::ByField, CellReads::ByRows}) {
+    RowOptions options;
+    options.cell_reads = way;
+    const Field rt = field("Rt"), rg = field("Rg"), dt = field("Dt"), dg = field("Dg");
+    Rows few = asked("R", {&rt, &rg}, options), many = asked("D", {&dt, &dg}, options);
+    for (auto& [id, cells] : few) id[0] = 'D';
+    EXPECT_EQ(few, many);
+    EXPECT_EQ(few.size(), 20u);
+  }
+}
+
 // A whole family read by a store whose maps are read on demand takes its ids with its cards and reads the
 // maps whole meanwhile: the rows of a store whose maps were whole, on shared connections or on its own, a
 // card whose id is not UTF-8 passed over by both, and the maps of the other store once it is done.
