@@ -242,7 +242,7 @@ TEST_F(FailedFlushTest, ChangesOfSeveralCardsThatMayHaveLandedAreWrittenAgainAnd
       scheduler->run_until_idle();
       with_failed_flush(restarted, [&] { row.gesture(changed); });
       const std::string written = both();
-      for (const std::string& card : {"c1", "c2"})
+      for (const std::string card : {"c1", "c2"})
         EXPECT_NE(value(card, row.field).find(changed), std::string::npos) << written;
       EXPECT_TRUE(model->writing().unsaved().empty());
       EXPECT_EQ(model->writing().status(), row.status(changed));

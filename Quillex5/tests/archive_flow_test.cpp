@@ -379,7 +379,9 @@ TEST_F(ArchiveFlowTest, ACsvOfManyPartsGivesEveryCardWithAllItsValues) {
   std::map<std::string, std::string> labels;
   for (const auto& [id, field] : lines.tables.at("fields")) {
     labels[id] = text(field, "label");
-    if (labels[id] == "Kind") EXPECT_EQ(field.find("choices")->as_array()->size(), 40u);
+    if (labels[id] == "Kind") {
+      EXPECT_EQ(field.find("choices")->as_array()->size(), 40u);
+    }
   }
   // Every value and tag names a card and a field of the base.
   std::map<std::string, std::map<std::string, std::set<std::string>>> cards;

@@ -28,7 +28,8 @@ class InOrder {
  public:
   // `ahead`: how many pieces may wait for each thread, so that a thread done with one finds the next while
   // the taker still waits for an older one.
-  explicit InOrder(std::size_t ahead = 1)
+  InOrder() : InOrder(1) {}
+  explicit InOrder(std::size_t ahead)
       : width_(std::clamp<std::size_t>(foundation::processors(), 2, 4)),
         depth_(width_ * std::max<std::size_t>(ahead, 1)) {}
   InOrder(const InOrder&) = delete;
