@@ -350,25 +350,38 @@ MeasureRun::Script MeasureRun::search_steps() {
   co_await cleared;
 }
 
+std::optional<CardList> MeasureFilter::list(const Family& family, const std::vector<Field>& fields) {
+  const auto genres = std::ranges::find(fields, std::string("Genres"), &Field::label);
+  const auto year = std::ranges::find(fields, std::string("Année"), &Field::label);
+  if (genres == fields.end() || year == fields.end()) return std::nullopt;
+  return CardList::make("measure", "Mesure", model::lists::ListKind::Smart,
+                        std::vector<std::string>{family.id}, model::lists::ListMatch::All,
+                        {{genres->id, "has", json::Value("Policier"), std::nullopt},
+                         {year->id, "ge", json::Value(1980), std::nullopt}},
+                        0);
+}
+
+std::int64_t MeasureFilter::read(const std::string& path, const std::vector<Family>& families,
+                                 const CardList& list, const std::string& today,
+                                 const std::string& currency) {
+  CollectionStore own(path, false);
+  // Read as the window reads a source, its search keys made once its rows are shown.
+  return static_cast<std::int64_t>(SourceContent::read(own, {SourceKind::List, list.id}, families, {list},
+                                                       today, currency, SourceContent::Keys::Later)
+                                       .rows.size());
+}
+
 MeasureRun::Script MeasureRun::filter_step() {
   const auto& families = model_.collection().families();
   const auto& store = model_.collection().store();
   if (families.empty() || !store) co_return;
-  std::vector<Field> fields;
+  std::optional<CardList> list;
   try {
-    fields = store->fields(families.front().id, false);
+    list = MeasureFilter::list(families.front(), store->fields(families.front().id, false));
   } catch (...) {
     co_return;
   }
-  const auto genres = std::ranges::find(fields, std::string("Genres"), &Field::label);
-  const auto year = std::ranges::find(fields, std::string("Année"), &Field::label);
-  if (genres == fields.end() || year == fields.end()) co_return;
-  const CardList list =
-      CardList::make("measure", "Mesure", model::lists::ListKind::Smart,
-                     std::vector<std::string>{families.front().id}, model::lists::ListMatch::All,
-                     {{genres->id, "has", json::Value("Policier"), std::nullopt},
-                      {year->id, "ge", json::Value(1980), std::nullopt}},
-                     0);
+  if (!list) co_return;
   const std::string path = model_.context().collection_file(*model_.collection().id());
   const std::string today = today_key(now());
   const std::string currency = model_.context().library->currency();
@@ -376,14 +389,9 @@ MeasureRun::Script MeasureRun::filter_step() {
   std::int64_t found = 0;
   for (std::int64_t i = 0; i < kTries; ++i) {
     const std::int64_t start = now();
-    auto read = off_main([path, families, list, today, currency]() -> std::int64_t {
+    auto read = off_main([path, families, list = *list, today, currency]() -> std::int64_t {
       try {
-        CollectionStore own(path, false);
-        return static_cast<std::int64_t>(
-            // Read as the window reads a source, its search keys made once its rows are shown.
-            SourceContent::read(own, {SourceKind::List, "measure"}, families, {list}, today, currency,
-                                SourceContent::Keys::Later)
-                .rows.size());
+        return MeasureFilter::read(path, families, list, today, currency);
       } catch (...) {
         return 0;
       }

@@ -70,6 +70,17 @@ class MeasureScreen {
   virtual void save_statistics_pictures(const std::string& folder) = 0;
 };
 
+// The run's filter step, which the window's benchmark plays as the run does.
+struct MeasureFilter {
+  // The smart list the step reads: of the family, "Genres" has "Policier" and "Année" from 1980, with the
+  // first of the family's fields of each label; none when the family lacks either.
+  static std::optional<CardList> list(const Family& family, const std::vector<Field>& fields);
+  // One try, off the main thread: a store of its own on the base, then the list's content read as the
+  // window reads a source, its search keys left for later. The number of rows; throws the store's failure.
+  static std::int64_t read(const std::string& path, const std::vector<Family>& families, const CardList& list,
+                           const std::string& today, const std::string& currency);
+};
+
 class MeasureRun : public std::enable_shared_from_this<MeasureRun> {
  public:
   struct Setup {

@@ -1,0 +1,159 @@
+// The measurement run's filter step on the demo collection of 10,000, 100,000 and 300,000 cards, as the
+// run plays it: a store of its own opened on the collection's file, then the content of the smart list
+// "Genres" has "Policier" and "Année" from 1980 read as the window reads a source, its search keys left for
+// later. Beside it, its floor in the same run: a bare SQLite connection opened on the same file, the list's
+// cards as one hand-written statement with their ids, then the cells of the columns the step's rows show
+// for those cards.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/measure/measure_run.hpp"
+#include "Quillex5/model/window/source_content.hpp"
+#include "QuillexCore/testing/smart_list_floor.hpp"
+#include "foundation/peak_memory.hpp"
+
+namespace window_filter_bench {
+namespace {
+
+using quillex::app::CardList;
+using quillex::app::Family;
+using quillex::app::Field;
+using quillex::app::MeasureFilter;
+using quillex::app::SourceContent;
+using quillex::bench::SmartListFloor;
+using quillex::core_services::CollectionStore;
+
+constexpr const char* today = "2026-05-01";
+constexpr const char* currency = "EUR";
+
+// A demo collection of that many cards in a folder of its own, written as the application writes its demo,
+// with the step's list and the fields the step's rows show.
+struct Demo {
+  explicit Demo(std::int64_t cards)
+      : folder(std::filesystem::temp_directory_path() /
+               ("quillex-filter-bench-" + std::to_string(::getpid()) + "-" + std::to_string(cards))) {
+    std::filesystem::create_directories(folder);
+    path = (folder / "demo.sqlite").string();
+    quillex::bridge::CollectionBase::open(path, false);
+    quillex::core_services::DemoCollection::write(CollectionStore(path, false),
+                                                  static_cast<std::uint64_t>(cards), "mac-bench", 1, {});
+    CollectionStore store(path, false);
+    families = store.families();
+    if (families.empty()) std::abort();
+    auto made = MeasureFilter::list(families.front(), store.fields(families.front().id, false));
+    if (!made) std::abort();
+    list = std::move(*made);
+    CollectionStore own(path, false);
+    const SourceContent content =
+        SourceContent::read(own, {quillex::app::SourceKind::List, list.id}, families, {list}, today, currency,
+                            SourceContent::Keys::Later);
+    for (const auto& [family, fields] : content.columns.fields)
+      for (const auto& field : fields)
+        if (field) shown.push_back(*field);
+    for (const auto& [family, thumbnail] : content.columns.images) shown.push_back(thumbnail);
+    found = content.rows.size();
+  }
+  ~Demo() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
+  std::filesystem::path folder;
+  std::string path;
+  std::vector<Family> families;
+  CardList list;
+  std::vector<Field> shown;
+  std::size_t found = 0;
+};
+
+// Made once per size in the process: the larger ones take a minute or more to write.
+const Demo& demo(std::int64_t cards) {
+  static std::map<std::int64_t, std::unique_ptr<Demo>> made;
+  auto& held = made[cards];
+  if (!held) held = std::make_unique<Demo>(cards);
+  return *held;
+}
+
+void note_load(benchmark::State& state) {
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+void BM_WindowFilterStep(benchmark::State& state) {
+  const Demo& d = demo(state.range(0));
+  const quillex::bench::PeakMemory memory;
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    found = MeasureFilter::read(d.path, d.families, d.list, today, currency);
+    if (found != static_cast<std::int64_t>(d.found)) {
+      state.SkipWithError("the rows are not those of the first read");
+      break;
+    }
+  }
+  memory.report(state);
+  state.counters["found"] = static_cast<double>(found);
+  note_load(state);
+}
+BENCHMARK(BM_WindowFilterStep)
+    ->ArgName("cards")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(300'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The floor, its connection opened afresh for each read as the step opens its store.
+void BM_WindowFilterStepFloor(benchmark::State& state) {
+  const Demo& d = demo(state.range(0));
+  SmartListFloor::Numbers numbers;
+  {
+    sqlite3* db = quillex::bench::open_bare(d.path);
+    numbers.family = SmartListFloor::number_of(db, d.families.front().id);
+    numbers.genres = SmartListFloor::number_of(db, d.list.conditions.at(0).field);
+    numbers.year = SmartListFloor::number_of(db, d.list.conditions.at(1).field);
+    for (const Field& field : d.shown)
+      (field.has_items() ? numbers.shown_items : numbers.shown_values)
+          .push_back(SmartListFloor::number_of(db, field.id));
+    sqlite3_close(db);
+  }
+  std::size_t found = 0;
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    sqlite3* db = quillex::bench::open_bare(d.path);
+    {
+      SmartListFloor floor(db, numbers);
+      found = floor.read(true);
+      sum += floor.sum();
+    }
+    sqlite3_close(db);
+    if (found != d.found) {
+      state.SkipWithError("the floor found other cards");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["found"] = static_cast<double>(found);
+  note_load(state);
+}
+BENCHMARK(BM_WindowFilterStepFloor)
+    ->ArgName("cards")
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(300'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace window_filter_bench
