@@ -156,6 +156,9 @@ class CollectionStore {
   // Told that a read is about to ask the ids of `count` numbers: maps not whole are read whole when that is
   // cheaper than looking the numbers up one by one. A failed reading leaves the lookups to answer.
   void expect_numbers(std::size_t count);
+  // Told that a read is about to ask the ids of these numbers: maps not whole take those they lack from the
+  // base in one statement, which costs a fraction of a lookup each. A failure is kept as a lookup's is.
+  void look_up_numbers(std::span<const std::int64_t> numbers);
   // The first failure of a lookup of a number or id since the last call, which the lookup answered as none;
   // cleared.
   sqlite::Result<void> take_lookup_failure();

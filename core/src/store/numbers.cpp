@@ -140,6 +140,27 @@ void CollectionStore::expect_numbers(std::size_t count) {
   if (n && count * lookup_rows >= static_cast<std::uint64_t>(*n)) (void)read_numbers();
 }
 
+void CollectionStore::look_up_numbers(std::span<const std::int64_t> numbers) {
+  if (numbers_whole_) return;
+  std::string lacking = "[";
+  for (const std::int64_t n : numbers) {
+    if (uuids_.text(n)) continue;
+    if (lacking.size() > 1) lacking += ',';
+    lacking += std::to_string(n);
+  }
+  if (lacking.size() == 1) return;
+  lacking += ']';
+  auto read = db_.each_row_view(
+      "SELECT u.n, u.uuid FROM json_each(?1) AS e CROSS JOIN uuid AS u ON u.n = e.value",
+      {sqlite::Value(std::move(lacking))}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+        const auto n = row.integer(0);
+        const auto text = row.text(1);
+        if (n && text) uuids_.insert(*text, *n);
+        return {};
+      });
+  if (!read && !lookup_failure_) lookup_failure_ = std::move(read.error());
+}
+
 sqlite::Result<void> CollectionStore::take_lookup_failure() {
   if (!lookup_failure_) return {};
   auto failure = std::move(*lookup_failure_);

@@ -65,6 +65,18 @@ Numbers united(const Numbers& a, const Numbers& b) {
   return out;
 }
 
+// The numbers as a JSON array, which one statement walks through `json_each` to seek each in turn: a
+// statement for each card costs about as much again as the seek itself.
+std::string json_array(const Numbers& numbers) {
+  std::string array = "[";
+  for (const std::int64_t n : numbers) {
+    if (array.size() > 1) array += ',';
+    array += std::to_string(n);
+  }
+  array += ']';
+  return array;
+}
+
 // A condition's value read as a number the way a number field's content is compared with it; none when it
 // does not read as one.
 std::optional<double> wanted_number(const std::optional<json::Value>& wanted) {
@@ -259,20 +271,23 @@ Result<Numbers> Search::live_among(const Numbers& cards) {
     return intersection(cards, **every);
   }
   Numbers kept;
-  for (const std::int64_t n : cards) {
-    auto read = db_.each_row_view("SELECT family FROM card WHERE n = ? AND trashed IS NULL", {n},
-                                  [&](const RowView& row) -> Result<void> {
-                                    const auto family = row.integer(0);
-                                    if (family && covers(*family)) kept.push_back(n);
-                                    return {};
-                                  });
-    if (!read) return std::unexpected(std::move(read.error()));
-  }
+  auto read = db_.each_row_view(
+      "SELECT c.n, c.family FROM json_each(?1) AS e CROSS JOIN card AS c ON c.n = e.value "
+      "WHERE c.trashed IS NULL",
+      {Value(json_array(cards))}, [&](const RowView& row) -> Result<void> {
+        const auto n = row.integer(0);
+        const auto family = row.integer(1);
+        if (n && family && covers(*family)) kept.push_back(*n);
+        return {};
+      });
+  if (!read) return std::unexpected(std::move(read.error()));
+  // In the order of the array, which is the cards' own.
   return kept;
 }
 
 std::vector<std::string> Search::ids(const Numbers& cards) const {
   store_.expect_numbers(cards.size());
+  store_.look_up_numbers(cards);
   std::vector<std::string> shown;
   shown.reserve(cards.size());
   for (const std::int64_t n : cards) {
@@ -403,34 +418,58 @@ Result<Numbers> Search::decided(const Kept& kept, const Numbers& among) {
     if (!cards) return cards;
     return empty_passes ? difference(among, *cards) : intersection(among, *cards);
   }
-  Numbers held;
+  // Each card's content in one statement that seeks the cards in turn, the rows of a card one after another
+  // and the cards in their order; a card without a row holds nothing in the field.
   const bool items = kept.type.holds_items();
+  const std::string sql =
+      items
+          ? "SELECT e.value, i.text, 0 FROM json_each(?1) AS e CROSS JOIN item AS i ON i.card = e.value AND "
+            "i.field = ?2"
+          : "SELECT e.value, v.v, v.j FROM json_each(?1) AS e CROSS JOIN val AS v ON v.card = e.value AND "
+            "v.field = ?2";
+  Numbers held;
+  auto next = among.begin();
+  // Decides the cards before `card` in the order, which held nothing.
+  const auto empty_until = [&](std::int64_t card) {
+    for (; next != among.end() && *next < card; ++next)
+      if (empty_passes) held.push_back(*next);
+  };
+  std::optional<std::int64_t> current;
   FieldContent::Items elements;
-  for (const std::int64_t card : among) {
+  const auto decide_elements = [&] {
+    if (!current) return;
     bool passes = empty_passes;
-    Result<void> read;
-    if (items) {
-      elements.clear();
-      read = db_.each_row_view("SELECT text FROM item WHERE card = ?1 AND field = ?2", {card, field},
-                               [&](const RowView& row) -> Result<void> {
-                                 if (const auto text = row.text(0)) elements.emplace_back(*text);
-                                 return {};
-                               });
-      if (read && !elements.empty()) {
-        const FieldContent content = FieldContent::items(std::move(elements));
-        passes = holds(kept, &content);
-        elements = {};
-      }
-    } else {
-      read = db_.each_row_view("SELECT v, j FROM val WHERE card = ?1 AND field = ?2", {card, field},
-                               [&](const RowView& row) -> Result<void> {
-                                 passes = holds_value(kept, store::value_of(row, 0, 1));
-                                 return {};
-                               });
+    if (!elements.empty()) {
+      const FieldContent content = FieldContent::items(std::move(elements));
+      passes = holds(kept, &content);
+      elements = {};
     }
-    if (!read) return std::unexpected(std::move(read.error()));
-    if (passes) held.push_back(card);
-  }
+    if (passes) held.push_back(*current);
+    current.reset();
+  };
+  auto read =
+      db_.each_row_view(sql, {Value(json_array(among)), field}, [&](const RowView& row) -> Result<void> {
+        const auto card = row.integer(0);
+        if (!card) return {};
+        if (items) {
+          if (current != card) {
+            decide_elements();
+            empty_until(*card);
+            if (next != among.end() && *next == *card) ++next;
+            current = *card;
+          }
+          if (const auto text = row.text(1)) elements.emplace_back(*text);
+          return {};
+        }
+        empty_until(*card);
+        if (next != among.end() && *next == *card) ++next;
+        if (holds_value(kept, store::value_of(row, 1, 2))) held.push_back(*card);
+        return {};
+      });
+  if (!read) return std::unexpected(std::move(read.error()));
+  decide_elements();
+  for (; next != among.end(); ++next)
+    if (empty_passes) held.push_back(*next);
   return held;
 }
 
@@ -470,12 +509,13 @@ Result<std::vector<std::string>> Search::all(std::vector<Kept> kept) {
   });
   Numbers cards;
   auto first = kept.begin();
-  if (first != kept.end() && !passes_empty(*first) && found_by_index(*first)) {
+  // Found through the index, the cards are kept to the live ones of the list's families once the other
+  // conditions have left fewer of them to look up.
+  const bool found_first = first != kept.end() && !passes_empty(*first) && found_by_index(*first);
+  if (found_first) {
     auto held = found(*first);
     if (!held) return std::unexpected(std::move(held.error()));
-    auto live = live_among(*held);
-    if (!live) return std::unexpected(std::move(live.error()));
-    cards = std::move(*live);
+    cards = std::move(*held);
     ++first;
   } else {
     auto every = universe();
@@ -486,6 +526,11 @@ Result<std::vector<std::string>> Search::all(std::vector<Kept> kept) {
     auto held = decided(*next, cards);
     if (!held) return std::unexpected(std::move(held.error()));
     cards = std::move(*held);
+  }
+  if (found_first) {
+    auto live = live_among(cards);
+    if (!live) return std::unexpected(std::move(live.error()));
+    cards = std::move(*live);
   }
   return ids(cards);
 }

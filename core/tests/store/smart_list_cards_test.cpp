@@ -337,5 +337,62 @@ TEST_F(SmartListCards, ConditionsTogetherAsTheConditionTestDecidesThem) {
   }
 }
 
+TEST_F(SmartListCards, TheFewCardsOfARareElementAsTheConditionTestDecidesThem) {
+  // A tag on a few cards, fewer than walks of the indexes pay for, so that the conditions after it are
+  // decided on those cards alone: among them cards in the trash and of the other family, and years of
+  // every kind at the edges of 1980.
+  const auto tags = *store().known_number("tags");
+  const auto year = *store().known_number("year");
+  ASSERT_TRUE(
+      store().db().run("INSERT OR IGNORE INTO item (card, field, fp, text, rank, at, by) "
+                       "SELECT n, ?, 'rare', 'Rare', 9, 0, 1 FROM card WHERE n % 31 = 0",
+                       {tags}));
+  const char* years[] = {
+      "1980", "1980.0", "1979.9999999999998", "'1980'", "'1979'", "NULL", "x'00ff'", "9e999", "-9e999",
+      "1981", "'abc'",  "9007199254740993"};
+  std::size_t seen = 0, given = 0;
+  auto rare = store().db().each_row(
+      "SELECT n FROM card WHERE n % 31 = 0 ORDER BY n", {}, [&](auto& row) -> store::sqlite::Result<void> {
+        const auto n = store::sqlite::as_integer(row[0]);
+        // Every fourth rare card holds no year at all.
+        if (seen++ % 4 == 3)
+          return store().db().run("DELETE FROM val WHERE card = ? AND field = ?", {*n, year});
+        const std::string v = years[given++ % std::size(years)];
+        return store().db().run(
+            "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?1, ?2, " + v + ", 0, 0, 1)",
+            {*n, year});
+      });
+  ASSERT_TRUE(rare) << rare.error().message;
+  whole_ = read_whole(store());
+  auto reading = lists_reading(store());
+  ASSERT_TRUE(reading);
+  reading_ = std::move(*reading);
+
+  const char* then[] = {
+      R"({"field":"year","op":"ge","value":1980})",
+      R"({"field":"year","op":"gt","value":1980})",
+      R"({"field":"year","op":"le","value":1980})",
+      R"({"field":"year","op":"eq","value":"1980"})",
+      R"({"field":"year","op":"between","value":1979,"value2":1980})",
+      R"({"field":"year","op":"ge","value":9007199254740992})",
+      R"({"field":"tags","op":"has","value":"policier"})",
+      R"({"field":"tags","op":"is","value":"Rare"})",
+      R"({"field":"photos","op":"has","value":"a.jpg"})",
+      R"({"field":"note","op":"isEmpty"})",
+      R"({"field":"note","op":"is","value":"un roman"})",
+      R"({"field":"shelf","op":"isNot","value":"salon"})",
+      R"({"field":"loan","op":"notLent"})",
+      R"({"field":"never","op":"isEmpty"})",
+  };
+  for (const char* condition : then) {
+    for (const char* match : {"all", "any"}) {
+      for (const char* families : {"", R"("families":["F"],)", R"("families":["G"],)"}) {
+        expect_same(std::string(R"({"name":"rare",)") + families + R"("match":")" + match +
+                    R"(","conditions":[{"field":"tags","op":"has","value":"rare"},)" + condition + "]}");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillex::model::lists
