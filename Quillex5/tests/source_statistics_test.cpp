@@ -3,6 +3,7 @@
 #include "Quillex5/model/statistics/source_statistics.hpp"
 
 #include "Quillex5/model/statistics/statistics_cards.hpp"
+#include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
@@ -22,15 +23,17 @@ class SourceStatisticsTest : public WindowTest {
     return {};
   }
 
-  // The core's own statistics of the rows shown, each measure read from the field of that label.
-  Statistics::Report core_report(const std::map<std::string, std::string>& labels,
-                                 const std::string& period) {
+  // The core's own statistics of the rows shown, or of other cards, each measure read from the field of
+  // that label.
+  Statistics::Report core_report(const std::map<std::string, std::string>& labels, const std::string& period,
+                                 std::optional<std::vector<std::string>> cards = std::nullopt) {
     std::map<std::string, std::vector<std::string>> fields;
     for (const auto& [measure, label] : labels) fields[measure] = {field_id(label)};
     std::vector<std::string> counted;
     for (const Field& field : model->rows().source_fields()) counted.push_back(field.id);
-    return core_services::CollectionStore::statistics(model->context().collection_file("demo"), shown_ids(),
-                                                      fields, counted, period, today_key(scheduler->now()))
+    return core_services::CollectionStore::statistics(model->context().collection_file("demo"),
+                                                      cards ? *cards : shown_ids(), fields, counted, period,
+                                                      today_key(scheduler->now()))
         .report;
   }
 
@@ -189,6 +192,59 @@ TEST_F(SourceStatisticsTest, FieldsOfOneLabelMakeOneFillAndChosenFieldsOverrideT
   EXPECT_TRUE(statistics().fields(Measure::Value).empty());
   ASSERT_TRUE(model->views().save_statistics_fields("value", std::vector<std::string>{"FP", "FX"}));
   EXPECT_EQ(statistics().fields(Measure::Value).size(), 2u);
+}
+
+// The report's lists are positions in the rows shown when it was asked, sorted here against the base's
+// order: each opens the cards that, asked alone, the core puts all in that month, series, bar or day.
+TEST_F(SourceStatisticsTest, WhatAFigureOpensIsTheCardsHoldingItAmongTheRowsShown) {
+  open(demo("demo", 2500));
+  ColumnCommands(model).sort(1, false);
+  scheduler->run_until_idle();
+  statistics().set_shown(true);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(statistics().report());
+  const Statistics::Report report = *statistics().report();
+  ASSERT_EQ(statistics().report_cards(), shown_ids());
+  const auto opened = [&](const Statistics::CardPositions& positions) {
+    return card_ids(positions, statistics().report_cards());
+  };
+  const auto alone = [&](const Statistics::CardPositions& positions) {
+    const auto ids = opened(positions);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), positions.size());
+    return core_report(demo_fields, "all", ids);
+  };
+  const auto count_of = [](const std::vector<bridge::StatisticsCount>& bars, const std::string& label) {
+    const auto bar = std::ranges::find(bars, label, &bridge::StatisticsCount::label);
+    return bar == bars.end() ? -1 : bar->count;
+  };
+
+  ASSERT_FALSE(report.months.empty() || report.series.empty() || report.people.empty() ||
+               report.decades.empty() || report.split.empty() || !report.bestDay);
+  const auto& month = report.months[report.months.size() / 2];
+  const auto in_month = alone(month.cards);
+  ASSERT_EQ(in_month.months.size(), 1u);
+  EXPECT_EQ(std::tuple(in_month.months[0].year, in_month.months[0].month, in_month.months[0].count),
+            std::tuple(month.year, month.month, month.count));
+  const auto& series = report.series.front();
+  const auto in_series = alone(series.cards);
+  ASSERT_EQ(in_series.series.size(), 1u);
+  EXPECT_EQ(std::tuple(in_series.series[0].name, in_series.series[0].owned),
+            std::tuple(series.name, series.owned));
+  for (const auto bars :
+       {&Statistics::Report::people, &Statistics::Report::decades, &Statistics::Report::split}) {
+    const auto& bar = (report.*bars).back();
+    EXPECT_EQ(count_of(alone(bar.cards).*bars, bar.label), bar.count) << bar.label;
+  }
+  const auto on_day = alone(report.bestDay->cards);
+  ASSERT_TRUE(on_day.bestDay);
+  EXPECT_EQ(std::tuple(on_day.bestDay->date, on_day.bestDay->count),
+            std::tuple(report.bestDay->date, report.bestDay->count));
+
+  // A click on the month chooses its cards and leaves the pane.
+  statistics().choose_positions(month.cards);
+  EXPECT_FALSE(statistics().shown());
+  const auto ids = opened(month.cards);
+  EXPECT_EQ(model->chosen().selected(), std::set<std::string>(ids.begin(), ids.end()));
 }
 
 TEST_F(SourceStatisticsTest, ChoosingCardsKeepsThoseShownAndLeavesThePane) {

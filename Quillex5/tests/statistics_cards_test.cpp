@@ -32,17 +32,18 @@ class StatisticsCardsTest : public ::testing::Test {
 };
 
 TEST_F(StatisticsCardsTest, RemarksFollowTheirRulesAndAtMostFourShow) {
+  // The report's lists hold positions in these cards.
+  const std::vector<std::string> cards = {"d", "m1", "m2", "x", "s0", "s1", "s2"};
   Report report = Statistics::empty_report();
-  EXPECT_TRUE(remarks(report, kNow).empty());
-  report.bestDay = bridge::StatisticsDay{"2024-13-40", 5, {"d"}};
+  EXPECT_TRUE(remarks(report, cards, kNow).empty());
+  report.bestDay = bridge::StatisticsDay{"2024-13-40", 5, {0}};
   report.busiestMonth = 0;
   report.busiestRatio = 1.2;
-  report.months = {{2023, 0, 2, 0, {"m1"}}, {2024, 0, 1, 0, {"m2"}}, {2024, 3, 1, 0, {"x"}}};
-  report.series = {
-      {"Two", 10, 2, {1}, {"s0"}}, {"Near", 10, 5, {4, 7}, {"s1"}}, {"Also", 10, 5, {1}, {"s2"}}};
+  report.months = {{2023, 0, 2, 0, {1}}, {2024, 0, 1, 0, {2}}, {2024, 3, 1, 0, {3}}};
+  report.series = {{"Two", 10, 2, {1}, {4}}, {"Near", 10, 5, {4, 7}, {5}}, {"Also", 10, 5, {1}, {6}}};
   report.top = {{"t1", "", 40, 20}, {"t2", "Cheap", 9, 0}};
   report.loans = {{"l1", "Dune", "Ana", std::nullopt, true}, {"l2", "Solaris", "Bo", "2026-02-20", false}};
-  const auto found = remarks(report, kNow);
+  const auto found = remarks(report, cards, kNow);
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].text, "Cards added all at once on 2024-13-40: 5.");
   EXPECT_EQ(found[1].text, "January is your month: 1.2 times more arrivals than an average month.");
@@ -55,25 +56,26 @@ TEST_F(StatisticsCardsTest, RemarksFollowTheirRulesAndAtMostFourShow) {
   report.busiestRatio = 1.19;
   report.series.clear();
   report.top = {{"t1", "A", 39.8, 20}};
-  EXPECT_TRUE(remarks(report, kNow).empty());
+  EXPECT_TRUE(remarks(report, cards, kNow).empty());
   report.loans[0].since = "2026-01-01";
-  ASSERT_EQ(remarks(report, kNow).size(), 1u);
-  EXPECT_EQ(remarks(report, kNow)[0].text, "Ana has had “Dune” for 1 month, and it's overdue.");
+  ASSERT_EQ(remarks(report, cards, kNow).size(), 1u);
+  EXPECT_EQ(remarks(report, cards, kNow)[0].text, "Ana has had “Dune” for 1 month, and it's overdue.");
 }
 
 // A symbol the drawings do not know would show as the neutral square on its tile.
 TEST_F(StatisticsCardsTest, EveryRemarkHasADrawingOfItsSymbol) {
   Report report = Statistics::empty_report();
-  report.bestDay = bridge::StatisticsDay{"2024-05-01", 5, {"d"}};
+  const std::vector<std::string> cards = {"d", "s"};
+  report.bestDay = bridge::StatisticsDay{"2024-05-01", 5, {0}};
   report.busiestMonth = 5;
   report.busiestRatio = 2;
-  report.series = {{"Near", 10, 5, {4}, {"s"}}};
+  report.series = {{"Near", 10, 5, {4}, {1}}};
   report.top = {{"t", "Dune", 40, 10}};
-  std::vector<Remark> found = remarks(report, kNow);
+  std::vector<Remark> found = remarks(report, cards, kNow);
   for (const bool late : {false, true}) {
     Report lent = Statistics::empty_report();
     lent.loans = {{"l", "Dune", "Ana", "2026-01-01", late}};
-    std::ranges::move(remarks(lent, kNow), std::back_inserter(found));
+    std::ranges::move(remarks(lent, cards, kNow), std::back_inserter(found));
   }
   ASSERT_EQ(found.size(), 6u);
   for (const Remark& remark : found) {

@@ -60,6 +60,15 @@ std::string joined_as_list(const std::vector<std::string>& texts) {
 
 }  // namespace
 
+std::vector<std::string> card_ids(const Statistics::CardPositions& positions,
+                                  const std::vector<std::string>& cards) {
+  std::vector<std::string> ids;
+  ids.reserve(positions.size());
+  for (const std::uint32_t i : positions)
+    if (i < cards.size()) ids.push_back(cards[i]);
+  return ids;
+}
+
 bool SourceStatistics::shown() const { return model_.sheets().shown(Sheet::Statistics); }
 
 void SourceStatistics::set_shown(bool shown) {
@@ -76,6 +85,7 @@ void SourceStatistics::forget() {
   model_.sheets().show(Sheet::Statistics, false);
   if (!report_) return;
   report_.reset();
+  cards_.clear();
   notices_.note(StatisticsChange::Report);
 }
 
@@ -95,9 +105,8 @@ void SourceStatistics::compute(Milliseconds after) {
 void SourceStatistics::start() {
   const std::string collection = *model_.collection().id();
   const std::string path = model_.context().collection_file(collection);
-  std::vector<std::string> cards;
-  cards.reserve(model_.rows().shown().size());
-  for (const auto& row : model_.rows().shown()) cards.push_back(row.id);
+  // The rows shown share their storage: the work takes their ids off the main thread.
+  RowList shown = model_.rows().shown();
   std::map<std::string, std::vector<std::string>> fields;
   for (const Measure measure : Statistics::all_measures) {
     std::vector<std::string> ids;
@@ -112,17 +121,22 @@ void SourceStatistics::start() {
   const Clock* clock = model_.context().scheduling.clock.get();
   const auto clock_owner = model_.context().scheduling.clock;
   computing_ = new_task();
-  // The ids and names move into the work: a copy of a large collection's ids costs tens of milliseconds.
+  // The names move into the work, and the ids the report's lists point into come back with it: a copy of a
+  // large collection's ids costs tens of milliseconds.
   hand_off(
       model_.context().scheduling, model_.weak_from_this(), computing_,
-      [path, cards = std::move(cards), fields = std::move(fields), counted,
+      [path, shown = std::move(shown), fields = std::move(fields), counted,
        counted_ids = std::move(counted_ids), period, today, clock, clock_owner] {
         return attempt([&] {
           const std::int64_t began = clock_owner->now();
+          std::vector<std::string> cards;
+          cards.reserve(shown.size());
+          for (const auto& row : shown) cards.push_back(row.id);
           auto answer =
               core_services::CollectionStore::statistics(path, cards, fields, counted_ids, period, today);
-          Computed computed{std::move(answer.report), fills_of(counted, answer), clock->now() - began,
-                            static_cast<std::int64_t>(cards.size())};
+          const auto count = static_cast<std::int64_t>(cards.size());
+          Computed computed{std::move(answer.report), std::move(cards), fills_of(counted, answer),
+                            clock->now() - began, count};
           return computed;
         });
       },
@@ -135,6 +149,7 @@ void SourceStatistics::start() {
         if (model_.collection().id() != collection) return;
         filled_ = std::move(outcome->filled);
         report_ = std::move(outcome->report);
+        cards_ = std::move(outcome->ids);
         ++generation_;
         last_compute_ = outcome->milliseconds;
         status_ = phrases::stats_status(outcome->cards, std::to_string(outcome->milliseconds));
@@ -263,6 +278,10 @@ void SourceStatistics::choose_cards(const std::vector<std::string>& cards) {
   model_.set_selected_cards(std::set<std::string>(kept.begin(), kept.end()));
   model_.chosen().reveal(kept.front());
   model_.writing().set_status(phrases::multi_chosen(static_cast<std::int64_t>(kept.size())));
+}
+
+void SourceStatistics::choose_positions(const Statistics::CardPositions& positions) {
+  choose_cards(card_ids(positions, cards_));
 }
 
 }  // namespace quillex::app

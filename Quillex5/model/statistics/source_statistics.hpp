@@ -7,7 +7,7 @@
 //   auto& statistics = model.part<SourceStatistics>();
 //   statistics.set_shown(true);              // the pane takes the panes' place and computes at once
 //   statistics.choose_period(Period::ThisYear);
-//   statistics.choose_cards(month.cards);    // leaves the pane for the cards' rows
+//   statistics.choose_positions(month.cards);  // leaves the pane for the rows of the month's cards
 //
 // A computation starts when the pane is shown, when the rows shown change, 0.6 s after the source's content
 // was read again (a run of edits computes once) and after a choice of field or period; each cancels the
@@ -35,6 +35,11 @@ struct StatisticsFill {
   bool operator==(const StatisticsFill&) const = default;
 };
 
+// The ids at the positions of a report's list in the cards the report was computed over, in order; a
+// position beyond them is passed over.
+std::vector<std::string> card_ids(const Statistics::CardPositions& positions,
+                                  const std::vector<std::string>& cards);
+
 enum class StatisticsChange { Report, Status };
 using StatisticsChanges = Changes<StatisticsChange>;
 
@@ -60,6 +65,9 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
 
   bool shown() const;
   const std::optional<Statistics::Report>& report() const { return report_; }
+  // The cards the report was computed over, in the order of the rows then shown: its lists of cards are
+  // positions in them.
+  const std::vector<std::string>& report_cards() const { return cards_; }
   const std::vector<StatisticsFill>& filled() const { return filled_; }
   std::int64_t generation() const { return generation_; }
   const std::string& status() const { return status_; }
@@ -95,10 +103,14 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
 
   // Chooses those of the cards that are shown and leaves the pane for them; nothing when none is shown.
   void choose_cards(const std::vector<std::string>& cards);
+  // The same for the cards at these positions of a list of the report.
+  void choose_positions(const Statistics::CardPositions& positions);
 
  private:
   struct Computed {
     Statistics::Report report;
+    // The cards the report was computed over.
+    std::vector<std::string> ids;
     std::vector<StatisticsFill> filled;
     std::int64_t milliseconds = 0;
     std::int64_t cards = 0;
@@ -107,6 +119,7 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
 
   AppModel& model_;
   std::optional<Statistics::Report> report_;
+  std::vector<std::string> cards_;
   std::vector<StatisticsFill> filled_;
   std::int64_t generation_ = 0;
   std::string status_;

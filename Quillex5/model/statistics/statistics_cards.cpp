@@ -4,10 +4,10 @@
 #include <cmath>
 #include <set>
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/statistics_formats.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 
 namespace quillex::app::statistics_cards {
 namespace {
@@ -32,27 +32,28 @@ std::string capitalised(const std::string& text) {
   return text;
 }
 
-std::optional<Remark> day_remark(const Report& report) {
+std::optional<Remark> day_remark(const Report& report, const std::vector<std::string>& cards) {
   if (!report.bestDay) return std::nullopt;
   const auto& day = *report.bestDay;
   return Remark{"day", "shippingbox",
-                phrases::stats_remark_day(day.count, long_day(day.date).value_or(day.date)), day.cards};
+                phrases::stats_remark_day(day.count, long_day(day.date).value_or(day.date)),
+                card_ids(day.cards, cards)};
 }
 
-std::optional<Remark> month_remark(const Report& report) {
+std::optional<Remark> month_remark(const Report& report, const std::vector<std::string>& cards) {
   if (!report.busiestMonth || report.busiestRatio < 1.2) return std::nullopt;
   const std::int64_t month = std::max<std::int64_t>(*report.busiestMonth, 1);
-  std::vector<std::string> cards;
+  Statistics::CardPositions positions;
   for (const auto& entry : report.months)
     if (entry.month == *report.busiestMonth)
-      cards.insert(cards.end(), entry.cards.begin(), entry.cards.end());
+      positions.insert(positions.end(), entry.cards.begin(), entry.cards.end());
   return Remark{
       "month", "calendar",
       phrases::stats_remark_month(capitalised(month_name(month)), format_decimal(report.busiestRatio, 1)),
-      std::move(cards)};
+      card_ids(positions, cards)};
 }
 
-std::optional<Remark> series_remark(const Report& report) {
+std::optional<Remark> series_remark(const Report& report, const std::vector<std::string>& cards) {
   const bridge::StatisticsSeries* best = nullptr;
   for (const auto& series : report.series) {
     if (series.highest < 3 || series.missing.empty() || series.missing.size() > 2) continue;
@@ -67,7 +68,8 @@ std::optional<Remark> series_remark(const Report& report) {
     missing = phrases::filled("stats.missingMany", {{"numbers", std::to_string(best->missing[0]) + link +
                                                                     std::to_string(best->missing[1])}});
   }
-  return Remark{"series", "books.vertical", phrases::stats_remark_series(best->name, missing), best->cards};
+  return Remark{"series", "books.vertical", phrases::stats_remark_series(best->name, missing),
+                card_ids(best->cards, cards)};
 }
 
 std::optional<Remark> gain_remark(const Report& report) {
@@ -140,10 +142,10 @@ std::vector<Figure> hero_figures(const Report& report, const std::string& curren
   return figures;
 }
 
-std::vector<Remark> remarks(const Report& report, std::int64_t now) {
+std::vector<Remark> remarks(const Report& report, const std::vector<std::string>& cards, std::int64_t now) {
   std::vector<Remark> found;
-  for (auto remark : {day_remark(report), month_remark(report), series_remark(report), gain_remark(report),
-                      loan_remark(report, now)}) {
+  for (auto remark : {day_remark(report, cards), month_remark(report, cards), series_remark(report, cards),
+                      gain_remark(report), loan_remark(report, now)}) {
     if (remark && found.size() < 4) found.push_back(std::move(*remark));
   }
   return found;
@@ -197,7 +199,7 @@ std::vector<SeriesRow> series_rows(const Report& report) {
     if (rows.size() == 8) break;
     SeriesRow row;
     row.name = series.name;
-    row.cards = series.cards;
+    row.positions = series.cards;
     const auto m = static_cast<std::int64_t>(series.missing.size());
     if (series.highest < 1) {
       row.figures = phrases::common_cards(series.owned);

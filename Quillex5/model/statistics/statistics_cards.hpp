@@ -3,7 +3,8 @@
 // What each card of the statistics pane shows, worked out from the core's report and nothing else: the
 // texts, levels, shares and the cards a click chooses. The pane's widgets only draw these.
 //
-//   for (const Remark& remark : statistics_cards::remarks(report, now)) tile(remark.text, remark.cards);
+//   for (const Remark& remark : statistics_cards::remarks(report, cards, now)) tile(remark.text,
+//   remark.cards);
 //
 // Pure functions of their arguments; the texts come in the interface language and the user's locale.
 
@@ -39,9 +40,10 @@ struct Remark {
   std::string text;
   std::vector<std::string> cards;
 };
-// The remarks of the report in their order (day, month, series, gain, loan), at most four; `now` in
-// milliseconds since 1970 dates the loans.
-std::vector<Remark> remarks(const Report& report, std::int64_t now);
+// The remarks of the report in their order (day, month, series, gain, loan), at most four, each with the ids
+// of its cards, `cards` being those the report was computed over; `now` in milliseconds since 1970 dates the
+// loans.
+std::vector<Remark> remarks(const Report& report, const std::vector<std::string>& cards, std::int64_t now);
 
 // The heat grid of arrivals: the years drawn, most recent first (at most 18), and the busiest month's count.
 struct Calendar {
@@ -67,7 +69,8 @@ struct SeriesRow {
   bool complete = true;
   std::string missing;
   std::string help;
-  std::vector<std::string> cards;
+  // The series' cards, as positions in the cards the report was computed over.
+  Statistics::CardPositions positions;
 };
 // The header and the first eight series.
 std::string series_header(const Report& report);

@@ -218,7 +218,8 @@ class RemarksContent final : public PaintedContent {
   static constexpr int kSymbol = 20;
   std::vector<Remark> current() const {
     const auto& report = statistics().report();
-    return report ? remarks(*report, parts_.scheduling.clock->now()) : std::vector<Remark>{};
+    return report ? remarks(*report, statistics().report_cards(), parts_.scheduling.clock->now())
+                  : std::vector<Remark>{};
   }
   int columns(int width, std::size_t count) const {
     return std::clamp((width + 10) / 240, 1, std::max(1, static_cast<int>(count)));
@@ -338,7 +339,7 @@ class CalendarContent final : public PaintedContent {
           painter.setBrush(Qt::NoBrush);
           painter.drawRoundedRect(QRectF(cell).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
         }
-        add_hit({cell, key, entry ? entry->cards : std::vector<std::string>{}, {}, {}});
+        add_hit({cell, key, {}, {}, {}, entry ? entry->cards : Statistics::CardPositions{}});
       }
       y += kCell + 3;
     }
@@ -484,7 +485,7 @@ class BarListContent final : public PaintedContent {
     const int line = fontMetrics().height();
     int y = header();
     const auto row = [&](const std::string& label, std::int64_t count,
-                         const std::vector<std::string>& cards) {
+                         const Statistics::CardPositions& cards) {
       const QRect whole(0, y, width, line);
       painter.setPen(palette().text().color());
       painter.drawText(QRect(0, y, 130, line), Qt::AlignLeft | Qt::AlignVCenter,
@@ -502,10 +503,11 @@ class BarListContent final : public PaintedContent {
                        q(format_count(count)));
       add_hit({whole,
                label,
-               cards,
+               {},
                q(cards.empty() ? phrases::common_label_value(label, format_count(count))
                                : phrases::stats_row_choose_help(count, label)),
-               {}});
+               {},
+               cards});
       y += line + 6;
     };
     for (const auto& bar : bars()) row(bar.label, bar.count, bar.cards);
@@ -563,7 +565,7 @@ class SeriesContent final : public PaintedContent {
         painter.drawText(QRect(0, y + line + 12, width, line), Qt::AlignLeft | Qt::AlignVCenter,
                          elided(fontMetrics(), row.missing, width));
       }
-      add_hit({whole, row.name, row.cards, q(row.help), {}});
+      add_hit({whole, row.name, {}, q(row.help), {}, row.positions});
       y += row_height(row) + 8;
     }
   }
@@ -637,9 +639,10 @@ class DecadesContent final : public PaintedContent {
       }
       add_hit({QRectF(band * static_cast<double>(i), 0, band, kHeight).toAlignedRect(),
                decade.label,
-               decade.cards,
+               {},
                q(phrases::text("stats.clickColumn")),
-               {}});
+               {},
+               decade.cards});
     }
   }
 };
@@ -838,7 +841,8 @@ const PaintedContent::Hit* PaintedContent::hit_at(QPoint point) const {
 void PaintedContent::mouseMoveEvent(QMouseEvent* event) {
   const Hit* hit = hit_at(event->position().toPoint());
   const std::string key = hit ? hit->key : std::string();
-  setCursor(hit && (!hit->cards.empty() || hit->action) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setCursor(hit && (!hit->cards.empty() || !hit->positions.empty() || hit->action) ? Qt::PointingHandCursor
+                                                                                   : Qt::ArrowCursor);
   setToolTip(hit ? hit->help : QString());
   if (key != hovered_) {
     hovered_ = key;
@@ -850,6 +854,8 @@ void PaintedContent::mousePressEvent(QMouseEvent* event) {
   const Hit* hit = event->button() == Qt::LeftButton ? hit_at(event->position().toPoint()) : nullptr;
   if (!hit) return;
   if (hit->action) return hit->action();
+  if (!hit->positions.empty())
+    return statistics().choose_positions(Statistics::CardPositions(hit->positions));
   if (!hit->cards.empty()) statistics().choose_cards(std::vector<std::string>(hit->cards));
 }
 

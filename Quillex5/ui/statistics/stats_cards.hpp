@@ -38,9 +38,11 @@ class PaintedContent : public QWidget {
   struct Hit {
     QRect rect;
     std::string key;
+    // The cards a click chooses: by id, or as positions in the cards the report was computed over.
     std::vector<std::string> cards;
     QString help;
     std::function<void()> action;
+    Statistics::CardPositions positions;
   };
 
   virtual int content_height(int width) const = 0;

@@ -113,11 +113,16 @@ std::optional<std::string> day(const Entry* entry);
 // The texts of an entry: its elements, the tags a text would give, or its one text.
 std::vector<std::string> texts(const Entry& entry);
 
+// The cards of a bar, a month, a series or a day: their positions in the cards the report was asked for,
+// in position order. A window turns them into ids only for what the user opens: the lists of a large
+// collection hold about a million cards, which as ids cost more to make and carry than the whole report.
+using CardPositions = std::vector<std::uint32_t>;
+
 // A bar: a value and the cards holding it.
 struct StatisticsCount {
   std::string label;
   std::int64_t count = 0;
-  std::vector<std::string> cards;
+  CardPositions cards;
 };
 
 // The owned cards bought in one month.
@@ -126,7 +131,7 @@ struct StatisticsMonth {
   std::int64_t month = 0;
   std::int64_t count = 0;
   double paid = 0;
-  std::vector<std::string> cards;
+  CardPositions cards;
 };
 
 // The collection at the end of a month: what it had cost and what it was worth.
@@ -144,7 +149,7 @@ struct StatisticsSeries {
   std::int64_t highest = 0;
   // The numbers from 1 to `highest` that no owned card holds, ascending.
   std::vector<std::int64_t> missing;
-  std::vector<std::string> cards;
+  CardPositions cards;
 };
 
 struct StatisticsValued {
@@ -166,7 +171,7 @@ struct StatisticsLoan {
 struct StatisticsDay {
   std::string date;
   std::int64_t count = 0;
-  std::vector<std::string> cards;
+  CardPositions cards;
 };
 
 // From this many cards a report's steps, and the copy of its facts, run on several threads: below it,

@@ -18,7 +18,7 @@ constexpr std::uint32_t kNone = Facts::kNone;
 struct MonthTotals {
   std::int64_t count = 0;
   double paid = 0;
-  std::vector<std::string> cards;
+  CardPositions cards;
 };
 
 std::optional<std::int64_t> year_of(std::string_view day) {
@@ -150,7 +150,7 @@ void add_dates(const Shared& shared, StatisticsReport& report) {
     MonthTotals& month = *month_of_day[text];
     ++month.count;
     month.paid += facts.price[i].value_or(0);
-    month.cards.push_back(shared.cards[i]);
+    month.cards.push_back(static_cast<std::uint32_t>(i));
     ++days[day_of_text[text]].second;
     if (const std::int64_t m = number_of_month[text]; m >= 1 && m <= 12)
       ++of_the_year[static_cast<std::size_t>(m - 1)];
@@ -178,7 +178,7 @@ void add_dates(const Shared& shared, StatisticsReport& report) {
     StatisticsDay day{facts.text(days[*best].first), static_cast<std::int64_t>(days[*best].second), {}};
     day.cards.reserve(days[*best].second);
     for (std::size_t i : dated) {
-      if (day_of_text[facts.day[i]] == *best) day.cards.push_back(shared.cards[i]);
+      if (day_of_text[facts.day[i]] == *best) day.cards.push_back(static_cast<std::uint32_t>(i));
     }
     report.best_day = std::move(day);
   }

@@ -20,8 +20,8 @@ using Text = Facts::Text;
 // Numbers above this are no place in a series: the series counts as not numbered.
 constexpr std::int64_t kHighestNumbered = 500;
 
-// A series or bar holds the positions of its cards: their ids are copied only for those the report keeps, of
-// the thousands that may open.
+// A series or bar holds the positions of its cards, kept only for those the report keeps, of the thousands
+// that may open.
 struct SeriesTotals {
   std::string name;
   std::vector<std::size_t> positions;
@@ -33,11 +33,11 @@ struct Bar {
   std::vector<std::size_t> positions;
 };
 
-std::vector<std::string> ids_at(const Shared& shared, const std::vector<std::size_t>& positions) {
-  std::vector<std::string> ids;
-  ids.reserve(positions.size());
-  for (std::size_t i : positions) ids.push_back(shared.cards[i]);
-  return ids;
+CardPositions kept(const std::vector<std::size_t>& positions) {
+  CardPositions out;
+  out.reserve(positions.size());
+  for (std::size_t i : positions) out.push_back(static_cast<std::uint32_t>(i));
+  return out;
 }
 
 // Sorts by count, most first, then by the sort keys of the names and their bytes; stable.
@@ -95,13 +95,13 @@ std::vector<Bar> bars(const Shared& shared, const Facts::Texts& held) {
 }
 
 // The first `most` bars.
-std::vector<StatisticsCount> counts(const Shared& shared, std::vector<Bar>&& bars, std::size_t most) {
+std::vector<StatisticsCount> counts(std::vector<Bar>&& bars, std::size_t most) {
   std::vector<StatisticsCount> out;
   out.reserve(std::min(most, bars.size()));
   for (std::size_t b = 0; b < bars.size() && b < most; ++b) {
     out.push_back(StatisticsCount{std::move(bars[b].label),
                                   static_cast<std::int64_t>(bars[b].positions.size()),
-                                  ids_at(shared, bars[b].positions)});
+                                  kept(bars[b].positions)});
   }
   return out;
 }
@@ -162,17 +162,17 @@ void add_series(const Shared& shared, StatisticsReport& report) {
       [](const auto& s) -> std::string_view { return s.first.name; });
   if (all.size() > kMostSeries) all.resize(kMostSeries);
   for (auto& [series, positions] : all) {
-    series.cards = ids_at(shared, positions);
+    series.cards = kept(positions);
     report.series.push_back(std::move(series));
   }
 }
 
 void add_decades(const Shared& shared, StatisticsReport& report) {
-  std::map<std::int64_t, std::vector<std::string>> decades;
+  std::map<std::int64_t, CardPositions> decades;
   for (std::size_t i : shared.owned) {
     const auto& year = shared.facts.year[i];
     if (!year || *year < 1000 || *year > shared.year_of_today + 1) continue;
-    decades[*year - *year % 10].push_back(shared.cards[i]);
+    decades[*year - *year % 10].push_back(static_cast<std::uint32_t>(i));
   }
   for (auto& [decade, cards] : decades) {
     report.decades.push_back(
@@ -183,7 +183,7 @@ void add_decades(const Shared& shared, StatisticsReport& report) {
 void add_people(const Shared& shared, StatisticsReport& report) {
   std::vector<Bar> people = bars(shared, shared.facts.people);
   report.people_count = static_cast<std::int64_t>(people.size());
-  report.people = counts(shared, std::move(people), kMostPeople);
+  report.people = counts(std::move(people), kMostPeople);
 }
 
 void add_split(const Shared& shared, StatisticsReport& report) {
@@ -201,7 +201,7 @@ void add_split(const Shared& shared, StatisticsReport& report) {
     }
     report.split_others = static_cast<std::int64_t>(others.size());
   }
-  report.split = counts(shared, std::move(split), kMostSplit);
+  report.split = counts(std::move(split), kMostSplit);
 }
 
 }  // namespace quillex::model::statistics::detail

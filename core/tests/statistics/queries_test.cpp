@@ -168,13 +168,15 @@ TEST_F(StatisticsQueries, TheFixtureCollectionGivesTheFiguresWorkedOutByHandForE
   curve += R"({"year":2025,"month":1,"paid":57,"value":75},{"year":2025,"month":2,"paid":65,"value":125})";
 
   const auto all = figures("all");
-  expect_members(all.report, R"({
+  expect_members(all.report, fixture_cards,
+                 R"({
     "count":6,"owned":4,"wished":2,"paid":65,"paidCount":4,"value":80,"valueCount":2,"worth":125,"worthCount":4,
     "gain":60,"gainCount":2,
     "months":[{"year":2023,"month":11,"count":1,"paid":20,"cards":["b3"]},
               {"year":2024,"month":6,"count":2,"paid":37,"cards":["b1","r1"]},
               {"year":2025,"month":2,"count":1,"paid":8,"cards":["b2"]}],
-    "curve":[)" + curve + R"(],
+    "curve":[)" + curve +
+                     R"(],
     "series":[{"name":"Tintin","owned":2,"highest":20,"missing":[1,2,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19],
                "cards":["b1","b2"]}],
     "seriesCount":1,"wholeSeries":0,
@@ -188,7 +190,7 @@ TEST_F(StatisticsQueries, TheFixtureCollectionGivesTheFiguresWorkedOutByHandForE
     "top":[{"card":"b2","title":"Tintin en Am\u00e9rique","value":50,"paid":8},
            {"card":"b1","title":"Tintin au Tibet","value":30,"paid":12}],
     "loans":)" + std::string(loans) +
-                                 R"(,
+                     R"(,
     "bestDay":null,"busiestMonth":null,"busiestRatio":0})");
   EXPECT_EQ(all.filled.size(), 3u);
   EXPECT_EQ(*all.filled.get("f-title"), 4);
@@ -197,7 +199,7 @@ TEST_F(StatisticsQueries, TheFixtureCollectionGivesTheFiguresWorkedOutByHandForE
   EXPECT_EQ(*all.families.get("fb"), 4);
   EXPECT_EQ(*all.families.get("fr"), 2);
 
-  expect_members(figures("twelveMonths").report, R"({
+  expect_members(figures("twelveMonths").report, fixture_cards, R"({
     "count":4,"owned":3,"wished":1,"paid":45,"paidCount":3,"value":80,"valueCount":2,"worth":105,"worthCount":3,
     "gain":60,"gainCount":2,
     "months":[{"year":2024,"month":6,"count":2,"paid":37,"cards":["b1","r1"]},
@@ -214,7 +216,7 @@ TEST_F(StatisticsQueries, TheFixtureCollectionGivesTheFiguresWorkedOutByHandForE
              {"label":"Modal","count":1,"cards":["r1"]}],
     "loans":)" + std::string(loans) + "}");
 
-  expect_members(figures("thisYear").report, R"({
+  expect_members(figures("thisYear").report, fixture_cards, R"({
     "count":2,"owned":1,"wished":1,"paid":8,"paidCount":1,"value":50,"valueCount":1,"worth":50,"worthCount":1,
     "gain":42,"gainCount":1,
     "months":[{"year":2025,"month":2,"count":1,"paid":8,"cards":["b2"]}],
@@ -226,7 +228,7 @@ TEST_F(StatisticsQueries, TheFixtureCollectionGivesTheFiguresWorkedOutByHandForE
     "top":[{"card":"b2","title":"Tintin en Am\u00e9rique","value":50,"paid":8}],
     "loans":)" + std::string(loans) + "}");
 
-  expect_members(figures("lastYear").report, R"({
+  expect_members(figures("lastYear").report, fixture_cards, R"({
     "count":2,"owned":2,"wished":0,"paid":37,"paidCount":2,"value":30,"valueCount":1,"worth":55,"worthCount":2,
     "gain":18,"gainCount":1,
     "curve":[{"year":2024,"month":6,"paid":37,"value":55}],
@@ -271,7 +273,7 @@ TEST_F(StatisticsQueries, GoneFieldsAndUnknownCardsAreNoFailure) {
   const std::vector<std::string> counted = {"gone", "f-value"};
   auto computed = base::model::statistics(store(), *request, cards, counted, kToday);
   ASSERT_TRUE(computed) << computed.error().display();
-  expect_members(computed->report, R"({"count":2,"owned":2,"value":30,
+  expect_members(computed->report, cards, R"({"count":2,"owned":2,"value":30,
     "top":[{"card":"b1","title":"","value":30,"paid":null}],
     "loans":[{"card":"b1","title":"","borrower":"Marie","since":"2025-01-10","late":true}]})");
   EXPECT_EQ(computed->filled.size(), 1u);
@@ -371,8 +373,8 @@ TEST_F(StatisticsQueries, ManyCardsAreReadWholeWithTheSameFiguresAsChosenOnes) {
   auto read_whole = store().statistics(twice, large_fields, counted, Period::LastYear, kToday);
   ASSERT_TRUE(read_whole) << read_whole.error().message;
 
-  EXPECT_EQ(json::canonical(report_value(read_whole->report)),
-            json::canonical(report_value(through_selection->report)));
+  EXPECT_EQ(json::canonical(report_value(read_whole->report, twice)),
+            json::canonical(report_value(through_selection->report, cards)));
   for (const auto* figures : {&*through_selection, &*read_whole}) {
     // Cards 0 to 1998 bought in 2024 are the even ones, of which every fifth is a wish.
     EXPECT_EQ(figures->report.count, 1000);
@@ -518,8 +520,8 @@ TEST_F(StatisticsQueries, TheCardsReadFromTheBaseGiveTheReportOfTheirEntries) {
       SCOPED_TRACE(std::string(period.name()) + (unknown ? ", read whole" : ", through the selection"));
       auto read = store().statistics(cards, fields, counted, period, kToday);
       ASSERT_TRUE(read) << read.error().message;
-      EXPECT_EQ(json::canonical(report_value(read->report)),
-                json::canonical(report_value(model::statistics::report(padded, period, kToday))));
+      EXPECT_EQ(json::canonical(report_value(read->report, cards)),
+                json::canonical(report_value(model::statistics::report(padded, period, kToday), cards)));
       for (const Held& held : table)
         EXPECT_EQ(*read->filled.get(held.field), holding[held.field]) << held.field;
       EXPECT_EQ(*read->families.get("fam"), 8);
@@ -547,9 +549,9 @@ TEST_F(StatisticsQueries, EqualStoredTextsAreOneValueOnlyWhenStoredTheSameWay) {
 
   auto read = store().statistics(cards, fields, {}, Period::All, kToday);
   ASSERT_TRUE(read) << read.error().message;
-  EXPECT_EQ(
-      json::canonical(report_value(read->report)),
-      json::canonical(report_value(model::statistics::report(input(cards, fields), Period::All, kToday))));
+  EXPECT_EQ(json::canonical(report_value(read->report, cards)),
+            json::canonical(
+                report_value(model::statistics::report(input(cards, fields), Period::All, kToday), cards)));
   std::vector<std::string> lent_cards;
   for (const auto& loan : read->report.loans) lent_cards.push_back(loan.card);
   EXPECT_EQ(lent_cards, (std::vector<std::string>{"c1", "c2"}));
@@ -768,8 +770,8 @@ TEST_F(StatisticsQueries, TheStatisticsOfEveryFieldKindAreThoseOfTheirEntriesRea
                      (shared ? ", on several connections" : ""));
         auto read = store().statistics(cards, varied.fields, varied.counted, period, kToday);
         ASSERT_TRUE(read) << read.error().message;
-        EXPECT_EQ(json::canonical(report_value(read->report)),
-                  json::canonical(report_value(model::statistics::report(entries, period, kToday))));
+        EXPECT_EQ(json::canonical(report_value(read->report, cards)),
+                  json::canonical(report_value(model::statistics::report(entries, period, kToday), cards)));
         EXPECT_EQ(read->filled.size(), entries.filled.size());
         for (const auto& [id, count] : entries.filled) EXPECT_EQ(*read->filled.get(id), count) << id;
         EXPECT_EQ(read->families.size(), entries.families.size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,9 +56,17 @@ inline Input input_of(const std::vector<CardSpec>& specs) {
   return input;
 }
 
-inline json::Value cards_value(const std::vector<std::string>& cards) {
+// The ids at the positions a report lists, a position beyond the cards shown as its number.
+inline std::vector<std::string> ids_at(const CardPositions& positions, std::span<const std::string> cards) {
+  std::vector<std::string> ids;
+  for (const std::uint32_t i : positions)
+    ids.push_back(i < cards.size() ? cards[i] : "#" + std::to_string(i));
+  return ids;
+}
+
+inline json::Value cards_value(const CardPositions& positions, std::span<const std::string> cards) {
   json::Array out;
-  for (const auto& card : cards) out.emplace_back(card);
+  for (const auto& card : ids_at(positions, cards)) out.emplace_back(card);
   return json::Value(std::move(out));
 }
 
@@ -65,23 +74,26 @@ inline json::Value optional_number(const std::optional<double>& n) {
   return n ? json::Value(*n) : json::Value();
 }
 
-inline json::Value counts_value(const std::vector<StatisticsCount>& counts) {
+inline json::Value counts_value(const std::vector<StatisticsCount>& counts,
+                                std::span<const std::string> cards) {
   json::Array out;
   for (const auto& c : counts) {
-    out.push_back(json::object({{"label", c.label}, {"count", c.count}, {"cards", cards_value(c.cards)}}));
+    out.push_back(
+        json::object({{"label", c.label}, {"count", c.count}, {"cards", cards_value(c.cards, cards)}}));
   }
   return json::Value(std::move(out));
 }
 
-// The whole report as JSON, for comparisons whose failures read well.
-inline json::Value report_value(const StatisticsReport& r) {
+// The whole report as JSON, for comparisons whose failures read well; the cards it lists by their ids in the
+// cards it was asked for.
+inline json::Value report_value(const StatisticsReport& r, std::span<const std::string> cards) {
   json::Array months, curve, series, top, loans, missing;
   for (const auto& m : r.months) {
     months.push_back(json::object({{"year", m.year},
                                    {"month", m.month},
                                    {"count", m.count},
                                    {"paid", m.paid},
-                                   {"cards", cards_value(m.cards)}}));
+                                   {"cards", cards_value(m.cards, cards)}}));
   }
   for (const auto& p : r.curve) {
     curve.push_back(
@@ -94,7 +106,7 @@ inline json::Value report_value(const StatisticsReport& r) {
                                    {"owned", s.owned},
                                    {"highest", s.highest},
                                    {"missing", json::Value(std::move(numbers))},
-                                   {"cards", cards_value(s.cards)}}));
+                                   {"cards", cards_value(s.cards, cards)}}));
   }
   for (const auto& v : r.top) {
     top.push_back(json::object(
@@ -111,7 +123,7 @@ inline json::Value report_value(const StatisticsReport& r) {
   if (r.best_day) {
     best = json::object({{"date", r.best_day->date},
                          {"count", r.best_day->count},
-                         {"cards", cards_value(r.best_day->cards)}});
+                         {"cards", cards_value(r.best_day->cards, cards)}});
   }
   return json::object({
       {"count", r.count},
@@ -130,10 +142,10 @@ inline json::Value report_value(const StatisticsReport& r) {
       {"series", json::Value(std::move(series))},
       {"seriesCount", r.series_count},
       {"wholeSeries", r.whole_series},
-      {"people", counts_value(r.people)},
+      {"people", counts_value(r.people, cards)},
       {"peopleCount", r.people_count},
-      {"decades", counts_value(r.decades)},
-      {"split", counts_value(r.split)},
+      {"decades", counts_value(r.decades, cards)},
+      {"split", counts_value(r.split, cards)},
       {"splitOthers", r.split_others},
       {"top", json::Value(std::move(top))},
       {"loans", json::Value(std::move(loans))},
@@ -144,8 +156,9 @@ inline json::Value report_value(const StatisticsReport& r) {
 }
 
 // The members of the report's JSON named by the keys of `expected`, compared as canonical texts.
-inline void expect_members(const StatisticsReport& r, std::string_view expected) {
-  const json::Value whole = report_value(r);
+inline void expect_members(const StatisticsReport& r, std::span<const std::string> cards,
+                           std::string_view expected) {
+  const json::Value whole = report_value(r, cards);
   const json::Value wanted = js(expected);
   json::Object picked;
   for (const auto& [key, member] : *wanted.as_object()) {
@@ -154,6 +167,17 @@ inline void expect_members(const StatisticsReport& r, std::string_view expected)
     if (found) picked.emplace(key, *found);
   }
   EXPECT_EQ(json::canonical(json::Value(std::move(picked))), json::canonical(wanted));
+}
+
+// A report with the cards it was asked for, which its lists name by position.
+struct Reported : StatisticsReport {
+  std::vector<std::string> cards;
+};
+inline Reported report_of(const Input& input, Period period, std::string_view today) {
+  return Reported{report(input, period, today), input.cards};
+}
+inline void expect_members(const Reported& r, std::string_view expected) {
+  expect_members(r, r.cards, expected);
 }
 
 }  // namespace quillex::model::statistics::testing

@@ -45,7 +45,7 @@ TEST(StatisticsInput, EntriesAreFoundByPositionAndNeverFail) {
 }
 
 TEST(StatisticsReport, OfNoCardIsEmpty) {
-  expect_members(report(input_of({}), Period::All, kToday), R"({
+  expect_members(report_of(input_of({}), Period::All, kToday), R"({
     "count":0,"owned":0,"wished":0,"paid":0,"paidCount":0,"value":0,"valueCount":0,"worth":0,"worthCount":0,
     "gain":null,"gainCount":0,"months":[],"curve":[],"series":[],"seriesCount":0,"wholeSeries":0,"people":[],
     "peopleCount":0,"decades":[],"split":[],"splitOthers":0,"top":[],"loans":[],"bestDay":null,
@@ -94,7 +94,7 @@ TEST(StatisticsReport, PeriodsPickCardsByTheirPurchaseDay) {
 }
 
 TEST(StatisticsReport, SumsTheMoneyOfOwnedCardsAndListsTheMostValued) {
-  const StatisticsReport r = report(
+  const Reported r = report_of(
       input_of({
           {"both-gain", {{M::PurchasePrice, number(10)}, {M::Value, number(15)}, {M::Title, value("Un")}}},
           {"both-loss", {{M::PurchasePrice, value("20,00 €")}, {M::Value, number(12, FieldType::Number)}}},
@@ -134,7 +134,7 @@ TEST(StatisticsReport, SumsTheMoneyOfOwnedCardsAndListsTheMostValued) {
 
 TEST(StatisticsReport, ListsEveryCardLentOutOldestLoanFirst) {
   auto loan = [](const char* text) { return value(js(text), FieldType::Loan); };
-  const StatisticsReport r = report(
+  const Reported r = report_of(
       input_of({
           {"recent",
            {{M::Loan, loan(R"({"borrower":"  Marie  ","loanDate":"2023-05-01","returnDate":"2025-03-14"})")},
@@ -156,18 +156,18 @@ TEST(StatisticsReport, ListsEveryCardLentOutOldestLoanFirst) {
 
 TEST(StatisticsReport, PlacesOwnedCardsInTimeByTheirPurchaseDay) {
   // One card: one month, one point.
-  expect_members(report(input_of({{"c1",
-                                   {{M::PurchaseDate, date("2024-05-10")},
-                                    {M::PurchasePrice, number(12)},
-                                    {M::Value, number(20)}}}}),
-                        Period::All, kToday),
+  expect_members(report_of(input_of({{"c1",
+                                      {{M::PurchaseDate, date("2024-05-10")},
+                                       {M::PurchasePrice, number(12)},
+                                       {M::Value, number(20)}}}}),
+                           Period::All, kToday),
                  R"({"months":[{"year":2024,"month":5,"count":1,"paid":12,"cards":["c1"]}],
                      "curve":[{"year":2024,"month":5,"paid":12,"value":20}],"bestDay":null,"busiestMonth":null})");
 
   // A month without purchases repeats the month before; the curve crosses the year; a value without a price
   // adds nothing to what was paid. Days come from dates, instants and typed days alike.
   expect_members(
-      report(
+      report_of(
           input_of({
               {"feb",
                {{M::PurchaseDate, date("02/02/2025", FieldType::Text)}, {M::PurchasePrice, number(5)}}},
@@ -186,12 +186,12 @@ TEST(StatisticsReport, PlacesOwnedCardsInTimeByTheirPurchaseDay) {
 
 TEST(StatisticsReport, AMonthNoCalendarHasCannotMakeTheCurveEndless) {
   // Dates shaped like days are taken as stored, months beyond 12 included.
-  expect_members(report(input_of({
-                            {"a", {{M::PurchaseDate, date("2024-11-03")}, {M::PurchasePrice, number(1)}}},
-                            {"b", {{M::PurchaseDate, date("2024-50-01")}, {M::PurchasePrice, number(2)}}},
-                            {"c", {{M::PurchaseDate, date("2025-02-01")}, {M::PurchasePrice, number(4)}}},
-                        }),
-                        Period::All, kToday),
+  expect_members(report_of(input_of({
+                               {"a", {{M::PurchaseDate, date("2024-11-03")}, {M::PurchasePrice, number(1)}}},
+                               {"b", {{M::PurchaseDate, date("2024-50-01")}, {M::PurchasePrice, number(2)}}},
+                               {"c", {{M::PurchaseDate, date("2025-02-01")}, {M::PurchasePrice, number(4)}}},
+                           }),
+                           Period::All, kToday),
                  R"({"months":[{"year":2024,"month":11,"count":1,"paid":1,"cards":["a"]},
                                {"year":2024,"month":50,"count":1,"paid":2,"cards":["b"]},
                                {"year":2025,"month":2,"count":1,"paid":4,"cards":["c"]}],
@@ -215,7 +215,7 @@ TEST(StatisticsReport, FindsTheBestDayAndTheBusiestMonth) {
     for (std::size_t i = 0; i < days.size(); ++i) {
       specs.push_back({"c" + std::to_string(i), {{M::PurchaseDate, date(days[i])}}});
     }
-    return report(input_of(specs), Period::All, kToday);
+    return report_of(input_of(specs), Period::All, kToday);
   };
   auto best = [](const StatisticsReport& r) {
     return r.best_day ? r.best_day->date + "/" + std::to_string(r.best_day->count) : "none";
@@ -227,8 +227,8 @@ TEST(StatisticsReport, FindsTheBestDayAndTheBusiestMonth) {
                         "2024-06-02"})),
             "2024-06-02/4");
   EXPECT_EQ(best(dated({"2024-06-01", "2024-06-01", "2024-06-02", "2024-06-03"})), "none");
-  EXPECT_EQ(dated({"2024-06-01", "2024-06-01", "2024-06-01"}).best_day->cards,
-            (std::vector<std::string>{"c0", "c1", "c2"}));
+  const Reported three = dated({"2024-06-01", "2024-06-01", "2024-06-01"});
+  EXPECT_EQ(ids_at(three.best_day->cards, three.cards), (std::vector<std::string>{"c0", "c1", "c2"}));
 
   // 6 in March, 6 in May, 12 over the other months with fewer each.
   std::vector<const char*> days;
@@ -274,7 +274,7 @@ TEST(StatisticsReport, GathersSeriesWithTheirMissingNumbers) {
   add("   ", number(1, FieldType::Number));
   specs.push_back({"no-series", {{M::Number, number(1, FieldType::Number)}}});
 
-  const StatisticsReport r = report(input_of(specs), Period::All, kToday);
+  const Reported r = report_of(input_of(specs), Period::All, kToday);
   expect_members(r, R"({"seriesCount":6,"wholeSeries":1,"series":[
     {"name":"Odd","owned":5,"highest":7,"missing":[1,2,3,4,5,6],"cards":["c9","c10","c11","c12","c13"]},
     {"name":"Les \u00c9toiles","owned":3,"highest":4,"missing":[3],"cards":["c0","c1","c2"]},
@@ -329,7 +329,7 @@ TEST(StatisticsReport, CountsPeopleAndSplitValuesOncePerCard) {
   for (int i = 0; i < 8; ++i) {
     specs.push_back({"p" + std::to_string(i), {{M::People, value("Person " + std::to_string(i))}}});
   }
-  const StatisticsReport r = report(input_of(specs), Period::All, kToday);
+  const Reported r = report_of(input_of(specs), Period::All, kToday);
   EXPECT_EQ(r.people_count, 12);
   ASSERT_EQ(r.people.size(), 10u);
   expect_members(r, R"({"people":[
@@ -367,7 +367,7 @@ TEST(StatisticsReport, GroupsYearsByDecade) {
       {"text", {{M::Year, value("1981")}}},
       {"instant", {{M::Year, date("1000-01-01T10:00:00.000Z", FieldType::DateTime)}}},
   };
-  expect_members(report(input_of(specs), Period::All, kToday), R"({"decades":[
+  expect_members(report_of(input_of(specs), Period::All, kToday), R"({"decades":[
     {"label":"1000","count":1,"cards":["instant"]},{"label":"1980","count":2,"cards":["dated","text"]},
     {"label":"1990","count":1,"cards":["whole"]},{"label":"2020","count":1,"cards":["next-year"]}]})");
   EXPECT_TRUE(report(input_of(specs), Period::All, "someday").decades.empty());
