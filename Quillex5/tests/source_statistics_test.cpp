@@ -2,6 +2,7 @@
 // period; the choices of period and field change it; fills add up by label; a click on cards leaves the pane.
 #include "Quillex5/model/statistics/source_statistics.hpp"
 
+#include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/statistics/statistics_cards.hpp"
 #include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
@@ -259,6 +260,21 @@ TEST_F(SourceStatisticsTest, ChoosingCardsKeepsThoseShownAndLeavesThePane) {
   ASSERT_TRUE(model->chosen().reveal_request());
   EXPECT_EQ(model->chosen().reveal_request()->card, "f3");
   EXPECT_EQ(model->writing().status(), "Cards chosen: 1");
+}
+
+// The base read by one computation serves the next: it learns the cards made since.
+TEST_F(SourceStatisticsTest, TheNextComputationCountsTheCardsMadeSince) {
+  open(shelf("shelf", two_families_with_a_price()));
+  statistics().set_shown(true);
+  scheduler->run_until_idle();
+  ASSERT_EQ(statistics().report()->count, 15);
+  card_rows::new_card(*model, "B");
+  scheduler->advance(Milliseconds(1000));
+  scheduler->run_until_idle();
+  ASSERT_EQ(model->rows().shown().size(), 16u);
+  ASSERT_TRUE(statistics().shown());
+  EXPECT_EQ(statistics().report()->count, 16);
+  EXPECT_EQ(statistics().filled(), (std::vector<StatisticsFill>{{"Price", 9, 21}, {"Kind", 0, 11}}));
 }
 
 TEST_F(SourceStatisticsTest, HidingThePaneWhileItComputesPublishesNothing) {

@@ -120,28 +120,33 @@ void SourceStatistics::start() {
   const std::string today = today_key(model_.context().scheduling.clock->now());
   const Clock* clock = model_.context().scheduling.clock.get();
   const auto clock_owner = model_.context().scheduling.clock;
+  auto reader = reader_;
   computing_ = new_task();
   // The names move into the work, and the ids the report's lists point into come back with it: a copy of a
   // large collection's ids costs tens of milliseconds.
   hand_off(
       model_.context().scheduling, model_.weak_from_this(), computing_,
       [path, shown = std::move(shown), fields = std::move(fields), counted,
-       counted_ids = std::move(counted_ids), period, today, clock, clock_owner] {
+       counted_ids = std::move(counted_ids), period, today, clock, clock_owner, reader = std::move(reader)] {
         return attempt([&] {
           const std::int64_t began = clock_owner->now();
           std::vector<std::string> cards;
           cards.reserve(shown.size());
           for (const auto& row : shown) cards.push_back(row.id);
-          auto answer =
-              core_services::CollectionStore::statistics(path, cards, fields, counted_ids, period, today);
+          auto store = reader && reader->path() == path
+                           ? reader
+                           : std::make_shared<core_services::CollectionStore>(path, false);
+          auto answer = store->statistics(cards, fields, counted_ids, period, today);
           const auto count = static_cast<std::int64_t>(cards.size());
-          Computed computed{std::move(answer.report), std::move(cards), fills_of(counted, answer),
-                            clock->now() - began, count};
+          Computed computed{std::move(answer.report),  std::move(cards),     std::move(store),
+                            fills_of(counted, answer), clock->now() - began, count};
           return computed;
         });
       },
       [this, collection](Outcome<Computed> outcome) {
         if (!outcome) {
+          // The next computation opens the base afresh.
+          reader_.reset();
           status_ = phrases::filled("stats.failed", {{"error", outcome.error().text}});
           notices_.note(StatisticsChange::Status);
           return;
@@ -150,6 +155,7 @@ void SourceStatistics::start() {
         filled_ = std::move(outcome->filled);
         report_ = std::move(outcome->report);
         cards_ = std::move(outcome->ids);
+        reader_ = std::move(outcome->reader);
         ++generation_;
         last_compute_ = outcome->milliseconds;
         status_ = phrases::stats_status(outcome->cards, std::to_string(outcome->milliseconds));

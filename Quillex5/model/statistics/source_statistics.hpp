@@ -14,6 +14,7 @@
 // one before. Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
   static constexpr Milliseconds kAfterWrite{600};
 
   explicit SourceStatistics(AppModel& model) : model_(model) {}
-  void collection_closed() override { forget(); }
+  void collection_closed() override {
+    forget();
+    reader_.reset();
+  }
   // A new source forgets the figures; the source read again (a card written) computes them once a run of
   // edits has ended, and the rows worked out again at once.
   void source_read(bool same) override {
@@ -111,6 +115,7 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
     Statistics::Report report;
     // The cards the report was computed over.
     std::vector<std::string> ids;
+    std::shared_ptr<core_services::CollectionStore> reader;
     std::vector<StatisticsFill> filled;
     std::int64_t milliseconds = 0;
     std::int64_t cards = 0;
@@ -120,6 +125,10 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
   AppModel& model_;
   std::optional<Statistics::Report> report_;
   std::vector<std::string> cards_;
+  // The collection's base as the computations read it, kept from one to the next while the collection is
+  // open: opening it again read every card's id anew, 100 to 170 ms at 300,000 cards, where a base kept
+  // reads only the ids made since.
+  std::shared_ptr<core_services::CollectionStore> reader_;
   std::vector<StatisticsFill> filled_;
   std::int64_t generation_ = 0;
   std::string status_;
