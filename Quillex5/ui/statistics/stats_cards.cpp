@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
@@ -216,10 +218,22 @@ class RemarksContent final : public PaintedContent {
 
  private:
   static constexpr int kSymbol = 20;
-  std::vector<Remark> current() const {
+  // Worked out once for each report and hour (the loans' elapsed times), not at each measure and drawing:
+  // a month's remark holds the ids of a twelfth of the cards.
+  const std::vector<Remark>& current() const {
     const auto& report = statistics().report();
-    return report ? remarks(*report, statistics().report_cards(), parts_.scheduling.clock->now())
-                  : std::vector<Remark>{};
+    if (!report) {
+      worked_out_.reset();
+      remarks_.clear();
+      return remarks_;
+    }
+    const std::int64_t now = parts_.scheduling.clock->now();
+    const std::pair<std::int64_t, std::int64_t> key{statistics().generation(), now / 3'600'000};
+    if (worked_out_ != key) {
+      remarks_ = remarks(*report, statistics().report_cards(), now);
+      worked_out_ = key;
+    }
+    return remarks_;
   }
   int columns(int width, std::size_t count) const {
     return std::clamp((width + 10) / 240, 1, std::max(1, static_cast<int>(count)));
@@ -230,7 +244,7 @@ class RemarksContent final : public PaintedContent {
     return std::max(64, text.height() + 24);
   }
   int content_height(int width) const override {
-    const auto found = current();
+    const auto& found = current();
     if (found.empty()) return 0;
     const int k = columns(width, found.size());
     const int tile_width = (width - (k - 1) * 10) / k;
@@ -244,7 +258,7 @@ class RemarksContent final : public PaintedContent {
     return height;
   }
   void draw(QPainter& painter, int width) override {
-    const auto found = current();
+    const auto& found = current();
     if (found.empty()) return;
     painter.setRenderHint(QPainter::Antialiasing);
     const int k = columns(width, found.size());
@@ -273,6 +287,9 @@ class RemarksContent final : public PaintedContent {
       y += row + 10;
     }
   }
+
+  mutable std::optional<std::pair<std::int64_t, std::int64_t>> worked_out_;
+  mutable std::vector<Remark> remarks_;
 };
 
 // --- Calendar: a heat grid of months by year, the most recent year on top.
