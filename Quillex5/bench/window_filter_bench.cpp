@@ -91,6 +91,16 @@ void note_load(benchmark::State& state) {
   if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
+// The step and its floor are each timed on the demos of these sizes.
+void at_each_size(benchmark::internal::Benchmark* timed) {
+  timed->ArgName("cards")
+      ->Arg(10'000)
+      ->Arg(100'000)
+      ->Arg(300'000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 void BM_WindowFilterStep(benchmark::State& state) {
   const Demo& d = demo(state.range(0));
   const quillex::bench::PeakMemory memory;
@@ -106,13 +116,7 @@ void BM_WindowFilterStep(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found);
   note_load(state);
 }
-BENCHMARK(BM_WindowFilterStep)
-    ->ArgName("cards")
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(300'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_WindowFilterStep)->Apply(at_each_size);
 
 // The floor, its connection opened afresh for each read as the step opens its store.
 void BM_WindowFilterStepFloor(benchmark::State& state) {
@@ -147,13 +151,7 @@ void BM_WindowFilterStepFloor(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found);
   note_load(state);
 }
-BENCHMARK(BM_WindowFilterStepFloor)
-    ->ArgName("cards")
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(300'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_WindowFilterStepFloor)->Apply(at_each_size);
 
 }  // namespace
 }  // namespace window_filter_bench
