@@ -120,7 +120,9 @@ void SourceStatistics::start() {
   const std::string today = today_key(model_.context().scheduling.clock->now());
   const Clock* clock = model_.context().scheduling.clock.get();
   const auto clock_owner = model_.context().scheduling.clock;
-  auto reader = reader_;
+  // The kept base goes to this computation alone and comes back with its result: one started while it runs
+  // (a cancelled one still ends its read) opens a base of its own, as a store serves one thread at a time.
+  auto reader = std::move(reader_);
   computing_ = new_task();
   // The names move into the work, and the ids the report's lists point into come back with it: a copy of a
   // large collection's ids costs tens of milliseconds.
