@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <mutex>
 #include <set>
 
@@ -204,15 +205,70 @@ Result<void> FolderLink::remove(std::string_view path) const {
   return {};
 }
 
-Result<void> FolderLink::settle(const std::vector<std::string>& paths) const {
-  // Each file's flush may wait for a journal commit of its own: beyond a few hundred files, one flush of the
-  // file system costs less than theirs (a site of 2,221 files took 20 to 60 % longer flushed file by file).
+namespace {
+
+// Bytes the system holds that are not on their disks yet, those being written included; none when it does
+// not tell.
+std::optional<std::uint64_t> system_unwritten_bytes() {
+  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[8192];
+  std::size_t held = 0;
+  for (ssize_t got; held < sizeof text && (got = ::read(fd, text + held, sizeof text - held)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    held += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  const std::string_view lines(text, held);
+  std::uint64_t kib = 0;
+  for (std::string_view name : {"\nDirty:", "\nWriteback:"}) {
+    const std::size_t at = lines.find(name);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t digits = lines.find_first_not_of(' ', at + name.size());
+    if (digits == std::string_view::npos) return std::nullopt;
+    std::uint64_t value = 0;
+    if (std::from_chars(lines.data() + digits, lines.data() + lines.size(), value).ec != std::errc{}) {
+      return std::nullopt;
+    }
+    kib += value;
+  }
+  return kib * 1024;
+}
+
+}  // namespace
+
+FolderLink::Flush FolderLink::cheaper_flush(std::size_t files, std::optional<std::uint64_t> unwritten) {
+  // Measured on an ext4 disk without a journal, sixteen files' flushes at once, while other programs wrote:
+  // the files' own flushes cost 0.1 to 0.2 ms a file (3 files 8 to 27 ms, 222 files 15 to 160 ms, a median
+  // of 50; 2,221 files 80 to 650 ms), one flush of the file system 9 to 23 ms with a few MB unwritten and
+  // then 1 to 2 ms a MB (222 files: 50 to 70 ms behind 23 to 30 MB, 144 ms behind 164 MB; 3 files: 80 to
+  // 450 ms behind 50 to 350 MB). The two meet near a tenth of a megabyte a file. A system that does not tell
+  // keeps the flushes of a few hundred files to these files alone.
+  constexpr std::uint64_t unwritten_per_file = std::uint64_t{128} << 10;
   constexpr std::size_t one_by_one = 512;
-  if (paths.size() > one_by_one) {
+  if (!unwritten) return files > one_by_one ? Flush::file_system : Flush::each_file;
+  return *unwritten <= files * unwritten_per_file ? Flush::file_system : Flush::each_file;
+}
+
+Result<void> FolderLink::settle(const std::vector<std::string>& paths) const {
+  return settle(paths, cheaper_flush(paths.size(), system_unwritten_bytes()));
+}
+
+Result<void> FolderLink::settle(const std::vector<std::string>& paths, Flush how) const {
+  if (how == Flush::file_system) {
     const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(disk_failure(DiskError::of_errno(errno), "."));
     const bool flushed = ::syncfs(fd) == 0;
-    const int code = errno;
+    int code = errno;
+    // A file gone since it was sent is told as its own flush would tell it.
+    for (std::size_t i = 0; flushed && i < paths.size(); ++i) {
+      if (::faccessat(fd, paths[i].c_str(), F_OK, 0) != 0) {
+        code = errno;
+        ::close(fd);
+        return std::unexpected(disk_failure(DiskError::of_errno(code), paths[i]));
+      }
+    }
     ::close(fd);
     if (!flushed) return std::unexpected(disk_failure(DiskError::of_errno(code), "."));
     return {};

@@ -43,11 +43,17 @@ struct FolderLink {
   Result<std::optional<std::string>> read(std::string_view path) const;
   // A file already absent counts as removed.
   Result<void> remove(std::string_view path) const;
-  // Makes the files at the paths durable, with the folders that hold them up to the root. Up to a few
-  // hundred, only these files are flushed, sixteen at once, and one gone is the failure told: not the whole
-  // file system, where another program's writing can keep a flush waiting far longer than the files' own.
-  // More are made durable by one flush of the file system.
+  // How files are made durable: each file and folder flushed on its own, or the whole file system at once,
+  // which also writes whatever other programs left unwritten there.
+  enum class Flush { each_file, file_system };
+  // The cheaper way for `files` files while the system holds `unwritten` bytes not yet on its disks (none
+  // when it does not tell). Each file's flush flushes the disk's cache; one flush of the file system does
+  // that once but first writes every other program's bytes, which may take far longer than the files' own.
+  static Flush cheaper_flush(std::size_t files, std::optional<std::uint64_t> unwritten);
+  // Makes the files at the paths durable, with the folders that hold them up to the root, the cheaper way
+  // for their count and what the system holds unwritten; either way one gone is the failure told.
   Result<void> settle(const std::vector<std::string>& paths) const;
+  Result<void> settle(const std::vector<std::string>& paths, Flush flush) const;
   // Writes the bytes under the path's temporary name, unflushed: `show` renames them over the path once
   // `settle` has made them durable.
   Result<void> stage(std::string_view path, std::string_view bytes, Signals& signals) const;

@@ -212,6 +212,58 @@ TEST(FolderLink, SettlesTheFilesNamedAndTellsOneGone) {
   EXPECT_TRUE(link.settle(many));
 }
 
+// Both ways of making files durable answer alike: the files named and their folders settle, a file gone
+// since it was sent is told by its path, a vanished destination is told.
+TEST(FolderLink, EitherFlushTellsTheSameFailures) {
+  for (const FolderLink::Flush how : {FolderLink::Flush::each_file, FolderLink::Flush::file_system}) {
+    SCOPED_TRACE(how == FolderLink::Flush::each_file ? "each file" : "file system");
+    TempDir dir;
+    Signals signals;
+    const FolderLink link{dir / "site"};
+    fs::create_directory(link.root);
+    ASSERT_TRUE(link.put("data/cards-1.js", "cards", false, signals));
+    ASSERT_TRUE(link.stage("index.html", "page", signals));
+    const std::vector<std::string> sent = {"data/cards-1.js", beside("index.html", partial_suffix)};
+    EXPECT_TRUE(link.settle(sent, how));
+
+    fs::remove(link.root / "data/cards-1.js");
+    auto gone = link.settle(sent, how);
+    ASSERT_FALSE(gone);
+    const PublishProblem problem = std::move(gone.error()).problem();
+    const auto* io = std::get_if<PublishProblem::Io>(&problem.value);
+    ASSERT_NE(io, nullptr);
+    EXPECT_TRUE(io->message.starts_with("data/cards-1.js: ")) << io->message;
+
+    fs::remove_all(link.root);
+    EXPECT_FALSE(link.settle({}, how));
+  }
+}
+
+// The whole file system is flushed while what the system holds unwritten is small beside the files' count,
+// never when it holds much, and a system that does not tell flushes only beyond a few hundred files.
+TEST(FolderLink, FlushesTheFileSystemOnlyWhenLittleElseIsUnwritten) {
+  using enum FolderLink::Flush;
+  constexpr std::uint64_t mb = std::uint64_t{1} << 20;
+  const struct {
+    std::size_t files;
+    std::optional<std::uint64_t> unwritten;
+    FolderLink::Flush expected;
+  } cases[] = {
+      {3, 0, file_system},
+      {3, 16 * mb, each_file},
+      {222, 12 * mb, file_system},
+      {222, 64 * mb, each_file},
+      {2221, 200 * mb, file_system},
+      {2221, 768 * mb, each_file},
+      {222, std::nullopt, each_file},
+      {2221, std::nullopt, file_system},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FolderLink::cheaper_flush(c.files, c.unwritten), c.expected)
+        << c.files << " files, " << c.unwritten.value_or(-1) << " bytes";
+  }
+}
+
 // A server that will not rename over an existing file, as many FTP servers do; it notes every operation.
 class NoOverwriteServer : public RemoteLink {
  public:
