@@ -144,7 +144,8 @@ bool has_line_end(std::string_view cell) {
 
 // The records read together: a large file's are read in runs, eight at a time on up to four threads (on
 // eight threads the reading was slower on a loaded machine). A run is 2,048 records of up to 16 columns, and
-// fewer of a wider file, so that the records read at once weigh about the same whatever the width.
+// fewer of a wider file, so that the records read at once weigh about the same whatever the width; blank
+// records count among them.
 constexpr std::size_t runs_at_once = 8;
 std::size_t records_per_run(std::size_t width) {
   constexpr std::size_t most_records = 2048, cells_per_run = most_records * 16;
@@ -152,39 +153,65 @@ std::size_t records_per_run(std::size_t width) {
 }
 
 // What the header's columns need to know of every line before one is read: whether one of the column's
-// cells holds a line end, and whether one is not blank; and where each run of records after the header
-// begins.
+// cells holds a line end (for a column without type), and whether one is not blank (for one without name
+// or type); and where each run of records after the header begins. The records are only passed over:
+// their cells are read only while a column still needs to know something they may tell.
 struct ColumnCells {
   std::vector<bool> line_end;
   std::vector<bool> filled;
-  std::size_t per_run;
   std::vector<records::RecordReader::Place> runs;
 
-  ColumnCells(std::string_view text, char separator, std::size_t width)
-      : line_end(width), filled(width), per_run(records_per_run(width)) {
-    records::RecordReader reader(text, separator);
-    records::Record record;
-    if (!reader.next(record)) return;
-    runs.push_back(reader.place());
-    for (std::size_t count = 1; reader.next(record); ++count) {
-      for (std::size_t i = 0; i < width && i < record.cells.size(); ++i) {
-        const std::string& cell = record.cells[i];
-        if (!line_end[i] && has_line_end(cell)) line_end[i] = true;
-        if (!filled[i] && !is_blank(cell)) filled[i] = true;
+  ColumnCells(std::string_view text, char separator, const std::vector<header::Column>& columns,
+              records::RecordReader::Place after_header)
+      : line_end(columns.size(), true), filled(columns.size(), true) {
+    // The flags no column needs are set from the start.
+    std::size_t line_ends_open = 0, fills_open = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].mark) continue;
+      line_end[i] = false;
+      ++line_ends_open;
+      if (columns[i].name.empty()) {
+        filled[i] = false;
+        ++fills_open;
       }
-      if (count % per_run == 0) runs.push_back(reader.place());
+    }
+    const std::size_t per_run = records_per_run(columns.size());
+    runs.push_back(after_header);
+    records::RecordEnds ends(text, separator, after_header);
+    records::Record record;
+    for (std::size_t count = 1;; ++count) {
+      const records::RecordReader::Place start = ends.place();
+      if (!ends.next()) break;
+      // A cell holds a line end only between quotes.
+      if (fills_open > 0 || (line_ends_open > 0 && ends.quoted_line_end())) {
+        records::RecordReader reader(text.substr(0, ends.place().at), separator, start);
+        if (reader.next(record)) {
+          for (std::size_t i = 0; i < columns.size() && i < record.cells.size(); ++i) {
+            const std::string& cell = record.cells[i];
+            if (!line_end[i] && has_line_end(cell)) {
+              line_end[i] = true;
+              --line_ends_open;
+            }
+            if (!filled[i] && !is_blank(cell)) {
+              filled[i] = true;
+              --fills_open;
+            }
+          }
+        }
+      }
+      if (count % per_run == 0) runs.push_back(ends.place());
     }
   }
 };
 
-std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_view file,
-                                        const records::Record& head, const ColumnCells& lines,
+std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_view file, std::uint64_t line,
+                                        std::vector<header::Column> headers, const ColumnCells& lines,
                                         std::vector<ColumnRead>& kept) {
   std::vector<ColumnPlan> plans;
   bool creation_met = false;
   bool title_given = false;
-  for (std::size_t i = 0; i < head.cells.size(); ++i) {
-    ColumnPlan plan{header::parse(head.cells[i]), std::nullopt, false, std::nullopt, {}};
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    ColumnPlan plan{std::move(headers[i]), std::nullopt, false, std::nullopt, {}};
     const auto& mark = plan.header.mark;
     if (!mark) {
       plan.type = lines.line_end[i] ? FieldType::LongText : FieldType::Text;
@@ -194,8 +221,7 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
       plan.type = mark->type.value_or(FieldType::DateTime);
     }
     if (plan.header.refused) {
-      push_refusal(context, file, head.line, plan.header.name, *plan.header.refused,
-                   {Case::OptionRefused, {}});
+      push_refusal(context, file, line, plan.header.name, *plan.header.refused, {Case::OptionRefused, {}});
     }
     std::string label = plan.header.name;
     const bool keep = !plan.creation && (!label.empty() || mark || lines.filled[i]);
@@ -217,9 +243,9 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
   return plans;
 }
 
-// A cell of a read record that needs the reading context: the creation column's text, a refused cell's
-// text, a choice to keep, or image references to look up. A choice and images are `value` among the row's
-// values, the images' value left empty until they are looked up.
+// A cell of a read record that needs the reading context: the creation column's text that is no instant, a
+// refused cell's text, a choice to keep (its text), or image references to look up. Images are `value`
+// among the row's values, left empty until they are looked up.
 struct Pending {
   enum class Kind { Creation, Refused, Choice, Images };
   Kind kind = Kind::Creation;
@@ -238,6 +264,20 @@ struct ReadRecord {
   std::vector<Pending> pending;
 };
 
+// A run of records read without the reading context. Its rows are packed where it was read unless the
+// family names images, which only the context finds: then each record is kept with its row.
+struct ReadRun {
+  PackedRows::Run rows;
+  // With rows packed, only the records that need the context, their rows left empty.
+  std::vector<ReadRecord> records;
+};
+
+bool names_images(const std::vector<ColumnRead>& columns) {
+  return std::any_of(columns.begin(), columns.end(), [](const ColumnRead& column) {
+    return column.type == FieldType::Image || column.type == FieldType::Gallery;
+  });
+}
+
 // The cells of the record read by their columns' types into the row.
 void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
                 const zone::Zone& zone, std::vector<std::string>& cells, std::size_t width,
@@ -252,7 +292,12 @@ void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRe
     const ColumnPlan& plan = plans[i];
     std::string& cell = cells[i];
     if (plan.creation) {
-      if (!is_blank(cell)) read.pending.push_back({Pending::Kind::Creation, i, std::move(cell)});
+      if (is_blank(cell)) continue;
+      if (auto ms = cells::instant_of(cell, zone)) {
+        read.row.creation = instant::text(*ms);
+      } else {
+        read.pending.push_back({Pending::Kind::Creation, i, std::move(cell)});
+      }
       continue;
     }
     if (!plan.kept) continue;
@@ -264,7 +309,7 @@ void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRe
         break;
       case Kind::Value:
         if (column.type == FieldType::Choice && made.value.is_string())
-          read.pending.push_back({Pending::Kind::Choice, i, {}, values.size()});
+          read.pending.push_back({Pending::Kind::Choice, i, *made.value.as_string()});
         values.emplace_back(*plan.kept, std::move(made.value));
         break;
       case Kind::Items:
@@ -281,17 +326,16 @@ void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRe
   }
 }
 
-// The records from a place on, up to `records` of them, read without the reading context, so that runs are
-// read at once.
-std::vector<ReadRecord> read_run(std::string_view text, char separator, records::RecordReader::Place from,
-                                 std::size_t records, const std::vector<ColumnPlan>& plans,
-                                 const std::vector<ColumnRead>& columns, const zone::Zone& zone) {
-  std::vector<ReadRecord> run;
-  run.reserve(records);
-  records::RecordReader reader(text, separator, from);
+// The records of the text up to `end`, read without the reading context, so that runs are read at once.
+// Packed, the rows are made and freed on the thread that read them.
+ReadRun read_run(std::string_view text, char separator, records::RecordReader::Place from, std::size_t end,
+                 bool packed, const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
+                 const zone::Zone& zone) {
+  ReadRun run;
+  records::RecordReader reader(text.substr(0, end), separator, from);
   records::Record record;
-  while (run.size() < records && reader.next(record)) {
-    ReadRecord& read = run.emplace_back();
+  ReadRecord read;
+  while (reader.next(record)) {
     read.line = record.line;
     const std::size_t width = std::min(plans.size(), record.cells.size());
     const auto extra =
@@ -302,6 +346,18 @@ std::vector<ReadRecord> read_run(std::string_view text, char separator, records:
     } else {
       read_cells(plans, columns, zone, record.cells, width, read);
     }
+    if (!packed) {
+      run.records.push_back(std::move(read));
+    } else {
+      if (!read.extra) run.rows.push_back(read.row);
+      if (read.extra || !read.pending.empty()) {
+        run.records.push_back({read.line, std::move(read.extra), {}, std::move(read.pending)});
+      }
+    }
+    read.extra.reset();
+    read.row.values.clear();
+    read.row.creation.reset();
+    read.pending.clear();
   }
   return run;
 }
@@ -319,16 +375,12 @@ std::optional<Row> row_of(ReadingContext& context, std::string_view file, std::v
   for (Pending& cell : record.pending) {
     ColumnPlan& plan = plans[cell.column];
     if (cell.kind == Pending::Kind::Creation) {
-      if (auto ms = cells::instant_of(cell.text, context.zone)) {
-        row.creation = instant::text(*ms);
-      } else {
-        push_refusal(context, file, record.line, plan.header.name, cell.text, {Case::NotOfType, "creation"});
-      }
+      push_refusal(context, file, record.line, plan.header.name, cell.text, {Case::NotOfType, "creation"});
     } else if (ColumnRead& column = columns[*plan.kept]; cell.kind == Pending::Kind::Refused) {
       push_refusal(context, file, record.line, column.label, cell.text,
                    {Case::NotOfType, std::string(column.type.name())});
     } else if (cell.kind == Pending::Kind::Choice) {
-      const std::string& choice = *std::get<json::Value>(row.values[cell.value].second).as_string();
+      std::string& choice = cell.text;
       if (plan.choices.insert(choice)) {
         column.choices.push_back(choice);
         if (plan.header.choices) column.choices_added.push_back(choice);
@@ -408,22 +460,30 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
   if (!reader.next(head)) return std::nullopt;
   Family family;
   family.name = without_table_extension(file_name);
-  const ColumnCells lines(text, separator, head.cells.size());
-  std::vector<ColumnPlan> plans = planned_columns(context, file_name, head, lines, family.columns);
+  std::vector<header::Column> headers;
+  headers.reserve(head.cells.size());
+  for (const std::string& cell : head.cells) headers.push_back(header::parse(cell));
+  const ColumnCells lines(text, separator, headers, reader.place());
+  std::vector<ColumnPlan> plans =
+      planned_columns(context, file_name, head.line, std::move(headers), lines, family.columns);
+  const bool packed = !names_images(family.columns);
   // A few runs are read at once, then taken into the rows and the context in the order of the file.
-  std::vector<std::vector<ReadRecord>> runs;
+  std::vector<ReadRun> runs;
   for (std::size_t first = 0; first < lines.runs.size(); first += runs_at_once) {
     runs.resize(std::min(runs_at_once, lines.runs.size() - first));
     model::for_each_index(runs.size(), [&](std::size_t r) {
-      runs[r] = read_run(text, separator, lines.runs[first + r], lines.per_run, plans, family.columns,
-                         context.zone);
+      const std::size_t next = first + r + 1;
+      const std::size_t end = next < lines.runs.size() ? lines.runs[next].at : text.size();
+      runs[r] =
+          read_run(text, separator, lines.runs[first + r], end, packed, plans, family.columns, context.zone);
     });
-    for (std::vector<ReadRecord>& run : runs) {
-      for (ReadRecord& record : run) {
-        if (auto row = row_of(context, file_name, plans, family.columns, record))
-          family.rows.push_back(std::move(*row));
+    for (ReadRun& run : runs) {
+      for (ReadRecord& record : run.records) {
+        auto row = row_of(context, file_name, plans, family.columns, record);
+        if (row && !packed) family.rows.push_back(std::move(*row));
       }
-      run.clear();
+      family.rows.append(run.rows);
+      run = {};
     }
   }
   return family;

@@ -203,29 +203,45 @@ class Unpacker {
   std::size_t at_;
 };
 
+void put_row(std::string& out, const Row& row) {
+  out.push_back(row.creation ? True : False);
+  if (row.creation) put_text(out, *row.creation);
+  put_count(out, row.values.size());
+  for (const auto& [column, cell] : row.values) {
+    put_count(out, column);
+    if (const auto* value = std::get_if<json::Value>(&cell)) {
+      put_value(out, *value);
+    } else if (const auto* texts = std::get_if<std::vector<std::string>>(&cell)) {
+      out.push_back(Texts);
+      put_count(out, texts->size());
+      for (const std::string& text : *texts) put_text(out, text);
+    } else {
+      const auto& entries = std::get<std::vector<std::uint64_t>>(cell);
+      out.push_back(Images);
+      put_count(out, entries.size());
+      for (const std::uint64_t entry : entries) put_count(out, entry);
+    }
+  }
+}
+
 }  // namespace
 
 void PackedRows::push_back(const Row& row) {
   if (count_ % block == 0) blocks_.push_back(bytes_.size());
   ++count_;
-  bytes_.push_back(row.creation ? True : False);
-  if (row.creation) put_text(bytes_, *row.creation);
-  put_count(bytes_, row.values.size());
-  for (const auto& [column, cell] : row.values) {
-    put_count(bytes_, column);
-    if (const auto* value = std::get_if<json::Value>(&cell)) {
-      put_value(bytes_, *value);
-    } else if (const auto* texts = std::get_if<std::vector<std::string>>(&cell)) {
-      bytes_.push_back(Texts);
-      put_count(bytes_, texts->size());
-      for (const std::string& text : *texts) put_text(bytes_, text);
-    } else {
-      const auto& entries = std::get<std::vector<std::uint64_t>>(cell);
-      bytes_.push_back(Images);
-      put_count(bytes_, entries.size());
-      for (const std::uint64_t entry : entries) put_count(bytes_, entry);
-    }
-  }
+  put_row(bytes_, row);
+}
+
+void PackedRows::Run::push_back(const Row& row) {
+  starts_.push_back(bytes_.size());
+  put_row(bytes_, row);
+}
+
+void PackedRows::append(const Run& run) {
+  for (std::size_t i = (block - count_ % block) % block; i < run.size(); i += block)
+    blocks_.push_back(bytes_.size() + run.starts_[i]);
+  bytes_.append(run.bytes_);
+  count_ += run.size();
 }
 
 Row PackedRows::at(std::size_t position) const {

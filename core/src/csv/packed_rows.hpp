@@ -6,6 +6,7 @@
 //
 //   PackedRows rows;
 //   rows.push_back(row);
+//   rows.append(run);   // rows packed on another thread
 //   for (PackedRows::Reader reader(rows); auto row = reader.next();) use(*row);
 
 #include <cstddef>
@@ -34,7 +35,22 @@ struct Row {
 
 class PackedRows {
  public:
+  // Rows packed apart from the family's, on the thread that read them, then appended to its rows whole.
+  class Run {
+   public:
+    void push_back(const Row& row);
+    std::size_t size() const { return starts_.size(); }
+
+   private:
+    friend class PackedRows;
+    std::string bytes_;
+    // Where each row starts in `bytes_`.
+    std::vector<std::size_t> starts_;
+  };
+
   void push_back(const Row& row);
+  // The run's rows after these, in their order.
+  void append(const Run& run);
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // The row at the position, unpacked; walking them with a `Reader` is cheaper.

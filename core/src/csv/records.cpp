@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/utf8.hpp"
@@ -181,6 +182,64 @@ bool RecordReader::read_one(Cells& cell) {
   filled = filled || !cell.empty();
   cell.end();
   return filled;
+}
+
+RecordEnds::RecordEnds(std::string_view text, char separator, RecordReader::Place from)
+    : text_(text), separator_(separator), at_(from.at), line_(from.line) {}
+
+std::size_t RecordEnds::first(std::size_t& found, char c) {
+  if (found != unknown && found >= at_) return found;
+  const void* at = std::memchr(text_.data() + at_, c, text_.size() - at_);
+  found = at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+  return found;
+}
+
+void RecordEnds::pass_line_end() {
+  at_ += line_end_at(text_, at_);
+  ++line_;
+}
+
+bool RecordEnds::next() {
+  if (at_ >= text_.size()) return false;
+  const std::size_t from = at_;
+  const char* const text = text_.data();
+  quoted_line_end_ = false;
+  for (;;) {
+    // Outside quotes: the record ends at the next line end unless a quote that opens comes first.
+    const std::size_t end = line_end();
+    const void* found = std::memchr(text + at_, '"', end - at_);
+    if (!found) {
+      at_ = end;
+      if (end < text_.size()) pass_line_end();
+      return true;
+    }
+    const auto quote = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+    at_ = quote + 1;
+    // Past the start of a cell a quote is one of its characters. After a quoted part closes, the next
+    // character is never a quote (two make one inside), so the cell is empty only where it begins.
+    if (quote != from && text[quote - 1] != separator_) continue;
+    // Inside quotes: up to a lone quote, line ends counted, or to the text's end.
+    for (;;) {
+      const void* closing = std::memchr(text + at_, '"', text_.size() - at_);
+      const std::size_t close =
+          closing ? static_cast<std::size_t>(static_cast<const char*>(closing) - text) : text_.size();
+      while (line_end() < close) {
+        at_ = line_end();
+        pass_line_end();
+        quoted_line_end_ = true;
+      }
+      if (close == text_.size()) {
+        at_ = close;
+        return true;
+      }
+      at_ = close + 1;
+      if (at_ < text_.size() && text[at_] == '"') {
+        ++at_;
+        continue;
+      }
+      break;
+    }
+  }
 }
 
 void write_cell(std::string_view cell, char separator, std::string& out) {

@@ -3,6 +3,7 @@
 // The records of a CSV text: the separator a text uses, the text cut into records of cells, and records
 // written back. Cells are plain texts here; a separator is ",", ";" or a tab, never a double quote.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -64,6 +65,38 @@ class RecordReader {
   std::uint64_t line_ = 1;
   bool done_ = false;
   bool line_ended_ = true;
+};
+
+// Where the records of a text end, found by jumping from one double quote or line end to the next without
+// reading the cells: the records of a `RecordReader` from the same place, each ending where its does, with
+// the blank records it leaves out among them. A quote opens a quoted part only at the start of a cell, as
+// the reader takes it. The text must outlive the walk.
+class RecordEnds {
+ public:
+  RecordEnds(std::string_view text, char separator, RecordReader::Place from);
+  // Passes over the next record, blank or not; false at the text's end.
+  bool next();
+  // Where the record passed over last ends: a reader made there gives the records that follow.
+  RecordReader::Place place() const { return {at_, line_}; }
+  // Whether the record passed over last holds a line end between quotes (in one of its cells).
+  bool quoted_line_end() const { return quoted_line_end_; }
+
+ private:
+  // The first line end at or after `at_`, the text's size when none.
+  std::size_t line_end() { return std::min(first(lf_, '\n'), first(cr_, '\r')); }
+  // The first `c` at or after `at_`, kept in `found` between the calls so that a text without it is
+  // searched once.
+  std::size_t first(std::size_t& found, char c);
+  // Passes over the line end at `at_`, CR LF as one.
+  void pass_line_end();
+
+  std::string_view text_;
+  char separator_;
+  std::size_t at_;
+  std::uint64_t line_;
+  bool quoted_line_end_ = false;
+  static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+  std::size_t lf_ = unknown, cr_ = unknown;
 };
 
 // Appends one cell, between double quotes (each inner one doubled) when it holds the separator, a line end

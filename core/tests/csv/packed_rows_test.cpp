@@ -53,6 +53,27 @@ TEST(PackedRows, GiveBackEveryRowAsItWasPutFromAnyPlace) {
   EXPECT_FALSE(PackedRows::Reader(PackedRows{}).next());
 }
 
+// Runs packed apart and appended, of sizes that end anywhere in a block, read from any place as the same
+// rows put one by one.
+TEST(PackedRows, AppendedRunsReadAsTheRowsPutOneByOne) {
+  PackedRows rows;
+  std::size_t count = 0;
+  for (const std::size_t size : {0, 1, 62, 64, 3, 130, 0, 65}) {
+    PackedRows::Run run;
+    for (std::size_t n = count; n < count + size; ++n) run.push_back(row_of(n));
+    rows.append(run);
+    count += size;
+  }
+  ASSERT_EQ(rows.size(), count);
+  for (std::size_t first = 0; first <= count; first += 7) {
+    PackedRows::Reader reader(rows, first);
+    for (std::size_t n = first; n < count; ++n) ASSERT_EQ(reader.next(), row_of(n)) << first << " " << n;
+    EXPECT_FALSE(reader.next());
+  }
+  rows.push_back(row_of(count));
+  EXPECT_EQ(rows.at(count), row_of(count));
+}
+
 // Rows passed over are not unpacked, yet the count of their lines (the card, one a value, one a text or
 // image of a list, one for an empty list) and where the next row starts are those of the rows read.
 TEST(PackedRows, PassOverRowsCountingTheLinesTheyMake) {

@@ -259,6 +259,61 @@ TEST(CsvSource, ReadsALargeFileInTheOrderOfItsLines) {
   EXPECT_EQ(lines, refused);
 }
 
+// A family that names no image has its rows packed on the threads that read them; one that does keeps each
+// record's row until the context has looked its images up. Both roads make the same rows, choices and
+// refusals of the same records: the second file is the first with an image column at its end, every cell of
+// it empty (a record of cells too many has two of them alike, so that its first cell too many is the same).
+TEST(CsvSource, PacksTheSameRowsWhereTheyAreReadAsAfterTheImagesAreLookedUp) {
+  TempDir dir;
+  std::string plain = "Titre,Année [nombre],Genre [choix: G0],Mots [tags],[création],Notes,\r\n";
+  std::string with_images =
+      "Titre,Année [nombre],Genre [choix: G0],Mots [tags],[création],Notes,,[image]\r\n";
+  constexpr int rows = 20'000;
+  for (int i = 0; i < rows; ++i) {
+    const std::string n = std::to_string(i);
+    std::string record;
+    if (i % 4999 == 7) {
+      record = ",,,,,,";
+    } else if (i % 3001 == 11) {
+      record = "n" + n + ",1,G0,,,,,x,x";
+    } else {
+      record = (i % 3 ? "\"Le \"\"" + n + "\"\", tome\"" : "n" + n) + "," + (i % 501 == 3 ? "19x" : n) +
+               ",G" + std::to_string(i * 7 % (1 + i / 2000)) + ",\"a; b" + std::to_string(i % 5) + "\"," +
+               (i % 701 == 1 ? "hier"
+                : i % 2      ? "2024-03-0" + std::to_string(1 + i % 9)
+                             : "") +
+               "," + (i == 18'000 ? "\"deux\r\nlignes\"" : "") + "," + (i == 17'000 ? "seul" : "");
+    }
+    const std::string end = i == rows - 1 ? "" : i % 2 ? "\r\n" : "\n";
+    plain += record + end;
+    with_images += record + "," + end;
+  }
+  put_bytes(dir / "plain" / "t.csv", plain);
+  put_bytes(dir / "images" / "t.csv", with_images);
+  const Opened packed = opened_csv_source(dir / "plain" / "t.csv");
+  const Opened kept = opened_csv_source(dir / "images" / "t.csv");
+  ASSERT_TRUE(packed.source && kept.source);
+  const auto& a = *packed.source->parsed();
+  const auto& b = *kept.source->parsed();
+  const auto& family = a.families[0];
+  ASSERT_EQ(b.families[0].columns.size(), family.columns.size() + 1);
+  EXPECT_EQ(b.families[0].columns.back().type, model::schema::FieldType::Image);
+  EXPECT_TRUE(std::equal(family.columns.begin(), family.columns.end(), b.families[0].columns.begin()));
+  EXPECT_EQ(family.columns[4].type, model::schema::FieldType::LongText);
+  EXPECT_EQ(family.columns[5].label, "Column 7");
+  EXPECT_GT(family.columns[2].choices_added.size(), 5u);
+  ASSERT_EQ(family.rows.size(), b.families[0].rows.size());
+  EXPECT_EQ(family.rows.size(), static_cast<std::size_t>(rows - 4 - 7));
+  csv::import::PackedRows::Reader other(b.families[0].rows);
+  for (csv::import::PackedRows::Reader reader(family.rows); auto row = reader.next();)
+    ASSERT_EQ(*row, *other.next());
+  EXPECT_EQ(family.rows.at(3).creation, "2024-03-04T00:00:00.000Z");
+  EXPECT_EQ(family.rows.at(family.rows.size() - 1).values.back().second,
+            csv::import::CellValue(std::vector<std::string>{"a", "b4"}));
+  ASSERT_GT(a.refusals.size(), 60u);
+  EXPECT_EQ(a.refusals, b.refusals);
+}
+
 // A choice met again in another form of the same text is kept once; every item is named by the fingerprint of
 // its text, however many distinct texts the file holds. The lines of a file large enough to be made in
 // several runs at once still come in the order of its rows.

@@ -85,6 +85,48 @@ TEST(CsvParse, CutsRecordsWithTheirLines) {
   for (const Case& c : cases) EXPECT_EQ(records::parse(c.text, ','), c.records) << c.text;
 }
 
+// The ends found without reading the cells cut the text where the reader's records end: read piece by
+// piece between them, the text gives the records it gives read whole, with their lines.
+TEST(CsvRecordEnds, CutTheTextWhereTheReaderEndsItsRecords) {
+  struct Case {
+    std::string text;
+    char separator;
+    // The pieces' count, and how many hold a line end between quotes.
+    std::size_t pieces, quoted_line_ends;
+  };
+  const std::vector<Case> cases = {
+      {"a,b\r\n\r\n,\r\nc,d", ',', 4, 0},
+      {"\"multi\nline\",x\ny,z", ',', 2, 1},
+      {"\"a\"\"b\",c\n\"\"\"\"\n", ',', 2, 0},
+      {"\"ab\"c,d\n", ',', 1, 0},
+      {"a\"b\nc\",d\ne", ',', 3, 0},
+      {"x,\"ab\" \"c\nd\"\ne", ',', 3, 0},
+      {"\"abc,def\nghi", ',', 1, 1},
+      {"a, \"b\nc\"", ',', 2, 0},
+      {"\"\",\"\"\n\rx", ',', 3, 0},
+      {"\"a\r\nb\"\r\nc\rd\n", ',', 3, 1},
+      {"a;\"b;\r\n\"\"c\";\"\"\nd", ';', 2, 1},
+      {"a\t\"b\nc\"\td\r\n\"\"\"\n\"\r", '\t', 2, 2},
+      {"last\r", ',', 1, 0},
+      {"", ',', 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Record> pieces;
+    std::size_t count = 0, quoted = 0;
+    records::RecordEnds ends(c.text, c.separator, {});
+    for (records::RecordReader::Place start = ends.place(); ends.next(); start = ends.place()) {
+      ++count;
+      quoted += ends.quoted_line_end();
+      records::RecordReader reader(std::string_view(c.text).substr(0, ends.place().at), c.separator, start);
+      for (Record record; reader.next(record);) pieces.push_back(record);
+    }
+    EXPECT_EQ(pieces, records::parse(c.text, c.separator)) << c.text;
+    EXPECT_EQ(ends.place().at, c.text.size()) << c.text;
+    EXPECT_EQ(count, c.pieces) << c.text;
+    EXPECT_EQ(quoted, c.quoted_line_ends) << c.text;
+  }
+}
+
 TEST(CsvWrite, QuotesOnlyWhatMustBeAndReadsBack) {
   std::string out;
   records::write_cell("a;b", ';', out);
