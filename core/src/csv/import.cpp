@@ -244,10 +244,10 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
 }
 
 // A cell of a read record that needs the reading context: the creation column's text that is no instant, a
-// refused cell's text, a choice to keep (its text), or image references to look up. Images are `value`
-// among the row's values, left empty until they are looked up.
+// refused cell's text, or image references to look up. Images are `value` among the row's values, left
+// empty until they are looked up.
 struct Pending {
-  enum class Kind { Creation, Refused, Choice, Images };
+  enum class Kind { Creation, Refused, Images };
   Kind kind = Kind::Creation;
   std::size_t column = 0;
   std::string text;
@@ -270,6 +270,21 @@ struct ReadRun {
   PackedRows::Run rows;
   // With rows packed, only the records that need the context, their rows left empty.
   std::vector<ReadRecord> records;
+  // The choices of the run's cells that their columns did not hold when it began, each once, in the order
+  // of the cells: by the column's position in the record.
+  std::vector<std::pair<std::size_t, std::string>> choices;
+  std::map<std::size_t, platform_text::KeyedSet<platform_text::Canonical>> choices_met;
+
+  void add_choice(const ColumnPlan& plan, std::size_t column, std::string_view choice) {
+    if (!plan.choices.contains(choice) && choices_met[column].insert(choice))
+      choices.emplace_back(column, choice);
+  }
+  // Emptied for the next run.
+  void clear() {
+    records.clear();
+    choices.clear();
+    choices_met.clear();
+  }
 };
 
 bool names_images(const std::vector<ColumnRead>& columns) {
@@ -280,8 +295,8 @@ bool names_images(const std::vector<ColumnRead>& columns) {
 
 // The cells of the record read by their columns' types into the row.
 void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
-                const zone::Zone& zone, std::vector<std::string>& cells, std::size_t width,
-                ReadRecord& read) {
+                const zone::Zone& zone, std::vector<std::string>& cells, std::size_t width, ReadRecord& read,
+                ReadRun& run) {
   using Kind = cells::Cell::Kind;
   std::vector<std::pair<std::size_t, CellValue>>& values = read.row.values;
   // Room for a value per filled cell: a wide file of sparse rows keeps no room for its empty ones.
@@ -309,7 +324,7 @@ void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRe
         break;
       case Kind::Value:
         if (column.type == FieldType::Choice && made.value.is_string())
-          read.pending.push_back({Pending::Kind::Choice, i, *made.value.as_string()});
+          run.add_choice(plan, i, *made.value.as_string());
         values.emplace_back(*plan.kept, std::move(made.value));
         break;
       case Kind::Items:
@@ -326,15 +341,16 @@ void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRe
   }
 }
 
-// The records of the text up to `end`, read without the reading context, so that runs are read at once.
-// Packed, the rows are made and freed on the thread that read them.
-ReadRun read_run(std::string_view text, char separator, records::RecordReader::Place from, std::size_t end,
-                 bool packed, const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
-                 const zone::Zone& zone) {
-  ReadRun run;
+// The records of the text up to `end` into the run, read without the reading context, so that runs are
+// read at once. Packed, the rows are made and freed on the thread that read them.
+void read_run(std::string_view text, char separator, records::RecordReader::Place from, std::size_t end,
+              bool packed, const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
+              const zone::Zone& zone, ReadRun& run) {
   records::RecordReader reader(text.substr(0, end), separator, from);
   records::Record record;
   ReadRecord read;
+  // Packed, a row takes about as many bytes as the file gave it: a quarter more is room for most files.
+  if (packed) run.rows.reserve((end - from.at) / 4 * 5);
   while (reader.next(record)) {
     read.line = record.line;
     const std::size_t width = std::min(plans.size(), record.cells.size());
@@ -344,7 +360,7 @@ ReadRun read_run(std::string_view text, char separator, records::RecordReader::P
     if (extra != record.cells.end()) {
       read.extra = std::move(*extra);
     } else {
-      read_cells(plans, columns, zone, record.cells, width, read);
+      read_cells(plans, columns, zone, record.cells, width, read, run);
     }
     if (!packed) {
       run.records.push_back(std::move(read));
@@ -359,11 +375,10 @@ ReadRun read_run(std::string_view text, char separator, records::RecordReader::P
     read.row.creation.reset();
     read.pending.clear();
   }
-  return run;
 }
 
-// The row of a read record, with what the context makes of its cells (the choices it adds, its images, its
-// refusals) in the order of its cells; none when it holds a cell too many.
+// The row of a read record, with what the context makes of its cells (its images, its refusals) in the order
+// of its cells; none when it holds a cell too many.
 std::optional<Row> row_of(ReadingContext& context, std::string_view file, std::vector<ColumnPlan>& plans,
                           std::vector<ColumnRead>& columns, ReadRecord& record) {
   if (record.extra) {
@@ -379,12 +394,6 @@ std::optional<Row> row_of(ReadingContext& context, std::string_view file, std::v
     } else if (ColumnRead& column = columns[*plan.kept]; cell.kind == Pending::Kind::Refused) {
       push_refusal(context, file, record.line, column.label, cell.text,
                    {Case::NotOfType, std::string(column.type.name())});
-    } else if (cell.kind == Pending::Kind::Choice) {
-      std::string& choice = cell.text;
-      if (plan.choices.insert(choice)) {
-        column.choices.push_back(choice);
-        if (plan.header.choices) column.choices_added.push_back(choice);
-      }
     } else {
       auto& entries = std::get<std::vector<std::uint64_t>>(row.values[cell.value].second);
       for (const std::string& reference : cell.references) {
@@ -474,16 +483,23 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
     model::for_each_index(runs.size(), [&](std::size_t r) {
       const std::size_t next = first + r + 1;
       const std::size_t end = next < lines.runs.size() ? lines.runs[next].at : text.size();
-      runs[r] =
-          read_run(text, separator, lines.runs[first + r], end, packed, plans, family.columns, context.zone);
+      read_run(text, separator, lines.runs[first + r], end, packed, plans, family.columns, context.zone,
+               runs[r]);
     });
     for (ReadRun& run : runs) {
       for (ReadRecord& record : run.records) {
         auto row = row_of(context, file_name, plans, family.columns, record);
         if (row && !packed) family.rows.push_back(std::move(*row));
       }
-      family.rows.append(run.rows);
-      run = {};
+      for (auto& [i, choice] : run.choices) {
+        ColumnPlan& plan = plans[i];
+        if (!plan.choices.insert(choice)) continue;
+        ColumnRead& column = family.columns[*plan.kept];
+        if (plan.header.choices) column.choices_added.push_back(choice);
+        column.choices.push_back(std::move(choice));
+      }
+      family.rows.append(std::move(run.rows));
+      run.clear();
     }
   }
   return family;

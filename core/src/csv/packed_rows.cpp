@@ -227,9 +227,10 @@ void put_row(std::string& out, const Row& row) {
 }  // namespace
 
 void PackedRows::push_back(const Row& row) {
-  if (count_ % block == 0) blocks_.push_back(bytes_.size());
+  if (chunks_.empty()) chunks_.emplace_back();
+  if (count_ % block == 0) blocks_.push_back({chunks_.size() - 1, chunks_.back().size()});
   ++count_;
-  put_row(bytes_, row);
+  put_row(chunks_.back(), row);
 }
 
 void PackedRows::Run::push_back(const Row& row) {
@@ -237,11 +238,14 @@ void PackedRows::Run::push_back(const Row& row) {
   put_row(bytes_, row);
 }
 
-void PackedRows::append(const Run& run) {
+void PackedRows::append(Run&& run) {
+  if (run.size() == 0) return;
   for (std::size_t i = (block - count_ % block) % block; i < run.size(); i += block)
-    blocks_.push_back(bytes_.size() + run.starts_[i]);
-  bytes_.append(run.bytes_);
+    blocks_.push_back({chunks_.size(), run.starts_[i]});
+  chunks_.push_back(std::move(run.bytes_));
   count_ += run.size();
+  run.bytes_.clear();
+  run.starts_.clear();
 }
 
 Row PackedRows::at(std::size_t position) const {
@@ -252,29 +256,44 @@ Row PackedRows::at(std::size_t position) const {
 PackedRows::Reader::Reader(const PackedRows& rows, std::size_t first)
     : rows_(rows), left_(first < rows.count_ ? rows.count_ - first : 0) {
   if (left_ == 0) return;
-  at_ = rows.blocks_[first / block];
-  Unpacker skipping(rows.bytes_, at_);
-  for (std::size_t n = first % block; n > 0; --n) skipping.row();
-  at_ = skipping.at();
+  const Place start = rows.blocks_[first / block];
+  chunk_ = start.chunk;
+  at_ = start.at;
+  for (std::size_t n = first % block; n > 0; --n) {
+    const std::string& chunk = bytes();
+    Unpacker skipping(chunk, at_);
+    skipping.skip_row();
+    at_ = skipping.at();
+  }
+}
+
+const std::string& PackedRows::Reader::bytes() {
+  while (at_ == rows_.chunks_[chunk_].size()) {
+    ++chunk_;
+    at_ = 0;
+  }
+  return rows_.chunks_[chunk_];
 }
 
 std::optional<std::size_t> PackedRows::Reader::skip() {
   if (left_ == 0) return std::nullopt;
   --left_;
-  Unpacker unpacker(rows_.bytes_, at_);
+  const std::string& chunk = bytes();
+  Unpacker unpacker(chunk, at_);
   const std::size_t lines = unpacker.skip_row();
   at_ = unpacker.at();
   return lines;
 }
 
 PackedRows::Reader PackedRows::Reader::ahead(std::size_t count) const {
-  return Reader(rows_, at_, std::min(count, left_));
+  return Reader(rows_, chunk_, at_, std::min(count, left_));
 }
 
 std::optional<Row> PackedRows::Reader::next() {
   if (left_ == 0) return std::nullopt;
   --left_;
-  Unpacker unpacker(rows_.bytes_, at_);
+  const std::string& chunk = bytes();
+  Unpacker unpacker(chunk, at_);
   Row row = unpacker.row();
   at_ = unpacker.at();
   return row;

@@ -6,7 +6,7 @@
 //
 //   PackedRows rows;
 //   rows.push_back(row);
-//   rows.append(run);   // rows packed on another thread
+//   rows.append(std::move(run));   // rows packed on another thread
 //   for (PackedRows::Reader reader(rows); auto row = reader.next();) use(*row);
 
 #include <cstddef>
@@ -40,6 +40,8 @@ class PackedRows {
    public:
     void push_back(const Row& row);
     std::size_t size() const { return starts_.size(); }
+    // Room for about so many bytes of rows.
+    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
    private:
     friend class PackedRows;
@@ -49,8 +51,8 @@ class PackedRows {
   };
 
   void push_back(const Row& row);
-  // The run's rows after these, in their order.
-  void append(const Run& run);
+  // The run's rows after these, in their order, its bytes taken as they are rather than copied.
+  void append(Run&& run);
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // The row at the position, unpacked; walking them with a `Reader` is cheaper.
@@ -68,9 +70,13 @@ class PackedRows {
     Reader ahead(std::size_t count) const;
 
    private:
-    Reader(const PackedRows& rows, std::size_t at, std::size_t left) : rows_(rows), at_(at), left_(left) {}
+    Reader(const PackedRows& rows, std::size_t chunk, std::size_t at, std::size_t left)
+        : rows_(rows), chunk_(chunk), at_(at), left_(left) {}
+    // The bytes in which the next row begins, `at_` moved to it: the next chunk's start when this one ends.
+    const std::string& bytes();
 
     const PackedRows& rows_;
+    std::size_t chunk_ = 0;
     std::size_t at_ = 0;
     std::size_t left_ = 0;
   };
@@ -78,8 +84,14 @@ class PackedRows {
  private:
   // Every this many rows, where the next one starts.
   static constexpr std::size_t block = 64;
-  std::string bytes_;
-  std::vector<std::size_t> blocks_;
+  struct Place {
+    std::size_t chunk = 0;
+    std::size_t at = 0;
+  };
+  // The rows' bytes, in the chunks they were packed in (a run each); a row never spans two, and none is
+  // empty.
+  std::vector<std::string> chunks_;
+  std::vector<Place> blocks_;
   std::size_t count_ = 0;
 };
 

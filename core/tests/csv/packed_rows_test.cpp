@@ -61,7 +61,7 @@ TEST(PackedRows, AppendedRunsReadAsTheRowsPutOneByOne) {
   for (const std::size_t size : {0, 1, 62, 64, 3, 130, 0, 65}) {
     PackedRows::Run run;
     for (std::size_t n = count; n < count + size; ++n) run.push_back(row_of(n));
-    rows.append(run);
+    rows.append(std::move(run));
     count += size;
   }
   ASSERT_EQ(rows.size(), count);
