@@ -44,29 +44,11 @@ CardTable::CardTable(PaneCards cards, ColumnCommands columns, std::shared_ptr<Sh
   reset();
 }
 
-RowIds::RowIds(const RowList& rows) {
-  std::size_t length = 0;
-  for (const CardRow& row : rows) length += row.id.size();
-  text_.reserve(length);
-  ends_.reserve(rows.size());
-  for (const CardRow& row : rows) {
-    text_ += row.id;
-    ends_.push_back(text_.size());
-  }
-}
-
-std::string_view RowIds::at(std::size_t row) const {
-  const std::size_t start = row == 0 ? 0 : ends_.at(row - 1);
-  return std::string_view(text_).substr(start, ends_.at(row) - start);
-}
-
 bool RowIds::same_as(const RowList& rows) const {
-  if (rows.size() != ends_.size()) return false;
-  std::size_t start = 0;
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    if (std::string_view(text_).substr(start, ends_[row] - start) != rows[row].id) return false;
-    start = ends_[row];
-  }
+  if (rows.size() != rows_.size()) return false;
+  if (rows_.same_list(rows)) return true;
+  for (std::size_t row = 0; row < rows.size(); ++row)
+    if (rows_[row].id != rows[row].id) return false;
   return true;
 }
 

@@ -23,17 +23,17 @@ class QMimeData;
 
 namespace quillex::app {
 
-// The ids of rows, in order, in one block of text.
+// The ids of rows, in order: read in the rows themselves, whose storage never changes while a list holds it,
+// so that a list of 300,000 rows is held at once, with no copy of its ids.
 class RowIds {
  public:
-  explicit RowIds(const RowList& rows);
-  std::size_t size() const { return ends_.size(); }
-  std::string_view at(std::size_t row) const;
+  explicit RowIds(RowList rows) : rows_(std::move(rows)) {}
+  std::size_t size() const { return rows_.size(); }
+  std::string_view at(std::size_t row) const { return rows_[row].id; }
   bool same_as(const RowList& rows) const;
 
  private:
-  std::string text_;
-  std::vector<std::size_t> ends_;
+  RowList rows_;
 };
 
 // The ids of a list of rows, made once for all the tables over the same rows shown.
