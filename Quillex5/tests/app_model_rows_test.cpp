@@ -63,6 +63,28 @@ TEST_F(RowsTest, SearchKeysFollowTheRowsReadAndASearchTypedBeforeThemFindsTheSam
   EXPECT_EQ(model->rows().search_keys().size(), 4u);
 }
 
+// The collection closed before its rows' keys are made: no keys stay with the closed window, and the rows
+// read next get keys of their own, which a search uses.
+TEST_F(RowsTest, AClosingWhileKeysAreFoldedLeavesNoneAndTheNextReadingHasItsOwn) {
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
+  scheduler->run_background();
+  scheduler->run_posted();
+  const RowList left = model->rows().all();
+  ASSERT_EQ(left.size(), 4u);
+  ASSERT_FALSE(model->rows().search_keys().covers(left));
+  model->close_collection();
+  scheduler->run_until_idle();
+  EXPECT_TRUE(model->rows().all().empty());
+  EXPECT_EQ(model->rows().search_keys().size(), 0u);
+
+  open("books");
+  EXPECT_TRUE(model->rows().search_keys().covers(model->rows().all()));
+  EXPECT_EQ(model->rows().search_keys().size(), 4u);
+  model->showing().set_search("dune");
+  scheduler->advance(Milliseconds(250));
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
+}
+
 TEST_F(RowsTest, SortsByColumnOrCreationKeepingTheOrderOfEqualKeys) {
   struct Case {
     Comparator by;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -212,6 +213,26 @@ TEST(RowListTest, SearchKeysFollowTheEditsOfTheRowsAsRead) {
   EXPECT_EQ(found("dune"), (std::vector<std::string>{"b", "c", "j"}));
   EXPECT_EQ(found("asterix"), (std::vector<std::string>{"e"}));
   EXPECT_EQ(part.search_keys().at("j").text(), SearchText("dune des sables").text());
+}
+
+// Keys stopped part way come back as none, never as keys of a part of the rows that claim to cover them all:
+// a search would then miss every row whose key was left unmade.
+TEST(RowListTest, SearchKeysStoppedPartWayCoverNoRows) {
+  std::vector<CardRow> many;
+  for (int i = 0; i < 40'000; ++i)
+    many.push_back(row("c" + std::to_string(i), {"Tome " + std::to_string(i)}));
+  const RowList rows(std::move(many));
+  std::atomic<int> asked = 0;
+  const SearchKeys stopped = SearchKeys::of(rows, [&] { return ++asked > 2; });
+  EXPECT_GT(asked.load(), 2);
+  EXPECT_FALSE(stopped.covers(rows));
+  EXPECT_EQ(stopped.size(), 0u);
+
+  const SearchKeys made = SearchKeys::of(rows, [] { return false; });
+  ASSERT_TRUE(made.covers(rows));
+  ASSERT_EQ(made.size(), rows.size());
+  for (const std::size_t i : {std::size_t{0}, std::size_t{4'096}, std::size_t{39'999}})
+    EXPECT_EQ(made[i].text(), SearchKeys::key_of(rows[i].cells).text()) << i;
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ std::size_t ManualScheduler::run_background() {
   return ran;
 }
 
+std::size_t ManualScheduler::run_posted() {
+  std::size_t waiting = posted_count();
+  std::size_t ran = 0;
+  while (ran < waiting && run_one_posted()) ++ran;
+  return ran;
+}
+
 void ManualScheduler::advance(Milliseconds span) {
   const std::int64_t end = now_ + span.count();
   run_until_idle();

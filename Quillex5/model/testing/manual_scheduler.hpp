@@ -45,6 +45,8 @@ class ManualScheduler final : public Clock,
   void advance(Milliseconds span);
   // Runs only the background work waiting now, not what it posts: a test can act in between.
   std::size_t run_background();
+  // Runs only the tasks posted now, not the background work they start.
+  std::size_t run_posted();
 
   std::size_t posted_count() const;
   std::size_t background_count() const;

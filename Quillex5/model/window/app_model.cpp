@@ -57,6 +57,7 @@ void AppModel::close_collection() {
   showing_.stop();
   reading_.cancel();
   erased_check_.cancel();
+  keying_.cancel();
   const auto held = hold_parts();
   for (WindowPart* part : all_parts()) part->collection_closed();
 }

@@ -179,6 +179,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
 
   Delayed reading_;
   Delayed erased_check_;
+  // The folding of the rows' search keys under way.
+  Delayed keying_;
 };
 
 }  // namespace quillex::app

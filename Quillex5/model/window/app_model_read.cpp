@@ -159,11 +159,17 @@ void AppModel::refresh_content(bool take_stored_sort) {
 void AppModel::make_search_keys() {
   const RowList& rows = rows_.all();
   if (rows_.search_keys().covers(rows) || !rows.storage()) return;
-  // A search typed meanwhile folds each row itself, as it does for rows whose keys fell out of step.
-  context_.in_background<SearchKeys>([rows] { return SearchKeys::of(rows); },
-                                     [this](Outcome<SearchKeys> keys) {
-                                       if (keys) rows_.set_search_keys(std::move(*keys));
-                                     });
+  // A search typed meanwhile folds each row itself, as it does for rows whose keys fell out of step. The
+  // keys of rows read again or of a collection closed would never be taken: their folding stops, rather
+  // than take the processors from the next reading (300,000 rows' keys take longer than a third of it).
+  keying_.cancel();
+  keying_ = new_task();
+  context_.in_background<SearchKeys>(
+      keying_,
+      [rows, keying = keying_] { return SearchKeys::of(rows, [keying] { return keying.is_cancelled(); }); },
+      [this](Outcome<SearchKeys> keys) {
+        if (keys) rows_.set_search_keys(std::move(*keys));
+      });
 }
 
 void AppModel::refresh_edited(const std::optional<EditedCells>& edited,

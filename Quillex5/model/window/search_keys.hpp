@@ -8,7 +8,9 @@
 //   SearchKeys keys = SearchKeys::of(rows);               // folded off the main thread
 //   if (keys.covers(rows) && keys[rows.position(i)].contains(typed)) ...
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,8 +28,10 @@ class SearchKeys {
   using SearchText = core_services::SearchText;
 
   SearchKeys() = default;
-  // The key of every row of the list's storage (of a long list, on a few threads).
-  static SearchKeys of(const RowList& rows) {
+  // The key of every row of the list's storage (of a long list, on a few threads). Once `stopped` says so,
+  // looked at every few thousand rows, the keys are left unmade and none come back: keys that nothing will
+  // use (a collection closed, rows read again) are not folded to the end.
+  static SearchKeys of(const RowList& rows, const std::function<bool()>& stopped = nullptr) {
     SearchKeys made;
     made.rows_ = rows.storage();
     made.keys_ = std::make_shared<std::vector<SearchText>>();
@@ -35,9 +39,17 @@ class SearchKeys {
     const RowList::Rows& stored = *made.rows_;
     std::vector<SearchText>& keys = *made.keys_;
     keys.resize(stored.size(), SearchText(""));
+    std::atomic<bool> left = false;
     quillex::model::in_runs(stored.size(), 16'384, [&](std::size_t first, std::size_t last) {
-      for (std::size_t i = first; i < last; ++i) keys[i] = key_of(stored[i].cells);
+      for (std::size_t i = first; i < last; ++i) {
+        if ((i - first) % 4'096 == 0 && stopped && (left || stopped())) {
+          left = true;
+          return;
+        }
+        keys[i] = key_of(stored[i].cells);
+      }
     });
+    if (left) return SearchKeys();
     return made;
   }
   // The key of one row's cells.
