@@ -59,6 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // The ends the opening's first pass finds without reading cells cut the text into pieces that read as
+  // the whole does: a wrong end would split or join the records the import's parts take.
+  std::vector<std::vector<std::string>> pieces;
+  records::RecordEnds ends(text, separator, {});
+  for (records::RecordReader::Place start = ends.place(); ends.next(); start = ends.place()) {
+    records::RecordReader piece(std::string_view(text).substr(0, ends.place().at), separator, start);
+    for (records::Record record; piece.next(record);) pieces.push_back(record.cells);
+  }
+  if (ends.place().at != text.size()) fault("the record ends stop short of the text's end");
+  if (pieces.size() != read.size()) fault("the pieces between record ends give other records");
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (pieces[i] != read[i].cells) fault("a piece between record ends reads otherwise");
+  }
+
   const quillex::zone::Zone zone = quillex::zone::Zone::fixed(3600);
   for (std::size_t r = 0; r < read.size() && r < 4; ++r) {
     for (const std::string& cell : read[r].cells) {
