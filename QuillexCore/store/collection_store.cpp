@@ -485,6 +485,12 @@ StatisticsAnswer CollectionStore::statistics(const std::vector<std::string>& car
   return base_->statistics(cards, {fields.begin(), fields.end()}, counted, period, today);
 }
 
+std::optional<StatisticsAnswer> CollectionStore::statistics_again(
+    const std::map<std::string, std::vector<std::string>>& fields, const std::vector<std::string>& counted,
+    const std::string& period, const std::string& today) {
+  return base_->statisticsAgain({fields.begin(), fields.end()}, counted, period, today);
+}
+
 StatisticsAnswer CollectionStore::statistics(const std::string& path, const std::vector<std::string>& cards,
                                              const std::map<std::string, std::vector<std::string>>& fields,
                                              const std::vector<std::string>& counted,

@@ -208,6 +208,11 @@ class CollectionStore {
                               const std::map<std::string, std::vector<std::string>>& fields,
                               const std::vector<std::string>& counted, const std::string& period,
                               const std::string& today);
+  // The statistics of the cards of this store's last `statistics`, which the core kept: the same rows asked
+  // again cross no id. None when this store computed none.
+  std::optional<StatisticsAnswer> statistics_again(
+      const std::map<std::string, std::vector<std::string>>& fields, const std::vector<std::string>& counted,
+      const std::string& period, const std::string& today);
   static StatisticsAnswer statistics(const std::string& path, const std::vector<std::string>& cards,
                                      const std::map<std::string, std::vector<std::string>>& fields,
                                      const std::vector<std::string>& counted, const std::string& period,

@@ -69,6 +69,11 @@ std::vector<std::string> card_ids(const Statistics::CardPositions& positions,
   return ids;
 }
 
+const std::vector<std::string>& SourceStatistics::report_cards() const {
+  static const std::vector<std::string> none;
+  return cards_ ? *cards_ : none;
+}
+
 bool SourceStatistics::shown() const { return model_.sheets().shown(Sheet::Statistics); }
 
 void SourceStatistics::set_shown(bool shown) {
@@ -85,7 +90,7 @@ void SourceStatistics::forget() {
   model_.sheets().show(Sheet::Statistics, false);
   if (!report_) return;
   report_.reset();
-  cards_.clear();
+  cards_.reset();
   notices_.note(StatisticsChange::Report);
 }
 
@@ -123,25 +128,40 @@ void SourceStatistics::start() {
   // The kept base goes to this computation alone and comes back with its result: one started while it runs
   // (a cancelled one still ends its read) opens a base of its own, as a store serves one thread at a time.
   auto reader = std::move(reader_);
+  auto reader_cards = std::move(reader_cards_);
+  auto reader_rows = std::move(reader_rows_);
   computing_ = new_task();
   // The names move into the work, and the ids the report's lists point into come back with it: a copy of a
   // large collection's ids costs tens of milliseconds.
   hand_off(
       model_.context().scheduling, model_.weak_from_this(), computing_,
       [path, shown = std::move(shown), fields = std::move(fields), counted,
-       counted_ids = std::move(counted_ids), period, today, clock, clock_owner, reader = std::move(reader)] {
+       counted_ids = std::move(counted_ids), period, today, clock, clock_owner, reader = std::move(reader),
+       reader_cards = std::move(reader_cards), reader_rows = std::move(reader_rows)] {
         return attempt([&] {
           const std::int64_t began = clock_owner->now();
-          std::vector<std::string> cards;
-          cards.reserve(shown.size());
-          for (const auto& row : shown) cards.push_back(row.id);
-          auto store = reader && reader->path() == path
-                           ? reader
-                           : std::make_shared<core_services::CollectionStore>(path, false);
-          auto answer = store->statistics(cards, fields, counted_ids, period, today);
-          const auto count = static_cast<std::int64_t>(cards.size());
-          Computed computed{std::move(answer.report),  std::move(cards),     std::move(store),
-                            fills_of(counted, answer), clock->now() - began, count};
+          const bool kept = reader && reader->path() == path;
+          auto store = kept ? reader : std::make_shared<core_services::CollectionStore>(path, false);
+          // The kept base holds the cards it last read: the same rows, or rows of the same ids in the same
+          // order, are asked again without their ids.
+          const bool same_cards =
+              kept && reader_cards && reader_cards->size() == shown.size() &&
+              (reader_rows.same_list(shown) ||
+               std::ranges::equal(shown, *reader_cards, {},
+                                  [](const auto& row) -> const std::string& { return row.id; }));
+          std::optional<core_services::StatisticsAnswer> again;
+          if (same_cards) again = store->statistics_again(fields, counted_ids, period, today);
+          std::shared_ptr<const std::vector<std::string>> ids = reader_cards;
+          if (!again) {
+            auto cards = std::make_shared<std::vector<std::string>>();
+            cards->reserve(shown.size());
+            for (const auto& row : shown) cards->push_back(row.id);
+            again = store->statistics(*cards, fields, counted_ids, period, today);
+            ids = std::move(cards);
+          }
+          const auto count = static_cast<std::int64_t>(ids->size());
+          Computed computed{std::move(again->report),  std::move(ids),       shown, std::move(store),
+                            fills_of(counted, *again), clock->now() - began, count};
           return computed;
         });
       },
@@ -149,6 +169,8 @@ void SourceStatistics::start() {
         if (!outcome) {
           // The next computation opens the base afresh.
           reader_.reset();
+          reader_cards_.reset();
+          reader_rows_ = {};
           status_ = phrases::filled("stats.failed", {{"error", outcome.error().text}});
           notices_.note(StatisticsChange::Status);
           return;
@@ -156,7 +178,9 @@ void SourceStatistics::start() {
         if (model_.collection().id() != collection) return;
         filled_ = std::move(outcome->filled);
         report_ = std::move(outcome->report);
-        cards_ = std::move(outcome->ids);
+        cards_ = outcome->ids;
+        reader_cards_ = std::move(outcome->ids);
+        reader_rows_ = std::move(outcome->rows);
         reader_ = std::move(outcome->reader);
         ++generation_;
         last_compute_ = outcome->milliseconds;
@@ -289,7 +313,7 @@ void SourceStatistics::choose_cards(const std::vector<std::string>& cards) {
 }
 
 void SourceStatistics::choose_positions(const Statistics::CardPositions& positions) {
-  choose_cards(card_ids(positions, cards_));
+  choose_cards(card_ids(positions, report_cards()));
 }
 
 }  // namespace quillex::app

@@ -56,6 +56,8 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
   void collection_closed() override {
     forget();
     reader_.reset();
+    reader_cards_.reset();
+    reader_rows_ = {};
   }
   // A new source forgets the figures; the source read again (a card written) computes them once a run of
   // edits has ended, and the rows worked out again at once.
@@ -71,7 +73,7 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
   const std::optional<Statistics::Report>& report() const { return report_; }
   // The cards the report was computed over, in the order of the rows then shown: its lists of cards are
   // positions in them.
-  const std::vector<std::string>& report_cards() const { return cards_; }
+  const std::vector<std::string>& report_cards() const;
   const std::vector<StatisticsFill>& filled() const { return filled_; }
   std::int64_t generation() const { return generation_; }
   const std::string& status() const { return status_; }
@@ -113,8 +115,10 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
  private:
   struct Computed {
     Statistics::Report report;
-    // The cards the report was computed over.
-    std::vector<std::string> ids;
+    // The cards the report was computed over, the rows they were taken from, and the base that read them,
+    // which keeps them for the next computation over the same rows.
+    std::shared_ptr<const std::vector<std::string>> ids;
+    RowList rows;
     std::shared_ptr<core_services::CollectionStore> reader;
     std::vector<StatisticsFill> filled;
     std::int64_t milliseconds = 0;
@@ -124,11 +128,15 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
 
   AppModel& model_;
   std::optional<Statistics::Report> report_;
-  std::vector<std::string> cards_;
+  std::shared_ptr<const std::vector<std::string>> cards_;
   // The collection's base as the computations read it, kept from one to the next while the collection is
   // open: opening it again read every card's id anew, 100 to 170 ms at 300,000 cards, where a base kept
-  // reads only the ids made since.
+  // reads only the ids made since. It keeps the cards of its last computation, `reader_cards_` taken from
+  // `reader_rows_`: the same rows asked again send no id and have none looked up (about 300 ms of 300,000
+  // cards' ids crossing and found in its number map).
   std::shared_ptr<core_services::CollectionStore> reader_;
+  std::shared_ptr<const std::vector<std::string>> reader_cards_;
+  RowList reader_rows_;
   std::vector<StatisticsFill> filled_;
   std::int64_t generation_ = 0;
   std::string status_;

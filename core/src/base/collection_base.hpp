@@ -139,6 +139,17 @@ class CollectionBase {
   BaseResult<model::BaseStatistics> statistics(const model::FieldsByName& fields, std::string_view period,
                                                std::span<const std::string> cards,
                                                std::span<const std::string> counted, std::string_view today);
+  // `statistics`, the cards then kept with the base for `statistics_again`.
+  BaseResult<model::BaseStatistics> statistics_keeping(const model::FieldsByName& fields,
+                                                       std::string_view period,
+                                                       std::vector<std::string> cards,
+                                                       std::span<const std::string> counted,
+                                                       std::string_view today);
+  // The statistics of the cards that the last `statistics_keeping` kept; none when none were kept.
+  BaseResult<std::optional<model::BaseStatistics>> statistics_again(const model::FieldsByName& fields,
+                                                                    std::string_view period,
+                                                                    std::span<const std::string> counted,
+                                                                    std::string_view today);
 
   // Erasures. The `erasure_of_*` build the change of tombstones, marked (at, by), and write nothing.
   //
@@ -212,6 +223,8 @@ class CollectionBase {
   const std::string path_;
   std::mutex mutex_;
   std::optional<store::CollectionStore> store_;
+  // The cards of the last statistics kept, under the lock.
+  std::optional<model::KeptCards> statistics_cards_;
 };
 
 }  // namespace quillex::base

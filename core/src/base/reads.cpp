@@ -351,4 +351,30 @@ BaseResult<model::BaseStatistics> CollectionBase::statistics(const model::Fields
       [&](CollectionStore& store) { return model::statistics(store, *request, cards, counted, today); });
 }
 
+BaseResult<model::BaseStatistics> CollectionBase::statistics_keeping(const model::FieldsByName& fields,
+                                                                     std::string_view period,
+                                                                     std::vector<std::string> cards,
+                                                                     std::span<const std::string> counted,
+                                                                     std::string_view today) {
+  auto request = model::statistics_request(fields, period);
+  if (!request) return std::unexpected(std::move(request.error()));
+  return locked([&](CollectionStore& store) {
+    statistics_cards_ = model::KeptCards{std::move(cards), {}, 0};
+    return model::statistics(store, *request, *statistics_cards_, counted, today);
+  });
+}
+
+BaseResult<std::optional<model::BaseStatistics>> CollectionBase::statistics_again(
+    const model::FieldsByName& fields, std::string_view period, std::span<const std::string> counted,
+    std::string_view today) {
+  auto request = model::statistics_request(fields, period);
+  if (!request) return std::unexpected(std::move(request.error()));
+  return locked([&](CollectionStore& store) -> BaseResult<std::optional<model::BaseStatistics>> {
+    if (!statistics_cards_) return std::nullopt;
+    auto figures = model::statistics(store, *request, *statistics_cards_, counted, today);
+    if (!figures) return std::unexpected(std::move(figures.error()));
+    return std::optional(std::move(*figures));
+  });
+}
+
 }  // namespace quillex::base

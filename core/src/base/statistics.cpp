@@ -38,15 +38,16 @@ std::expected<StatisticsRequest, BaseProblem> statistics_request(const FieldsByN
   return request;
 }
 
-std::expected<BaseStatistics, BaseProblem> statistics(store::CollectionStore& store,
-                                                      const StatisticsRequest& request,
-                                                      std::span<const std::string> cards,
-                                                      std::span<const std::string> counted,
-                                                      std::string_view today) {
+namespace {
+
+// The figures of the cards, the number maps already refreshed; `numbers` as `CollectionStore::statistics`
+// takes them.
+std::expected<BaseStatistics, BaseProblem> figures(
+    store::CollectionStore& store, const StatisticsRequest& request, std::span<const std::string> cards,
+    std::span<const std::int64_t> numbers, std::span<const std::string> counted, std::string_view today) {
   auto problem = [](const store::sqlite::StoreError& error) {
     return std::unexpected(BaseProblem::from_store_error(error));
   };
-  if (auto read = store.read_numbers(); !read) return problem(read.error());
 
   // A measure whose fields are all gone stays, with no field.
   FieldsByMeasure fields;
@@ -59,10 +60,40 @@ std::expected<BaseStatistics, BaseProblem> statistics(store::CollectionStore& st
   auto counted_fields = fields_there(store, counted);
   if (!counted_fields) return problem(counted_fields.error());
 
-  auto computed = store.statistics(cards, fields, *counted_fields, request.period, today);
+  auto computed = store.statistics(cards, fields, *counted_fields, request.period, today, numbers);
   if (!computed) return problem(computed.error());
   return BaseStatistics{std::move(computed->report), std::move(computed->filled),
                         std::move(computed->families)};
+}
+
+}  // namespace
+
+std::expected<BaseStatistics, BaseProblem> statistics(store::CollectionStore& store,
+                                                      const StatisticsRequest& request,
+                                                      std::span<const std::string> cards,
+                                                      std::span<const std::string> counted,
+                                                      std::string_view today) {
+  if (auto read = store.read_numbers(); !read)
+    return std::unexpected(BaseProblem::from_store_error(read.error()));
+  return figures(store, request, cards, {}, counted, today);
+}
+
+std::expected<BaseStatistics, BaseProblem> statistics(store::CollectionStore& store,
+                                                      const StatisticsRequest& request, KeptCards& kept,
+                                                      std::span<const std::string> counted,
+                                                      std::string_view today) {
+  if (auto read = store.read_numbers(); !read)
+    return std::unexpected(BaseProblem::from_store_error(read.error()));
+  if (kept.numbers.size() != kept.ids.size() || kept.numbering != store.numbering()) {
+    kept.numbers = store.card_numbers(kept.ids);
+    kept.numbering = store.numbering();
+  } else {
+    // An id unknown before may have come since; a known one keeps its number while the numbering stays.
+    for (std::size_t i = 0; i < kept.ids.size(); ++i) {
+      if (kept.numbers[i] < 0) kept.numbers[i] = store.known_number(kept.ids[i]).value_or(-1);
+    }
+  }
+  return figures(store, request, kept.ids, kept.numbers, counted, today);
 }
 
 }  // namespace quillex::base::model

@@ -49,4 +49,20 @@ std::expected<BaseStatistics, BaseProblem> statistics(store::CollectionStore& st
                                                       std::span<const std::string> counted,
                                                       std::string_view today);
 
+// Cards a base keeps between two statistics of them, with the number of each (-1 for none) as the store's
+// numbering `numbering` gave it: a window asking again for the rows it shows neither sends their ids again
+// nor has each looked up.
+struct KeptCards {
+  std::vector<std::string> ids;
+  std::vector<std::int64_t> numbers;
+  std::uint64_t numbering = 0;
+};
+
+// `statistics` of the kept cards, their numbers brought up to date first: all of them when the store's
+// numbering changed, else those of the ids that had none.
+std::expected<BaseStatistics, BaseProblem> statistics(store::CollectionStore& store,
+                                                      const StatisticsRequest& request, KeptCards& kept,
+                                                      std::span<const std::string> counted,
+                                                      std::string_view today);
+
 }  // namespace quillex::base::model

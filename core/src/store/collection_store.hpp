@@ -165,6 +165,8 @@ class CollectionStore {
   // Empties the number maps and reloads them; after a rollback, which may take back numbers they hold.
   void forget_numbers();
   std::optional<std::int64_t> data_version() const { return data_version_; }
+  // Changes each time the number maps are forgotten: numbers an id was given before may then differ.
+  std::uint64_t numbering() const { return numbering_; }
   // How many identifiers the number maps know.
   std::size_t known_numbers() const { return uuids_.size(); }
 
@@ -441,10 +443,14 @@ class CollectionStore {
                                                             const model::statistics::FieldsByMeasure& fields,
                                                             std::span<const model::schema::Field> counted);
   // The report of the cards over the period, with the titles of the cards it lists read for them alone.
+  // `numbers`, when given, holds the uuid number of each card (-1 for none), as `card_numbers` gave it:
+  // a caller asking for the same cards again finds them without looking each id up.
   sqlite::Result<model::statistics::ReportWithCounts> statistics(
       std::span<const std::string> cards, const model::statistics::FieldsByMeasure& fields,
-      std::span<const model::schema::Field> counted, model::statistics::Period period,
-      std::string_view today);
+      std::span<const model::schema::Field> counted, model::statistics::Period period, std::string_view today,
+      std::span<const std::int64_t> numbers = {});
+  // The uuid number of each id, -1 for an id without one; looked up on several threads for many ids.
+  std::vector<std::int64_t> card_numbers(std::span<const std::string> cards) const;
   static constexpr std::size_t most_chosen_for_statistics = 1999;
   // Beyond the selection, the cards holding something in a counted field are told apart by the runs of
   // consecutive numbers the cards given make, up to this many runs.
@@ -512,6 +518,7 @@ class CollectionStore {
   // The number maps read from the base in `read_numbers` and, before they are whole, in the lookups that
   // miss, which keep what they read.
   std::optional<std::int64_t> data_version_;
+  std::uint64_t numbering_ = 0;
   mutable NumberMap uuids_;
   mutable NumberMap device_ids_;
   bool numbers_whole_ = false;

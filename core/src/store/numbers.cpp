@@ -196,6 +196,7 @@ sqlite::Result<void> CollectionStore::read_numbers() {
 }
 
 void CollectionStore::forget_numbers() {
+  ++numbering_;
   uuids_ = {};
   device_ids_ = {};
   data_version_.reset();

@@ -31,15 +31,12 @@ using model::statistics::Measure;
 // open-addressing hash of the numbers. The numbers of many ids are looked up on several threads.
 class Positions {
  public:
-  Positions(const CollectionStore& store, std::span<const std::string> cards) {
-    std::vector<std::int64_t> numbers(cards.size(), -1);
-    model::in_runs(cards.size(), 8192, [&](std::size_t first, std::size_t last) {
-      for (std::size_t i = first; i < last; ++i) {
-        if (auto n = store.known_number(cards[i]); n && *n >= 0) numbers[i] = *n;
-      }
-    });
+  Positions(const CollectionStore& store, std::span<const std::string> cards)
+      : Positions(store.card_numbers(cards)) {}
+  // The number of each card, -1 for none.
+  explicit Positions(std::span<const std::int64_t> numbers) {
     const std::int64_t highest = numbers.empty() ? -1 : std::ranges::max(numbers);
-    const auto dense_limit = static_cast<std::int64_t>(4 * cards.size() + 1024);
+    const auto dense_limit = static_cast<std::int64_t>(4 * numbers.size() + 1024);
     if (highest < dense_limit) {
       dense_.assign(static_cast<std::size_t>(highest + 1), kNone);
       // A card given twice keeps its last position.
@@ -48,7 +45,7 @@ class Positions {
       }
       return;
     }
-    slots_.resize(std::bit_ceil(std::max<std::size_t>(16, cards.size() * 2)));
+    slots_.resize(std::bit_ceil(std::max<std::size_t>(16, numbers.size() * 2)));
     mask_ = slots_.size() - 1;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       if (numbers[i] >= 0) slot_of(numbers[i]) = Slot{numbers[i], i};
@@ -378,9 +375,10 @@ struct Read {
 };
 
 sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::string> cards,
-                                const FieldsByMeasure& fields, std::span<const Field> counted) {
+                                std::span<const std::int64_t> numbers, const FieldsByMeasure& fields,
+                                std::span<const Field> counted) {
   const std::size_t n = cards.size();
-  const Positions positions(store, cards);
+  const Positions positions = numbers.size() == n ? Positions(numbers) : Positions(store, cards);
   const bool chosen = n <= CollectionStore::most_chosen_for_statistics;
   if (chosen) {
     if (auto chose = store.choose(cards); !chose) return std::unexpected(std::move(chose.error()));
@@ -491,6 +489,16 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
 
 }  // namespace
 
+std::vector<std::int64_t> CollectionStore::card_numbers(std::span<const std::string> cards) const {
+  std::vector<std::int64_t> numbers(cards.size(), -1);
+  model::in_runs(cards.size(), 8192, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      if (auto n = known_number(cards[i]); n && *n >= 0) numbers[i] = *n;
+    }
+  });
+  return numbers;
+}
+
 sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::string> cards,
                                                         const FieldsByMeasure& fields,
                                                         std::span<const Field> counted) {
@@ -566,7 +574,7 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
 // stored value converted once, at one moment of the base, on several connections of a large one.
 sqlite::Result<model::statistics::ReportWithCounts> CollectionStore::statistics(
     std::span<const std::string> cards, const FieldsByMeasure& fields, std::span<const Field> counted,
-    model::statistics::Period period, std::string_view today) {
+    model::statistics::Period period, std::string_view today, std::span<const std::int64_t> numbers) {
   FieldsByMeasure measures;
   const std::vector<Field>* titles = nullptr;
   for (const auto& [measure, list] : fields) {
@@ -576,7 +584,7 @@ sqlite::Result<model::statistics::ReportWithCounts> CollectionStore::statistics(
       measures.emplace(measure, list);
     }
   }
-  auto read = read_facts(*this, cards, measures, counted);
+  auto read = read_facts(*this, cards, numbers, measures, counted);
   if (!read) return std::unexpected(std::move(read.error()));
   model::statistics::ReportWithCounts out{model::statistics::report(read->facts, cards, period, today),
                                           std::move(read->filled), std::move(read->families)};

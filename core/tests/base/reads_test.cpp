@@ -5,6 +5,7 @@
 #include "base/base_fixture.hpp"
 #include "model/lists.hpp"
 #include "model/table.hpp"
+#include "statistics/report_support.hpp"
 
 namespace quillex::base::testing {
 namespace {
@@ -301,6 +302,48 @@ TEST_F(Reads, ColumnsSummariesAndStatistics) {
   auto examples = ok(base().examples("t", 5));
   std::ranges::sort(examples);
   EXPECT_EQ(examples, (std::vector<std::string>{"Dune", "Same"}));
+}
+
+// The statistics asked again of a base are those of the cards it kept given anew, also once a card unknown
+// when they were kept has come.
+TEST_F(Reads, StatisticsAgainAreThoseOfTheKeptCardsGivenAnew) {
+  const model::FieldsByName fields{{"title", {"t"}}, {"people", {"g"}}, {"value", {"o"}}};
+  const std::vector<std::string> counted{"t", "g", "i", "o"};
+  const auto figures = [&](const model::BaseStatistics& s, std::span<const std::string> cards) {
+    json::Object counts;
+    for (const auto& [id, n] : s.filled) counts.emplace("filled " + std::string(id), json::Value(n));
+    for (const auto& [id, n] : s.families) counts.emplace("family " + std::string(id), json::Value(n));
+    return json::object({{"report", quillex::model::statistics::testing::report_value(s.report, cards)},
+                         {"counts", json::Value(std::move(counts))}});
+  };
+  EXPECT_EQ(ok(base().statistics_again(fields, "all", counted, "2024-05-05")), std::nullopt);
+
+  // "c9" has no number yet; "c1" is given twice.
+  const std::vector<std::string> cards{"c4", "c9", "c1", "c3", "c1", "c2"};
+  const auto first = ok(base().statistics_keeping(fields, "all", cards, counted, "2024-05-05"));
+  const auto given = [&] { return ok(base().statistics(fields, "all", cards, counted, "2024-05-05")); };
+  const auto again = [&] {
+    auto answer = ok(base().statistics_again(fields, "all", counted, "2024-05-05"));
+    EXPECT_TRUE(answer);
+    return answer ? figures(*answer, cards) : json::Value();
+  };
+  EXPECT_EQ(figures(first, cards), figures(given(), cards));
+  EXPECT_EQ(again(), figures(given(), cards));
+  EXPECT_EQ(*given().filled.get("t"), 3);
+
+  FixtureBase more;
+  more.card("c9", "F", kCreated).value("c9", "t", R"("Solaris")").item("c9", "g", "fp-sf", "sf", 1);
+  seed(more);
+  EXPECT_EQ(*given().filled.get("t"), 4);
+  EXPECT_EQ(again(), figures(given(), cards));
+
+  // Other figures of the same cards.
+  const model::FieldsByName series{{"series", {"t"}}};
+  const std::vector<std::string> tags{"g"};
+  const auto other = ok(base().statistics_again(series, "twelveMonths", tags, "2024-05-05"));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(figures(*other, cards),
+            figures(ok(base().statistics(series, "twelveMonths", cards, tags, "2024-05-05")), cards));
 }
 
 }  // namespace

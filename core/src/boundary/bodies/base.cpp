@@ -302,16 +302,34 @@ std::expected<std::vector<std::string>, wire::BaseProblem> collection_base_sampl
   return crossed(self.samples(field, count));
 }
 
+namespace {
+
+wire::BaseStatistics statistics_out(base::model::BaseStatistics s) {
+  return wire::BaseStatistics{report(std::move(s.report)), unordered(std::move(s.filled)),
+                              unordered(std::move(s.families))};
+}
+
+}  // namespace
+
 std::expected<BaseStatistics, wire::BaseProblem> collection_base_statistics(
     objects::CollectionBase& self, std::vector<std::string> cards,
     std::unordered_map<std::string, std::vector<std::string>> fields, std::vector<std::string> counted,
     std::string period, std::string today) {
   base::model::FieldsByName by_name(std::make_move_iterator(fields.begin()),
                                     std::make_move_iterator(fields.end()));
-  return crossed(self.statistics(by_name, period, cards, counted, today), [](base::model::BaseStatistics s) {
-    return wire::BaseStatistics{report(std::move(s.report)), unordered(std::move(s.filled)),
-                                unordered(std::move(s.families))};
-  });
+  return crossed(self.statistics_keeping(by_name, period, std::move(cards), counted, today), statistics_out);
+}
+
+std::expected<std::optional<BaseStatistics>, wire::BaseProblem> collection_base_statistics_again(
+    objects::CollectionBase& self, std::unordered_map<std::string, std::vector<std::string>> fields,
+    std::vector<std::string> counted, std::string period, std::string today) {
+  base::model::FieldsByName by_name(std::make_move_iterator(fields.begin()),
+                                    std::make_move_iterator(fields.end()));
+  return crossed(self.statistics_again(by_name, period, counted, today),
+                 [](std::optional<base::model::BaseStatistics> s) -> std::optional<BaseStatistics> {
+                   if (!s) return std::nullopt;
+                   return statistics_out(std::move(*s));
+                 });
 }
 
 std::expected<std::vector<TableColumn>, wire::BaseProblem> collection_base_table_columns(
