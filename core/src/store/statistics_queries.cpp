@@ -39,9 +39,13 @@ class Positions {
     const auto dense_limit = static_cast<std::int64_t>(4 * numbers.size() + 1024);
     if (highest < dense_limit) {
       dense_.assign(static_cast<std::size_t>(highest + 1), kNone);
+      held_.assign(dense_.size() / 64 + 1, 0);
       // A card given twice keeps its last position.
       for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (numbers[i] >= 0) dense_[static_cast<std::size_t>(numbers[i])] = static_cast<std::uint32_t>(i);
+        if (numbers[i] < 0) continue;
+        const auto number = static_cast<std::size_t>(numbers[i]);
+        dense_[number] = static_cast<std::uint32_t>(i);
+        held_[number / 64] |= std::uint64_t{1} << (number % 64);
       }
       return;
     }
@@ -71,6 +75,23 @@ class Positions {
     // Most rows fall in the longest runs, tested first.
     std::ranges::stable_sort(out, std::greater<>(), [](const auto& run) { return run.second - run.first; });
     return out;
+  }
+
+  // Whether the number is a card's, told by a bit of a table 32 times smaller than the positions: a read
+  // walking an index in the order of its values meets the cards in no order, and a test in the positions
+  // themselves missed the processor's caches at each row (a sixth of the readers' time at 300,000 cards).
+  bool holds(std::optional<std::int64_t> n) const {
+    if (!n || *n < 0) return false;
+    if (!slots_.empty()) return find(n).has_value();
+    const auto number = static_cast<std::uint64_t>(*n);
+    return number < dense_.size() && (held_[number / 64] >> (number % 64) & 1) != 0;
+  }
+  // The position of a number that `holds`; numbers looked up one after the other, with no work between
+  // them, let the processor wait for many of them at once.
+  bool dense() const { return slots_.empty(); }
+  std::uint32_t position_of(std::int64_t n) const {
+    if (slots_.empty()) return dense_[static_cast<std::size_t>(n)];
+    return static_cast<std::uint32_t>(*find(n));
   }
 
   std::optional<std::size_t> find(std::optional<std::int64_t> n) const {
@@ -104,6 +125,8 @@ class Positions {
   }
 
   std::vector<std::uint32_t> dense_;
+  // A bit for each entry of `dense_`, set where it holds a position.
+  std::vector<std::uint64_t> held_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
@@ -177,6 +200,7 @@ sqlite::Result<std::int64_t> counted_holding(
     sql += ")";
   } else {
     auto defined = db.define_test("quillex_asked_card", [&](std::int64_t n) {
+      if (!items) return positions.holds(n);
       const auto position = positions.find(n);
       if (!position || (items && seen[*position])) return false;
       if (items) seen[*position] = true;
@@ -201,7 +225,7 @@ sqlite::Result<std::vector<std::pair<std::int64_t, std::int64_t>>> family_counts
                                       : "SELECT n, family FROM card",
                                {}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
                                  auto family = row.integer(1);
-                                 if (!family || !positions.find(row.integer(0))) return {};
+                                 if (!family || !positions.holds(row.integer(0))) return {};
                                  auto [at, added] = family_index.try_emplace(*family, by_family.size());
                                  if (added) by_family.emplace_back(*family, 0);
                                  ++by_family[at->second].second;
@@ -248,9 +272,9 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
   std::uint32_t last_slot = 0;
   std::string sql = "SELECT card, v, j FROM val WHERE field = ?";
   sql += condition;
-  return db.each_row_view(sql, {read.number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    const auto position = positions.find(row.integer(0));
-    if (!position) return {};
+  auto walked = db.each_row_view(sql, {read.number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    const auto card = row.integer(0);
+    if (!positions.holds(card)) return {};
     ++read.holding;
     const StoredValue value = stored_value(row, json);
     const auto made = [&] {
@@ -289,9 +313,16 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
       last_kind = value.kind;
       last_slot = slot;
     }
-    read.held.emplace_back(static_cast<std::uint32_t>(*position), slot);
+    // In a table of positions the card's number stands for its position until the walk has ended.
+    read.held.emplace_back(
+        positions.dense() ? static_cast<std::uint32_t>(*card) : positions.position_of(*card), slot);
     return {};
   });
+  if (!walked) return walked;
+  if (positions.dense()) {
+    for (auto& [at, slot] : read.held) at = positions.position_of(at);
+  }
+  return {};
 }
 
 // The elements of each card, in the order of the rows, give the card's fact: the texts counted, each text
@@ -300,22 +331,24 @@ sqlite::Result<void> read_element_facts(sqlite::Database& db, const Positions& p
                                         std::string_view condition, std::size_t cards, FactsRead& read) {
   std::vector<std::string> texts;
   platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> text_numbers;
-  // (position, text number), in the order of the rows.
+  // (position, text number), in the order of the rows; the positions of rows without a text apart. In a
+  // table of positions, the card's number stands for its position until the walk has ended.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
-  std::vector<bool> seen(cards);
+  std::vector<std::uint32_t> untexted;
   // The index walked gives equal texts one after the other: most rows hold the text of the row before.
   std::uint32_t last = 0;
   std::string sql = "SELECT card, text FROM item WHERE field = ?";
   sql += condition;
   auto walked = db.each_row_view(sql, {read.number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    const auto position = positions.find(row.integer(0));
-    if (!position) return {};
-    if (!seen[*position]) {
-      seen[*position] = true;
-      ++read.holding;
-    }
+    const auto card = row.integer(0);
+    if (!positions.holds(card)) return {};
+    const std::uint32_t at =
+        positions.dense() ? static_cast<std::uint32_t>(*card) : positions.position_of(*card);
     const auto text = row.text(1);
-    if (!text) return {};
+    if (!text) {
+      untexted.push_back(at);
+      return {};
+    }
     std::uint32_t number = 0;
     if (!texts.empty() && *text == texts[last]) {
       number = last;
@@ -327,10 +360,22 @@ sqlite::Result<void> read_element_facts(sqlite::Database& db, const Positions& p
       texts.emplace_back(*text);
     }
     last = number;
-    rows.emplace_back(static_cast<std::uint32_t>(*position), number);
+    rows.emplace_back(at, number);
     return {};
   });
   if (!walked) return walked;
+  if (positions.dense()) {
+    for (auto& [at, text] : rows) at = positions.position_of(at);
+    for (auto& at : untexted) at = positions.position_of(at);
+  }
+  std::vector<bool> seen(cards);
+  const auto hold = [&](std::uint32_t at) {
+    if (seen[at]) return;
+    seen[at] = true;
+    ++read.holding;
+  };
+  for (const auto& [at, text] : rows) hold(at);
+  for (const std::uint32_t at : untexted) hold(at);
 
   // The rows of each card together, in their order.
   std::vector<std::uint32_t> starts(cards + 1, 0);
