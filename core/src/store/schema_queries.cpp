@@ -625,7 +625,7 @@ class ColumnCells {
 // field come together and only they are sorted (by rank, then text), held in buffers reused from one card to
 // the next. False, with cells partly made, when the rows do not come card by card, field by field.
 Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
-                             std::initializer_list<store::sqlite::Value> params,
+                             std::span<const store::sqlite::Value> params,
                              const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
                              const CardPositions& position_of, ColumnCells& cells, std::uint32_t into) {
   struct Element {
@@ -658,8 +658,7 @@ Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
   auto read = db.each_row_view(sql, params, [&](const store::sqlite::RowView& row) -> Result<void> {
     auto card = row.integer(0);
     auto field = row.integer(1);
-    auto text = row.text(2);
-    if (!card || !field || !text) return {};
+    if (!card || !field) return {};
     const std::pair key{*card, *field};
     if (key != current) {
       if (current && key < *current) {
@@ -673,6 +672,9 @@ Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
       group_row = group_columns != nullptr ? position_of.find(*card) : std::nullopt;
     }
     if (group_columns == nullptr || !group_row) return {};
+    // The text is made only for an element that goes into a cell.
+    auto text = row.text(2);
+    if (!text) return {};
     auto rank = row.value(3);
     if (!rank) return std::unexpected(std::move(rank.error()));
     group.push_back(Element{RankKey(*rank), texts.size(), text->size()});
@@ -807,14 +809,24 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     return {};
   };
   if (range && plan.walk_items) {
+    // The walk keeps the rows of the shown fields in SQLite, which passes over the others without making
+    // their texts: the rows of fields not shown are often as many. The `+` keeps the walk on the table's
+    // key, in the order of cards, rather than on the index of the field.
+    std::string walk = "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ? AND +field IN (";
+    std::vector<store::sqlite::Value> walked_fields;
+    for (const auto& [n, positions] : shown.items) {
+      walk += walked_fields.empty() ? "?" : ", ?";
+      walked_fields.emplace_back(n);
+    }
+    walk += ")";
     // The reads of `val` go first, the longest first, and the walk's parts, small enough to end together,
     // fill the connections after them: a field's values come in one read, the longest of them all.
     for (auto part : cut(*range, connections > 1 ? 4 * connections : 1)) {
-      reads.push_back([&shown, &position_of, &cells, sorted_again, part,
+      std::vector<store::sqlite::Value> params{part.first, part.second};
+      params.insert(params.end(), walked_fields.begin(), walked_fields.end());
+      reads.push_back([&shown, &position_of, &cells, sorted_again, part, walk, params = std::move(params),
                        into = cells.new_text()](Database& db) -> Result<void> {
-        auto streamed =
-            stream_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
-                            {part.first, part.second}, shown.items, position_of, cells, into);
+        auto streamed = stream_elements(db, walk, params, shown.items, position_of, cells, into);
         if (!streamed) return std::unexpected(std::move(streamed.error()));
         if (*streamed) return {};
         return sorted_again(db, part, std::nullopt, into);
@@ -828,10 +840,11 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
         reads.push_back([&shown, &position_of, &cells, sorted_again, n, part,
                          into = cells.new_text()](Database& db) -> Result<void> {
           const std::unordered_map<std::int64_t, std::vector<std::size_t>> one{{n, shown.items.at(n)}};
+          const std::array<store::sqlite::Value, 3> params{part.first, part.second, n};
           auto streamed = stream_elements(db,
                                           "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i "
                                           "ON i.card = c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
-                                          {part.first, part.second, n}, one, position_of, cells, into);
+                                          params, one, position_of, cells, into);
           if (!streamed) return std::unexpected(std::move(streamed.error()));
           if (*streamed) return {};
           return sorted_again(db, part, n, into);
