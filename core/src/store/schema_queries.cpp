@@ -723,22 +723,29 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
   const ShownFields& shown = plan.shown;
   const auto range = only_chosen ? std::nullopt : position_of.dense_range();
 
-  // A row of `val`: card, field, v, j.
-  // A row of `val` (card, field, v, j) put into the text `into`.
-  auto put_value = [&shown, &position_of, &cells](const RowView& row, std::uint32_t into) -> Result<void> {
+  // The value of a row whose card is at column 0, its `v` at column `v` and its `j` after it, put into the
+  // text `into` for the columns at `positions`.
+  auto put_cells = [&shown, &position_of, &cells](const RowView& row,
+                                                  const std::vector<std::size_t>& positions, int v,
+                                                  std::uint32_t into) -> Result<void> {
     auto card = row.integer(0);
     auto at = card ? position_of.find(*card) : std::nullopt;
-    auto field = row.integer(1);
-    auto positions = field ? shown.values.find(*field) : shown.values.end();
-    if (!at || positions == shown.values.end()) return {};
+    if (!at) return {};
     std::string& text = cells.text(into);
-    for (std::size_t p : positions->second) {
+    for (std::size_t p : positions) {
       const std::size_t from = text.size();
-      if (auto put = put_cell_text(row, 2, 3, shown.url[p], text); !put)
+      if (auto put = put_cell_text(row, v, v + 1, shown.url[p], text); !put)
         return std::unexpected(std::move(put.error()));
       cells.set_from(*at, p, into, from);
     }
     return {};
+  };
+  // A row of `val` (card, field, v, j) put into the text `into`.
+  auto put_value = [&shown, put_cells](const RowView& row, std::uint32_t into) -> Result<void> {
+    auto field = row.integer(1);
+    auto positions = field ? shown.values.find(*field) : shown.values.end();
+    if (positions == shown.values.end()) return {};
+    return put_cells(row, positions->second, 2, into);
   };
   // The rows of a statement of values put into a text of their own.
   const auto values_read = [put_value, &cells](std::string sql, std::vector<store::sqlite::Value> params) {
@@ -770,8 +777,13 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     }
     if (shares.empty()) reads.push_back(values_read(std::move(sql), std::move(fields)));
   } else {
-    for (const std::int64_t n : plan.value_order)
-      reads.push_back(values_read("SELECT card, field, v, j FROM val WHERE field = ?", {n}));
+    // One field a read: its columns are found once rather than at each row, and its number is not read back.
+    for (const std::int64_t n : plan.value_order) {
+      reads.push_back([put_cells, &positions = shown.values.at(n), n, into = cells.new_text()](Database& db) {
+        return db.each_row_view("SELECT card, v, j FROM val WHERE field = ?", {n},
+                                [&](const RowView& row) { return put_cells(row, positions, 1, into); });
+      });
+    }
   }
 
   auto put_elements = [&shown, &position_of, &cells](
