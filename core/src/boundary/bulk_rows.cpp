@@ -74,9 +74,18 @@ std::optional<std::size_t> size_of(const Rows& values, std::size_t first, std::s
   return size;
 }
 
+// The cells of a packed table lie in the order they were read, a field's often in the order of its values:
+// row by row, each cell's bytes are elsewhere in a text of many megabytes. They are fetched a few rows
+// ahead, so that the misses of the cache overlap rather than come one after another.
+constexpr std::size_t rows_ahead = 8;
+
 template <class Rows>
 void store_rows(std::uint8_t* at, const Rows& values, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i) {
+    if (i + rows_ahead < last) {
+      for (std::size_t c = 0, cells = values.cell_count(i + rows_ahead); c < cells; ++c)
+        __builtin_prefetch(values.cell(i + rows_ahead, c).data());
+    }
     at = store_text(at, values.id(i));
     const std::size_t cells = values.cell_count(i);
     at = store_count(at, cells);
