@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/bench/demo_library.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
@@ -77,7 +77,12 @@ void BM_WindowPublishesASiteFirst(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(card_count));
 }
-BENCHMARK(BM_WindowPublishesASiteFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Its processor time is the whole process's, every thread that builds and sends the site.
+BENCHMARK(BM_WindowPublishesASiteFirst)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The floor: the tree a first publication leaves, copied with `cp -r` and made durable with `sync`.
 void BM_WindowPublishesASiteFloor(benchmark::State& state) {
