@@ -66,7 +66,6 @@ Result<Chosen> choose_lists(store::CollectionStore& store, const settings::SiteC
 // Every card id of the chosen lists once, in order of first appearance, with where each stands.
 struct Union {
   std::vector<std::string> ids;
-  platform_text::KeyedMap<std::size_t> index;
   // Per id: its position in `Content::cards` when it is shown.
   std::vector<std::optional<std::uint64_t>> positions;
 };
@@ -126,24 +125,32 @@ std::vector<model::lists::ListFolder> shown_folders(std::vector<model::lists::Li
   return kept;
 }
 
-// The card ids of each chosen list, and their union.
-Result<std::vector<std::vector<std::string>>> gather_cards(store::CollectionStore& store,
+// The cards of each chosen list as positions in their union, in the list's order, and the union. Each id is
+// looked up once: the lists' ids are moved into the union, and the lists keep the union's positions.
+Result<std::vector<std::vector<std::size_t>>> gather_cards(store::CollectionStore& store,
                                                            const model::lists::ListsReading& reading,
                                                            const Chosen& chosen, std::string_view today,
                                                            Union& all) {
-  std::vector<std::vector<std::string>> list_ids;
+  std::vector<std::vector<std::size_t>> list_members;
+  platform_text::KeyedMap<std::size_t> index;
   for (const CardList& list : chosen.lists) {
     auto ids = model::lists::cards_of(store, list, today, reading);
     if (!ids) return std::unexpected(std::move(ids.error()));
-    for (const std::string& id : *ids) {
-      if (all.index.contains(id)) continue;
-      all.index.insert(id, all.ids.size());
-      all.ids.push_back(id);
+    std::vector<std::size_t> members;
+    members.reserve(ids->size());
+    for (std::string& id : *ids) {
+      const std::size_t known = index.size();
+      std::size_t& at = index.index_or_insert(id);
+      if (index.size() != known) {
+        at = all.ids.size();
+        all.ids.push_back(std::move(id));
+      }
+      members.push_back(at);
     }
-    list_ids.push_back(std::move(*ids));
+    list_members.push_back(std::move(members));
   }
   all.positions.assign(all.ids.size(), std::nullopt);
-  return list_ids;
+  return list_members;
 }
 
 // Each card of the union: its number when the base knows its id, and its family when it is out of the
@@ -214,26 +221,29 @@ std::vector<std::int64_t> make_cards(std::span<const CardFamily> card_families,
     if (!last_position) continue;
     all.positions[i] = content.cards.size();
     numbers.push_back(*card.number);
-    // The union's ids are not read after this: the lists find their cards by `index`.
+    // The union's ids are not read after this: the lists find their cards by their positions in it.
     content.cards.push_back({std::move(all.ids[i]), {}, {}, {}, *last_position});
   }
   return numbers;
 }
 
 // Each chosen list with its view, order, groups, covers and titles; family lists without cards dropped, and
-// all of them when fewer than two remain.
+// all of them when fewer than two would remain, before their views are read and their cards sorted.
 Result<void> make_lists(store::CollectionStore& store, Chosen& chosen,
-                        const std::vector<std::vector<std::string>>& list_ids, const Union& all,
+                        const std::vector<std::vector<std::size_t>>& list_members, const Union& all,
                         Content& content) {
-  const platform_text::KeyedSet<> published = published_field_ids(content.families);
+  const auto shown = [&](std::size_t member) { return all.positions[member].has_value(); };
   std::size_t family_lists = 0;
+  for (std::size_t i = chosen.real; i < chosen.lists.size(); ++i)
+    family_lists += std::ranges::any_of(list_members[i], shown) ? 1 : 0;
+  const platform_text::KeyedSet<> published = published_field_ids(content.families);
   for (std::size_t i = 0; i < chosen.lists.size(); ++i) {
-    std::vector<std::uint64_t> positions;
-    for (const std::string& id : list_ids[i]) {
-      const std::size_t* at = all.index.get(id);
-      if (at && all.positions[*at]) positions.push_back(*all.positions[*at]);
-    }
     const bool made_for_family = i >= chosen.real;
+    if (made_for_family && family_lists < 2) continue;
+    std::vector<std::uint64_t> positions;
+    for (const std::size_t member : list_members[i]) {
+      if (shown(member)) positions.push_back(*all.positions[member]);
+    }
     if (made_for_family && positions.empty()) continue;
     auto saved = model::views::view_settings(store, chosen.lists[i].id, model::views::Device::Desktop);
     if (!saved) return std::unexpected(std::move(saved.error()));
@@ -246,10 +256,8 @@ Result<void> make_lists(store::CollectionStore& store, Chosen& chosen,
     list.titles = list_titles(list.order, content.families, content.cards, 4);
     list.list = std::move(chosen.lists[i]);
     list.family = made_for_family;
-    family_lists += made_for_family ? 1 : 0;
     content.lists.push_back(std::move(list));
   }
-  if (family_lists < 2) std::erase_if(content.lists, [](const SiteList& list) { return list.family; });
   return {};
 }
 
@@ -262,8 +270,8 @@ Result<Content> read_content(store::CollectionStore& store, std::span<store::sql
   auto reading = model::lists::lists_reading(store);
   if (!reading) return std::unexpected(std::move(reading.error()));
   Union all;
-  auto list_ids = gather_cards(store, *reading, *chosen, today, all);
-  if (!list_ids) return std::unexpected(std::move(list_ids.error()));
+  auto list_members = gather_cards(store, *reading, *chosen, today, all);
+  if (!list_members) return std::unexpected(std::move(list_members.error()));
   const auto card_families = families_of(store, *reading, all);
 
   Content content;
@@ -279,7 +287,7 @@ Result<Content> read_content(store::CollectionStore& store, std::span<store::sql
   }
   ImagesFound found{images, content.images, content.missing_images, {}, {}};
   show_images(content.families, content.cards, limit, found);
-  if (auto made = make_lists(store, *chosen, *list_ids, all, content); !made) {
+  if (auto made = make_lists(store, *chosen, *list_members, all, content); !made) {
     return std::unexpected(std::move(made.error()));
   }
   auto folders = model::lists::folders(store);
