@@ -43,6 +43,14 @@ std::optional<DiskError> write_whole(int fd, std::string_view bytes) {
 // Only a hint: a system that declines it leaves the whole work to that settling.
 void start_writing(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
+// The smallest file whose writing is started as soon as it is written. A start costs its thread the same
+// submission to the disk whatever the file's size (about a third of a millisecond a file at load, on the
+// processors the program runs on), where the settling's flush of the file system writes the small files in
+// batches on the system's own threads and adds little time for their few bytes: a site's rows files (about
+// 20 KB each, 84 of the 222 files of 10,000 cards) went out with a tenth less processor time and no slower
+// a publication.
+constexpr std::size_t started_from = std::size_t{32} << 10;
+
 }  // namespace
 
 DiskError DiskError::of_errno(int code) { return {code, archive::disk::error_text(code)}; }
@@ -96,7 +104,7 @@ Result<void> FolderLink::write(std::string_view path, const std::filesystem::pat
     ::close(*fd);
     return failed(code);
   }
-  if (!flush) start_writing(*fd);
+  if (!flush && bytes.size() >= started_from) start_writing(*fd);
   if (::close(*fd) != 0) return failed(errno);
   return {};
 }

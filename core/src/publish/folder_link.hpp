@@ -5,8 +5,8 @@
 // flushed, then renamed over it, so the folder shows the old file or the new one, whole; several such files
 // are staged under their temporary names, made durable by one `settle`, then shown together. A file sent
 // under its own name is not flushed alone: `settle` flushes the files sent so far together, before anything
-// counts on them being on the disk. The system is asked to start writing each such file to the disk as soon
-// as it is sent, so that the flush finds little left to do.
+// counts on them being on the disk. The system is asked to start writing each such file but the smallest to
+// the disk as soon as it is sent, so that the flush finds little left to do.
 
 #include <cstdint>
 #include <filesystem>
