@@ -16,10 +16,14 @@
 #include <filesystem>
 #include <string>
 
+#include "json/value.hpp"
+#include "model/lines.hpp"
 #include "publish/run.hpp"
 #include "publish_request.hpp"
 #include "site/settings.hpp"
 #include "site_collection.hpp"
+#include "store/lists_queries.hpp"
+#include "store/schema_queries.hpp"
 
 namespace publish_bench {
 namespace {
@@ -87,6 +91,43 @@ BENCHMARK(BM_PublishFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 // the distance to the floor is the flush before the manifest replaces the old one.
 void BM_PublishFloorFlushed(benchmark::State& state) { copy_published(state, "sync"); }
 BENCHMARK(BM_PublishFloorFlushed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A small republication: one card's title changed, then the site published again into the folder that holds
+// its last publication, so that only the few files holding that card are written and sent. Before each
+// timed run the change and what the earlier runs left unwritten go to the disk, out of the timing.
+void BM_PublishOneCardEdited(benchmark::State& state) {
+  const bench::Collection& made = bench::collection();
+  const publish::PublishRequest request = request_to(made.root / "republished");
+  publish_once(state, request);
+  auto store = store::CollectionStore::open(made.base.string(), true);
+  if (!store || !store->read_numbers()) return state.SkipWithError("the base did not open");
+  auto families = model::schema::families(*store);
+  auto fields = model::schema::fields(*store, families->front().id, false);
+  std::string title;
+  for (const auto& field : *fields) {
+    if (field.role == "title") title = field.id;
+  }
+  auto live = model::lists::live_cards(*store);
+  const std::string card(*store->uuid(live->front().first));
+  int edits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string at =
+        "2026-05-02T10:00:" + std::string(edits < 10 ? "0" : "") + std::to_string(edits) + ".000Z";
+    model::lines::LineState change;
+    change.put("values", card + "." + title,
+               json::object({{"cardId", card},
+                             {"fieldId", title},
+                             {"value", "Titre " + std::to_string(++edits)},
+                             {"updatedAt", at},
+                             {"updatedBy", "mac-1"}}));
+    if (!store->write(change, at, "mac-1")) return state.SkipWithError("the edit failed");
+    ::sync();
+    state.ResumeTiming();
+    publish_once(state, request);
+  }
+}
+BENCHMARK(BM_PublishOneCardEdited)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_PublishUnchanged(benchmark::State& state) {
   const publish::PublishRequest request = request_to(bench::collection().root / "published");
