@@ -63,6 +63,27 @@ Result<Chosen> choose_lists(store::CollectionStore& store, const settings::SiteC
   return chosen;
 }
 
+// Leaves out the lists made for families when fewer than two of them take in a family that has cards out of
+// the trash: they would all be dropped once made, and the list of everything, chosen with them, holds each of
+// their cards. With one family that was a second list of every card, gathered and looked up for nothing.
+void leave_out_lone_family_list(Chosen& chosen, const model::lists::ListsReading& reading) {
+  if (chosen.lists.size() <= chosen.real) return;
+  std::vector<const std::string*> families;
+  for (const auto& [card, family] : reading.live) {
+    if (!families.empty() && *families.back() == family) continue;
+    if (std::ranges::none_of(families, [&](const std::string* known) { return *known == family; }))
+      families.push_back(&family);
+  }
+  std::size_t with_cards = 0;
+  for (std::size_t i = chosen.real; i < chosen.lists.size(); ++i) {
+    const CardList& list = chosen.lists[i];
+    if (std::ranges::any_of(families, [&](const std::string* family) { return list.covers(*family); }) &&
+        ++with_cards == 2)
+      return;
+  }
+  chosen.lists.resize(chosen.real);
+}
+
 // Every card id of the chosen lists once, in order of first appearance, with where each stands.
 struct Union {
   std::vector<std::string> ids;
@@ -269,6 +290,7 @@ Result<Content> read_content(store::CollectionStore& store, std::span<store::sql
   // The live cards and the fields' schema serve every list.
   auto reading = model::lists::lists_reading(store);
   if (!reading) return std::unexpected(std::move(reading.error()));
+  leave_out_lone_family_list(*chosen, *reading);
   Union all;
   auto list_members = gather_cards(store, *reading, *chosen, today, all);
   if (!list_members) return std::unexpected(std::move(list_members.error()));
