@@ -18,6 +18,9 @@ namespace {
 
 using platform_text::decimal;
 
+// Blanks as SQLite skips them between statements.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 bool has_primary_code(const StoreError& error, int primary) {
   return error.code && (*error.code & 0xFF) == primary;
 }
@@ -195,10 +198,14 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
                                   SQLITE_PREPARE_PERSISTENT, &statement, &tail);
     if (code != SQLITE_OK) return std::unexpected(error_of(code));
     if (statement == nullptr) return std::unexpected(StoreError::refusal("an SQL text without a statement"));
-    // Only the first statement would run: refuse a text that holds another.
+    // Only the first statement would run: refuse a text that holds another. A rest of blanks alone, as most
+    // texts end, holds none, and is not parsed: each parse takes and frees a block of its own, whose page the
+    // allocator gives back to the system at once.
     sqlite3_stmt* second = nullptr;
-    auto rest = static_cast<int>(sql.data() + sql.size() - tail);
-    code = sqlite3_prepare_v2(connection_, tail, rest, &second, nullptr);
+    std::string_view rest_text(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+    while (!rest_text.empty() && is_blank(rest_text.front())) rest_text.remove_prefix(1);
+    auto rest = static_cast<int>(rest_text.size());
+    code = rest == 0 ? SQLITE_OK : sqlite3_prepare_v2(connection_, rest_text.data(), rest, &second, nullptr);
     if (code != SQLITE_OK || second != nullptr) {
       sqlite3_finalize(second);
       sqlite3_finalize(statement);

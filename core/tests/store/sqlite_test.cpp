@@ -178,8 +178,11 @@ TEST(Database, RefusesMalformedCalls) {
   EXPECT_EQ(syntax.error().code, 1);
   EXPECT_NE(syntax.error().message.find("syntax error"), std::string::npos) << syntax.error().message;
 
-  // A comment after the one statement is not a second statement.
+  // A comment or blanks after the one statement are not a second statement; blanks before one do not hide it.
   EXPECT_TRUE(db.run("INSERT INTO t VALUES (1); -- one row"));
+  EXPECT_TRUE(db.run("INSERT INTO t VALUES (1);\n\t \r\n"));
+  EXPECT_FALSE(db.run("INSERT INTO t VALUES (1);\n\t INSERT INTO t VALUES (2)"));
+  EXPECT_EQ(as_integer(first_row(db, "SELECT count(*) FROM t")[0]), 2);
 }
 
 // A base written by another program may hold texts that are not UTF-8 and infinite REALs.
