@@ -1,7 +1,9 @@
 // The statistics of a group of cards: their fields' contents read from the column tables, then measured.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -419,9 +421,13 @@ struct Read {
   Counts families;
 };
 
+// `with_facts` is given the facts once the measures' reads have ended, on the thread of the last of them,
+// while the other connections count the fields no measure reads: the report is worked out meanwhile rather
+// than after every read, with the processors otherwise idle.
 sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::string> cards,
                                 std::span<const std::int64_t> numbers, const FieldsByMeasure& fields,
-                                std::span<const Field> counted) {
+                                std::span<const Field> counted,
+                                const std::function<void(const Facts&)>& with_facts) {
   const std::size_t n = cards.size();
   const Positions positions = numbers.size() == n ? Positions(numbers) : Positions(store, cards);
   const bool chosen = n <= CollectionStore::most_chosen_for_statistics;
@@ -466,14 +472,50 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
                         ? std::nullopt
                         : positions.runs(CollectionStore::most_runs_for_statistics);
 
+  Read out{Facts(n), {}, {}};
+  // The facts of each measure, which are its own, put in place on threads of their own for many cards, in
+  // the order of the reads; every text kept first.
+  bool finished = false;
+  const auto finish = [&] {
+    std::vector<std::vector<Facts::Text>> texts;
+    std::vector<Measure> measures;
+    for (const FactsRead& read : measure_reads) {
+      texts.push_back(out.facts.keep_texts(read.cells));
+      if (std::ranges::find(measures, read.measure) == measures.end()) measures.push_back(read.measure);
+    }
+    model::for_each_index(
+        measures.size(),
+        [&](std::size_t m) {
+          for (std::size_t r = 0; r < measure_reads.size(); ++r) {
+            const FactsRead& read = measure_reads[r];
+            if (read.measure != measures[m]) continue;
+            for (const auto& [position, slot] : read.held)
+              out.facts.copy(read.measure, position, read.cells, slot, texts[r]);
+          }
+        },
+        n >= model::statistics::kManyCards ? measures.size() : 1);
+    with_facts(out.facts);
+    finished = true;
+  };
+  std::atomic<std::size_t> measures_left = measure_reads.size();
+  std::atomic<bool> measure_failed = false;
+
   const CollectionStore::FirstRead reads_first =
       [&](sqlite::Database&, std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
     std::vector<CollectionStore::ConnectionRead> all;
-    for (FactsRead& read : measure_reads) {
-      all.emplace_back([&](sqlite::Database& db) {
-        return read.type.holds_items() ? read_element_facts(db, positions, condition, n, read)
-                                       : read_value_facts(db, positions, condition, read);
-      });
+    // The fields of elements first: each of their cards holds several rows, so theirs are the longest reads
+    // and the others share the connections around them.
+    for (const bool items : {true, false}) {
+      for (FactsRead& read : measure_reads) {
+        if (read.type.holds_items() != items) continue;
+        all.emplace_back([&, items](sqlite::Database& db) {
+          auto done = items ? read_element_facts(db, positions, condition, n, read)
+                            : read_value_facts(db, positions, condition, read);
+          if (!done) measure_failed = true;
+          if (measures_left.fetch_sub(1) == 1 && !measure_failed) finish();
+          return done;
+        });
+      }
     }
     for (Count& count : counts) {
       if (count.by) continue;
@@ -496,27 +538,10 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
                                            chosen, kReadWeight);
       !read)
     return std::unexpected(std::move(read.error()));
+  // No measure read, or none ended last.
+  if (!finished) finish();
 
-  Read out{Facts(n), {}, family_ids(store, by_family)};
-  // Every text kept first; then the facts of each measure, which are its own, on threads of their own for
-  // many cards.
-  std::vector<std::vector<Facts::Text>> texts;
-  std::vector<Measure> measures;
-  for (const FactsRead& read : measure_reads) {
-    texts.push_back(out.facts.keep_texts(read.cells));
-    if (std::ranges::find(measures, read.measure) == measures.end()) measures.push_back(read.measure);
-  }
-  model::for_each_index(
-      measures.size(),
-      [&](std::size_t m) {
-        for (std::size_t r = 0; r < measure_reads.size(); ++r) {
-          const FactsRead& read = measure_reads[r];
-          if (read.measure != measures[m]) continue;
-          for (const auto& [position, slot] : read.held)
-            out.facts.copy(read.measure, position, read.cells, slot, texts[r]);
-        }
-      },
-      n >= model::statistics::kManyCards ? measures.size() : 1);
+  out.families = family_ids(store, by_family);
   for (const Field& field : counted) {
     const auto number = store.known_number(field.id);
     const auto type = field.kind();
@@ -629,10 +654,13 @@ sqlite::Result<model::statistics::ReportWithCounts> CollectionStore::statistics(
       measures.emplace(measure, list);
     }
   }
-  auto read = read_facts(*this, cards, numbers, measures, counted);
+  std::optional<model::statistics::StatisticsReport> report;
+  auto read = read_facts(*this, cards, numbers, measures, counted, [&](const Facts& facts) {
+    report = model::statistics::report(facts, cards, period, today);
+  });
   if (!read) return std::unexpected(std::move(read.error()));
-  model::statistics::ReportWithCounts out{model::statistics::report(read->facts, cards, period, today),
-                                          std::move(read->filled), std::move(read->families)};
+  model::statistics::ReportWithCounts out{std::move(*report), std::move(read->filled),
+                                          std::move(read->families)};
 
   // Titles are read for the listed cards alone, each once.
   platform_text::KeyedSet<platform_text::Bytes> listed;
