@@ -107,9 +107,11 @@ class CollectionStore {
   sqlite::Result<void> read_at_one_moment(const FirstRead& first, bool local = false);
   // The same in stages: each stage is asked for its reads once the reads of the stage before have all ended,
   // every stage at the same moment of the base. Reads of `weight` times the rows that most reads take of each
-  // id share the connections from that fraction of the ids.
+  // id share the connections from that fraction of the ids. Reads that walk each page they need once
+  // (`walks_once`) leave the read-only connections a small page cache while they run: a larger one would
+  // only take fresh memory for every page read, and the allocator gives it back at once when they close.
   sqlite::Result<void> read_at_one_moment(std::span<const FirstRead> stages, bool local = false,
-                                          std::int64_t weight = 1);
+                                          std::int64_t weight = 1, bool walks_once = false);
   // Whether reads of this many chosen cards, each sought through the keys rather than walked past, share
   // the connections: from a sixteenth of the ids that large bases share from, whatever the maps hold.
   bool shares_chosen(std::size_t chosen) const {
@@ -545,7 +547,8 @@ class CollectionStore {
   // With `meanwhile`, it is called on a thread of its own once the read-only connections have begun, or
   // before the stages when they run on the store's connection.
   sqlite::Result<void> read_in_stages(std::span<const FirstRead> stages, bool share,
-                                      const std::function<sqlite::Result<void>()>& meanwhile = nullptr);
+                                      const std::function<sqlite::Result<void>()>& meanwhile = nullptr,
+                                      bool walks_once = false);
 };
 
 template <class Work>

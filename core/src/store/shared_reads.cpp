@@ -26,6 +26,11 @@ constexpr int lock_wait_ms = 250;
 // A first read that starts the connection's read transaction.
 constexpr std::string_view first_touch = "SELECT count(*) FROM sqlite_schema";
 
+// The page cache of a read-only connection while reads that walk each page once run on it: the inner pages
+// of the indexes they walk, and the leaves at hand. At 10,000 cards the statistics' reads took a quarter
+// less time with it than with 2,000 KiB, the same pages read.
+constexpr std::int64_t walking_cache_kib = 256;
+
 bool in_wal(sqlite::Database& db) {
   auto row = db.first("PRAGMA journal_mode");
   if (!row || !*row || (*row)->empty()) return false;
@@ -115,12 +120,12 @@ sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first,
 }
 
 sqlite::Result<void> CollectionStore::read_at_one_moment(std::span<const FirstRead> stages, bool local,
-                                                         std::int64_t weight) {
+                                                         std::int64_t weight, bool walks_once) {
   // Maps not whole are read as they are asked, on the store's thread only. The ids are compared with the
   // threshold shared by the weight, rounded up, as numbers far apart would overflow a product.
   const std::int64_t per = std::max<std::int64_t>(weight, 1);
   const std::int64_t from = shared_reads_from_ / per + (shared_reads_from_ % per != 0 ? 1 : 0);
-  return read_in_stages(stages, !local && numbers_whole_ && last_uuid_number_ >= from);
+  return read_in_stages(stages, !local && numbers_whole_ && last_uuid_number_ >= from, nullptr, walks_once);
 }
 
 sqlite::Result<void> CollectionStore::read_chosen_at_one_moment(std::span<const FirstRead> stages) {
@@ -141,7 +146,8 @@ sqlite::Result<void> CollectionStore::read_numbering_meanwhile(std::span<const F
 }
 
 sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> stages, bool share,
-                                                     const std::function<sqlite::Result<void>()>& meanwhile) {
+                                                     const std::function<sqlite::Result<void>()>& meanwhile,
+                                                     bool walks_once) {
   const std::size_t processors = foundation::processors();
   const std::size_t count = std::min(most_reading_connections, processors);
   if (share && count >= 2 && !db_.in_transaction() && begin_shared_read(count)) {
@@ -162,6 +168,17 @@ sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> 
       }
     } joined{helper};
     const EndReads end{std::span(readers_).first(count)};
+    struct CacheRestored {
+      std::span<sqlite::Database> readers;
+      ~CacheRestored() {
+        for (auto& reader : readers) (void)reader.set_cache_kib(sqlite::Database::reading_cache_kib);
+      }
+    };
+    std::optional<CacheRestored> restored;
+    if (walks_once) {
+      for (std::size_t k = 0; k < count; ++k) (void)readers_[k].set_cache_kib(walking_cache_kib);
+      restored.emplace(CacheRestored{std::span(readers_).first(count)});
+    }
     for (const FirstRead& stage : stages) {
       auto reads = stage(readers_[0], count);
       if (!reads) return std::unexpected(std::move(reads.error()));

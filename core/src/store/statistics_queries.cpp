@@ -535,7 +535,7 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
     return all;
   };
   if (auto read = store.read_at_one_moment(std::span<const CollectionStore::FirstRead>(&reads_first, 1),
-                                           chosen, kReadWeight);
+                                           chosen, kReadWeight, true);
       !read)
     return std::unexpected(std::move(read.error()));
   // No measure read, or none ended last.
