@@ -494,6 +494,12 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
           }
         },
         n >= model::statistics::kManyCards ? measures.size() : 1);
+    // What the reads held is in place: freed before the report is worked out, as the counts go on.
+    texts = {};
+    for (FactsRead& read : measure_reads) {
+      read.cells = Facts();
+      read.held = {};
+    }
     with_facts(out.facts);
     finished = true;
   };
