@@ -333,26 +333,32 @@ std::vector<CardRow> CollectionStore::rows(const std::string& family, const std:
   return base_->rows(family, ids, std::nullopt, false);
 }
 
-std::vector<CardRow> CollectionStore::rows(const std::string& family,
-                                           const std::vector<std::optional<Field>>& columns,
-                                           const std::optional<std::set<std::string>>& cards, bool trashed,
-                                           std::optional<std::int64_t> created,
-                                           std::optional<std::int64_t> created_instant,
-                                           const std::function<std::string(double)>& price) {
+namespace {
+
+// What the core is asked for the columns: the field ids, the creation columns at their positions; and the
+// positions of the price columns, whose cells are written again in the user's currency.
+struct AskedColumns {
+  std::vector<std::optional<std::string>> ids;
+  std::vector<std::size_t> prices;
+};
+
+AskedColumns asked_columns(const std::vector<std::optional<Field>>& columns,
+                           std::optional<std::int64_t> created, std::optional<std::int64_t> created_instant) {
   const auto inside = [&](std::optional<std::int64_t> at) {
     return at && *at >= 0 && *at < static_cast<std::int64_t>(columns.size());
   };
-  std::vector<std::optional<std::string>> ids;
-  std::vector<std::size_t> prices;
+  AskedColumns asked;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    ids.push_back(columns[i] ? std::optional(columns[i]->id) : std::nullopt);
-    if (columns[i] && columns[i]->type_name == "price") prices.push_back(i);
+    asked.ids.push_back(columns[i] ? std::optional(columns[i]->id) : std::nullopt);
+    if (columns[i] && columns[i]->type_name == "price") asked.prices.push_back(i);
   }
-  if (inside(created)) ids[*created] = created_column();
-  if (inside(created_instant)) ids[*created_instant] = created_instant_column();
-  std::optional<std::vector<std::string>> chosen;
-  if (cards) chosen.emplace(cards->begin(), cards->end());
-  auto rows = base_->rows(family, ids, chosen, trashed);
+  if (inside(created)) asked.ids[*created] = CollectionStore::created_column();
+  if (inside(created_instant)) asked.ids[*created_instant] = CollectionStore::created_instant_column();
+  return asked;
+}
+
+std::vector<CardRow> priced(std::vector<CardRow> rows, const std::vector<std::size_t>& prices,
+                            const std::function<std::string(double)>& price) {
   if (!price) return rows;
   for (auto& row : rows) {
     for (const auto position : prices) {
@@ -361,6 +367,32 @@ std::vector<CardRow> CollectionStore::rows(const std::string& family,
     }
   }
   return rows;
+}
+
+}  // namespace
+
+std::vector<CardRow> CollectionStore::rows(const std::string& family,
+                                           const std::vector<std::optional<Field>>& columns,
+                                           const std::optional<std::set<std::string>>& cards, bool trashed,
+                                           std::optional<std::int64_t> created,
+                                           std::optional<std::int64_t> created_instant,
+                                           const std::function<std::string(double)>& price) {
+  const AskedColumns asked = asked_columns(columns, created, created_instant);
+  std::optional<std::vector<std::string>> chosen;
+  if (cards) chosen.emplace(cards->begin(), cards->end());
+  return priced(base_->rows(family, asked.ids, chosen, trashed), asked.prices, price);
+}
+
+std::vector<CardRow> CollectionStore::list_rows(const std::string& family,
+                                                const std::vector<std::optional<Field>>& columns,
+                                                const CardList& list, const std::string& today,
+                                                std::optional<std::int64_t> created,
+                                                std::optional<std::int64_t> created_instant,
+                                                const std::function<std::string(double)>& price) {
+  const AskedColumns asked = asked_columns(columns, created, created_instant);
+  return priced(
+      base_->listRows(family, asked.ids, {list.id, json::canonical(json::Value(list.line()))}, today),
+      asked.prices, price);
 }
 
 std::vector<CardRow> CollectionStore::group_texts(const Field& field, bool trashed) {

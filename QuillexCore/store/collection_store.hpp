@@ -178,6 +178,13 @@ class CollectionStore {
                             const std::optional<std::set<std::string>>& cards, bool trashed,
                             std::optional<std::int64_t> created, std::optional<std::int64_t> created_instant,
                             const std::function<std::string(double)>& price);
+  // The same rows of the family's cards out of the trash that the list shows (`cards`), its cards found where
+  // their rows are read.
+  std::vector<CardRow> list_rows(const std::string& family, const std::vector<std::optional<Field>>& columns,
+                                 const CardList& list, const std::string& today,
+                                 std::optional<std::int64_t> created,
+                                 std::optional<std::int64_t> created_instant,
+                                 const std::function<std::string(double)>& price);
   // The columns of a table over the families, in their order: saved `kept` columns, else the defaults;
   // `role_labels` names the role columns (and "@created").
   std::vector<TableColumn> table_columns(const std::vector<std::string>& families,

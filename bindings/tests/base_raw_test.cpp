@@ -102,6 +102,13 @@ TEST_F(RawBase, MalformedTextsAreRefusedBeforeTheLock) {
                                                              text("2026-01-01"), s));
        },
        "not a list's line"},
+      {"rows of a list not JSON",
+       [](uint64_t b, CallStatus* s) {
+         drop(quillex_core_fn_method_collectionbase_list_rows(b, text("F"), buffer_of(count_of(1) + "\0"s),
+                                                              buffer_of(wire_text("L") + wire_text("{")),
+                                                              text("2026-01-01"), s));
+       },
+       "a list's line: not JSON"},
       {"layout kind",
        [](uint64_t b, CallStatus* s) {
          drop(quillex_core_fn_method_collectionbase_layout(b, text("F"), text("Wide"), s));
@@ -293,6 +300,12 @@ TEST_F(RawBase, EveryMethodOfAClosedBaseAnswersClosed) {
        }},
       {"line_counts",
        [](uint64_t b, CallStatus* s) { drop(quillex_core_fn_method_collectionbase_line_counts(b, s)); }},
+      {"list_rows",
+       [&](uint64_t b, CallStatus* s) {
+         drop(quillex_core_fn_method_collectionbase_list_rows(
+             b, t("F"), buffer_of(count_of(1) + "\0"s),
+             buffer_of(wire_text("L") + wire_text("{\"name\":\"L\"}")), t("2026-01-01"), s));
+       }},
       {"lists", [](uint64_t b, CallStatus* s) { drop(quillex_core_fn_method_collectionbase_lists(b, s)); }},
       {"recent_images",
        [](uint64_t b, CallStatus* s) { drop(quillex_core_fn_method_collectionbase_recent_images(b, 4, s)); }},

@@ -39,10 +39,12 @@ const std::map<std::string, std::string>& role_labels(const std::string& languag
   return made.emplace(language, std::move(labels)).first->second;
 }
 
-// What a source reads: its families, the cards it is restricted to, whether from the trash, and its title.
+// What a source reads: its families, the list whose cards it shows, whether from the trash, and its title.
 struct Scope {
   std::vector<Family> families;
-  std::optional<std::set<std::string>> cards;
+  // Read with the rows of each family, the day its conditions on dates compare with.
+  const CardList* list = nullptr;
+  std::string today;
   bool trashed = false;
   std::string title;
   std::string element;
@@ -66,8 +68,8 @@ std::optional<Scope> scope_of(CollectionStore& store, const Source& source,
       if (!list) return std::nullopt;
       for (const Family& family : families)
         if (list->covers(family.id)) scope.families.push_back(family);
-      const auto cards = store.cards(*list, today);
-      scope.cards = std::set<std::string>(cards.begin(), cards.end());
+      scope.list = list;
+      scope.today = today;
       scope.title = list->name;
       scope.element = source.id;
       return scope;
@@ -174,9 +176,12 @@ std::vector<CardRow> read_rows(CollectionStore& store, const Scope& scope, const
       asked.emplace_back();
     }
     asked.push_back(thumbnail ? std::optional<Field>(*thumbnail) : std::nullopt);
-    auto rows = split_rows(
-        store.rows(family.id, asked, scope.cards, scope.trashed, row_columns.created, created_instant, price),
-        created_instant.value_or(-1), !created_instant, content.images, content.created_instants);
+    auto rows =
+        split_rows(scope.list ? store.list_rows(family.id, asked, *scope.list, scope.today,
+                                                row_columns.created, created_instant, price)
+                              : store.rows(family.id, asked, std::nullopt, scope.trashed, row_columns.created,
+                                           created_instant, price),
+                   created_instant.value_or(-1), !created_instant, content.images, content.created_instants);
     if (family_column) {
       row_columns.family_names[family.id] = family.name;
       for (CardRow& row : rows) row.cells.push_back(family.name);

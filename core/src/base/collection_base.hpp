@@ -116,6 +116,11 @@ class CollectionBase {
   BaseResult<quillex::model::table::RowTable> row_table(
       std::string_view family, const std::vector<std::optional<std::string>>& columns,
       const std::optional<std::vector<std::string>>& cards, bool trashed);
+  // The rows `row_table` gives for the cards of the family out of the trash that the list shows as the given
+  // line describes it, the list's cards found where their rows are read.
+  BaseResult<quillex::model::table::RowTable> list_row_table(
+      std::string_view family, const std::vector<std::optional<std::string>>& columns,
+      const model::BaseLine& list, std::string_view today);
   BaseResult<std::vector<model::BaseLine>> lists();
   BaseResult<std::vector<model::BaseLine>> folders();
   // The cards the list shows as the given line describes it; `today` is a day "YYYY-MM-DD".

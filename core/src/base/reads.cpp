@@ -221,6 +221,33 @@ BaseResult<std::vector<table::ListRow>> CollectionBase::rows(
   return table->rows();
 }
 
+namespace {
+
+// The fields that show in the columns, none where a column shows a creation cell (put into the options) or
+// a field the family lacks; `fields` is the family's.
+std::vector<const schema::Field*> shown_fields(const std::vector<schema::Field>& fields,
+                                               const std::vector<std::optional<std::string>>& columns,
+                                               schema::RowOptions& options) {
+  std::vector<const schema::Field*> shown;
+  shown.reserve(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const schema::Field* field = nullptr;
+    if (const auto& column = columns[i]) {
+      if (*column == table::CREATED_COLUMN) {
+        if (!options.created_column) options.created_column = i;
+      } else if (*column == table::CREATED_INSTANT_COLUMN) {
+        if (!options.created_at_column) options.created_at_column = i;
+      } else {
+        field = field_with_id(fields, *column);
+      }
+    }
+    shown.push_back(field);
+  }
+  return shown;
+}
+
+}  // namespace
+
 BaseResult<table::RowTable> CollectionBase::row_table(std::string_view family,
                                                       const std::vector<std::optional<std::string>>& columns,
                                                       const std::optional<std::vector<std::string>>& cards,
@@ -231,26 +258,28 @@ BaseResult<table::RowTable> CollectionBase::row_table(std::string_view family,
     schema::RowOptions options;
     options.cards = cards;
     options.trashed = trashed;
-    std::vector<const schema::Field*> shown;
-    shown.reserve(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const schema::Field* field = nullptr;
-      if (const auto& column = columns[i]) {
-        if (*column == table::CREATED_COLUMN) {
-          if (!options.created_column) options.created_column = i;
-        } else if (*column == table::CREATED_INSTANT_COLUMN) {
-          if (!options.created_at_column) options.created_at_column = i;
-        } else {
-          field = field_with_id(*fields, *column);
-        }
-      }
-      shown.push_back(field);
-    }
+    const auto shown = shown_fields(*fields, columns, options);
     return schema::row_table_asked(store, family, shown, options);
   };
   // The rows of chosen cards need the numbers of those cards alone; those of a whole family take their ids
   // with the cards, and the store reads its maps whole while it reads them.
   return reading_on_demand(read);
+}
+
+BaseResult<table::RowTable> CollectionBase::list_row_table(
+    std::string_view family, const std::vector<std::optional<std::string>>& columns, const BaseLine& list,
+    std::string_view today) {
+  auto value = json::decode(list.line);
+  if (!value) return std::unexpected(BaseProblem::refused("a list's line: not JSON"));
+  auto read_list = quillex::model::lists::CardList::from_line(list.id, *value);
+  if (!read_list) return std::unexpected(BaseProblem::refused("not a list's line"));
+  return reading_on_demand([&](CollectionStore& store) -> Result<table::RowTable> {
+    auto fields = all_fields_of(store, family);
+    if (!fields) return std::unexpected(std::move(fields.error()));
+    schema::RowOptions options;
+    const auto shown = shown_fields(*fields, columns, options);
+    return lists::list_row_table(store, *read_list, today, family, shown, std::move(options));
+  });
 }
 
 BaseResult<std::vector<BaseLine>> CollectionBase::lists() {

@@ -162,6 +162,29 @@ Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const C
   return shown;
 }
 
+Result<table::RowTable> list_row_table(store::CollectionStore& store, const CardList& list,
+                                       std::string_view today, std::string_view family_id,
+                                       std::span<const schema::Field* const> columns,
+                                       schema::RowOptions options, bool general) {
+  options.trashed = false;
+  options.elements_apart = false;
+  if (!list.covers(family_id)) return table::RowTable();
+  if (list.kind == ListKind::Smart && !general) {
+    auto fields = fields_by_id(store);
+    if (!fields) return std::unexpected(std::move(fields.error()));
+    if (auto decided = CardsByValues::of(store, list, today, *fields)) {
+      options.cards.reset();
+      auto read = schema::list_row_table(store, family_id, columns, options, *decided);
+      if (!read) return std::unexpected(std::move(read.error()));
+      if (*read) return std::move(**read);
+    }
+  }
+  auto cards = cards_of(store, list, today);
+  if (!cards) return std::unexpected(std::move(cards.error()));
+  options.cards = std::move(*cards);
+  return schema::row_table_asked(store, family_id, columns, std::move(options));
+}
+
 Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
                                           std::string_view today, const ListsReading& reading) {
   std::vector<std::string> shown;

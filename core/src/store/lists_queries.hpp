@@ -20,8 +20,10 @@
 #include "model/layout.hpp"
 #include "model/lists.hpp"
 #include "model/schema.hpp"
+#include "model/table/row_table.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/collection_store.hpp"
+#include "store/schema_queries.hpp"
 
 namespace quillex::model::lists {
 
@@ -56,6 +58,14 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> live_cards(store::Coll
 // condition on a field that is missing or of no known type is dropped.
 Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
                                           std::string_view today);
+
+// The rows `schema::row_table_asked` gives for the cards of the family that the list shows (`cards_of`),
+// without reading the cards first where a smart list is decided on the values its rows read
+// (`schema::list_row_table`). With `general`, the list's cards first, then their rows, whatever the list.
+Result<table::RowTable> list_row_table(store::CollectionStore& store, const CardList& list,
+                                       std::string_view today, std::string_view family_id,
+                                       std::span<const schema::Field* const> columns,
+                                       schema::RowOptions options, bool general = false);
 
 // What `cards_of` reads of the base whatever the list, read once for several lists of one read transaction:
 // the live cards (as `live_cards` gives them) and the fields with their parsed schema, by id.

@@ -549,6 +549,16 @@ class ColumnCells {
   void set_from(std::size_t row, std::size_t column, std::uint32_t text, std::size_t from) {
     columns_[column][row] = stretch(text, from);
   }
+  // The row's cell of the column made `size` bytes of `text` from `from`.
+  void set_stretch(std::size_t row, std::size_t column, std::uint32_t text, std::size_t from,
+                   std::uint32_t size) {
+    columns_[column][row] = {from, text, size};
+  }
+  // A text made elsewhere, whose stretches cells are then made of.
+  std::uint32_t take_text(std::string text) {
+    texts_.push_back(std::move(text));
+    return static_cast<std::uint32_t>(texts_.size() - 1);
+  }
   void set(std::size_t row, std::size_t column, std::uint32_t text, std::string_view value) {
     std::string& to = texts_[text];
     const std::size_t from = to.size();
@@ -887,6 +897,20 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
   return reads;
 }
 
+// Texts one after another, the i-th ending at `ends[i]`.
+struct Texts {
+  std::string bytes;
+  std::vector<std::uint64_t> ends;
+  void add(std::string_view text) {
+    bytes += text;
+    ends.push_back(bytes.size());
+  }
+  std::string_view at(std::size_t i) const {
+    const std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(bytes).substr(begin, ends[i] - begin);
+  }
+};
+
 // The numbers of a choice of cards, ascending and each once, with their ids, looked up on the store's thread
 // so that reads on other connections take the ids from here.
 class ChosenNumbers {
@@ -980,19 +1004,6 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
   };
   const bool created_shown = inside(options.created_column),
              created_at_shown = inside(options.created_at_column);
-  // Texts one after another, the i-th ending at `ends[i]`.
-  struct Texts {
-    std::string bytes;
-    std::vector<std::uint64_t> ends;
-    void add(std::string_view text) {
-      bytes += text;
-      ends.push_back(bytes.size());
-    }
-    std::string_view at(std::size_t i) const {
-      const std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
-      return std::string_view(bytes).substr(begin, ends[i] - begin);
-    }
-  };
   struct CardPart {
     Texts ids;
     std::vector<std::int64_t> numbers;
@@ -1116,6 +1127,220 @@ Result<table::RowTable> row_table_asked(store::CollectionStore& store, std::stri
                                         std::span<const Field* const> columns, RowOptions options) {
   options.elements_apart = false;
   return read_rows(store, family_id, columns, options, nullptr);
+}
+
+namespace {
+
+// What one connection reads of a share of a smart list's first condition's cards: the cards the other
+// conditions leave with the cells of their values, then those of the family out of the trash with their ids.
+struct ListShare {
+  // The share's cards, as a JSON array.
+  std::string cards;
+  std::vector<std::int64_t> numbers;
+  // The cards the values leave, ascending, and the cells of their values in one text.
+  std::vector<std::int64_t> passed;
+  std::string text;
+  struct Cell {
+    std::uint32_t card;  // in `passed`
+    std::uint32_t column;
+    std::uint64_t from;
+    std::uint32_t size;
+  };
+  std::vector<Cell> cells;
+  // Of the cards passed, those of the family out of the trash (their places in `passed`), with their ids
+  // and creation instants.
+  std::vector<std::uint32_t> kept;
+  Texts ids, created;
+};
+
+// Decides the share's cards on their values, read card by card through the key of `val` (every field of a
+// card, which a seek for each field would cost several times over), and puts the cells of the shown fields
+// of those that pass.
+Result<void> decide_share(store::sqlite::Database& db, const lists::CardsByValues& decided,
+                          const ShownFields& shown, ListShare& share) {
+  const std::vector<std::int64_t>& tested = decided.fields();
+  std::vector<std::optional<json::Value>> values(tested.size());
+  auto next = share.numbers.begin();
+  std::optional<std::int64_t> current;
+  std::size_t text_from = 0, cells_from = 0;
+  const auto close = [&] {
+    if (!current) return;
+    if (decided.passes(values)) {
+      share.passed.push_back(*current);
+    } else {
+      share.text.resize(text_from);
+      share.cells.resize(cells_from);
+    }
+    for (auto& value : values) value.reset();
+    current.reset();
+  };
+  // The cards before `card` hold no value at all.
+  const auto empty_until = [&](std::int64_t card) {
+    for (; next != share.numbers.end() && *next < card; ++next)
+      if (decided.passes(values)) share.passed.push_back(*next);
+    if (next != share.numbers.end() && *next == card) ++next;
+  };
+  auto read = db.each_row_view(
+      "SELECT v.card, v.field, v.v, v.j FROM json_each(?1) AS e CROSS JOIN val AS v ON v.card = e.value",
+      {share.cards}, [&](const store::sqlite::RowView& row) -> Result<void> {
+        const auto card = row.integer(0);
+        const auto field = row.integer(1);
+        if (!card || !field) return {};
+        if (current != card) {
+          close();
+          empty_until(*card);
+          current = card;
+          text_from = share.text.size();
+          cells_from = share.cells.size();
+        }
+        for (std::size_t k = 0; k < tested.size(); ++k)
+          if (tested[k] == *field) values[k] = store::value_of(row, 2, 3);
+        const auto positions = shown.values.find(*field);
+        if (positions == shown.values.end()) return {};
+        for (const std::size_t p : positions->second) {
+          const std::size_t from = share.text.size();
+          if (auto put = put_cell_text(row, 2, 3, shown.url[p], share.text); !put)
+            return std::unexpected(std::move(put.error()));
+          const std::size_t size = share.text.size() - from;
+          share.cells.push_back(
+              {static_cast<std::uint32_t>(share.passed.size()), static_cast<std::uint32_t>(p), from,
+               size > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                                : static_cast<std::uint32_t>(size)});
+        }
+        return {};
+      });
+  if (!read) return read;
+  close();
+  empty_until(std::numeric_limits<std::int64_t>::max());
+  return {};
+}
+
+// The share's cards passed that are of the family and out of the trash, with their ids and creation.
+Result<void> keep_share(store::sqlite::Database& db, std::int64_t family, bool with_created,
+                        ListShare& share) {
+  std::uint32_t at = 0;
+  return db.each_row_view(
+      "SELECT e.value, c.created, u.uuid FROM json_each(?1) AS e CROSS JOIN card AS c ON c.n = e.value "
+      "CROSS JOIN uuid AS u ON u.n = c.n WHERE c.family = ?2 AND c.trashed IS NULL",
+      {lists::json_numbers(share.passed), family}, [&](const store::sqlite::RowView& row) -> Result<void> {
+        const auto n = row.integer(0);
+        // An id that is not UTF-8 has no number in the maps either.
+        const auto id = row.text(2);
+        if (!n || !id) return {};
+        while (at < share.passed.size() && share.passed[at] < *n) ++at;
+        if (at == share.passed.size() || share.passed[at] != *n) return {};
+        share.kept.push_back(at);
+        share.ids.add(*id);
+        if (with_created) share.created.add(row.text(1).value_or(std::string_view()));
+        return {};
+      });
+}
+
+}  // namespace
+
+Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& store,
+                                                      std::string_view family_id,
+                                                      std::span<const Field* const> columns,
+                                                      const RowOptions& options,
+                                                      const lists::CardsByValues& decided) {
+  auto family = store.known_number(family_id);
+  if (!family) return table::RowTable();
+  ColumnPlan plan = plan_columns(store, columns);
+  const auto inside = [&](const std::optional<std::size_t>& column) {
+    return column && *column < columns.size();
+  };
+  const bool created_shown = inside(options.created_column),
+             created_at_shown = inside(options.created_at_column);
+  const bool with_created = created_shown || created_at_shown;
+  bool too_many = false;
+  std::vector<ListShare> shares;
+  const auto read_shares =
+      [&](store::sqlite::Database& db,
+          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
+    auto found = decided.candidates(store, db);
+    if (!found) return std::unexpected(std::move(found.error()));
+    std::vector<store::CollectionStore::ConnectionRead> reads;
+    if (!*found) {
+      too_many = true;
+      return reads;
+    }
+    const std::vector<std::int64_t>& cards = **found;
+    const std::size_t count = std::max<std::size_t>(1, std::min(connections, cards.size()));
+    shares.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      ListShare& share = shares[k];
+      share.numbers.assign(cards.begin() + static_cast<std::ptrdiff_t>(cards.size() * k / count),
+                           cards.begin() + static_cast<std::ptrdiff_t>(cards.size() * (k + 1) / count));
+      share.cards = lists::json_numbers(share.numbers);
+      reads.push_back([&, k](store::sqlite::Database& on) -> Result<void> {
+        if (auto read = decide_share(on, decided, plan.shown, shares[k]); !read) return read;
+        return keep_share(on, *family, with_created, shares[k]);
+      });
+    }
+    return reads;
+  };
+  CardPositions position_of;
+  std::string ids;
+  std::vector<std::uint64_t> id_ends;
+  ColumnCells cells(columns.size(), false);
+  std::vector<std::string> kept_shares;
+  ColumnPlan elements_plan;
+  const auto read_elements =
+      [&](store::sqlite::Database&,
+          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
+    if (too_many) return std::vector<store::CollectionStore::ConnectionRead>();
+    std::size_t total = 0;
+    for (const ListShare& share : shares) total += share.kept.size();
+    cells.resize(total);
+    id_ends.reserve(total);
+    std::vector<std::int64_t> kept;
+    kept.reserve(total);
+    for (ListShare& share : shares) {
+      // The row of each card passed that is kept.
+      std::vector<std::size_t> row_of(share.passed.size(), std::numeric_limits<std::size_t>::max());
+      for (std::size_t i = 0; i < share.kept.size(); ++i) {
+        const std::size_t row = id_ends.size();
+        row_of[share.kept[i]] = row;
+        position_of.add(share.passed[share.kept[i]], row);
+        kept.push_back(share.passed[share.kept[i]]);
+        if (created_shown)
+          cells.set(row, *options.created_column, 0, table::created_cell_text(share.created.at(i)));
+        if (created_at_shown) cells.set(row, *options.created_at_column, 0, share.created.at(i));
+        ids += share.ids.at(i);
+        id_ends.push_back(ids.size());
+      }
+      const std::uint32_t text = cells.take_text(std::move(share.text));
+      for (const ListShare::Cell& cell : share.cells) {
+        const std::size_t row = row_of[cell.card];
+        if (row != std::numeric_limits<std::size_t>::max())
+          cells.set_stretch(row, cell.column, text, cell.from, cell.size);
+      }
+      share = {};
+    }
+    position_of.index();
+    if (plan.shown.items.empty() || kept.empty())
+      return std::vector<store::CollectionStore::ConnectionRead>();
+    // The elements of the cards kept, in shares of their numbers that take the connections.
+    const std::size_t count = std::max<std::size_t>(1, std::min(connections, kept.size()));
+    for (std::size_t k = 0; k < count; ++k)
+      kept_shares.push_back(lists::json_numbers(std::span(kept).subspan(
+          kept.size() * k / count, kept.size() * (k + 1) / count - kept.size() * k / count)));
+    elements_plan.shown.items = plan.shown.items;
+    elements_plan.shown.url = plan.shown.url;
+    return column_reads(elements_plan, true, position_of, cells, connections, kept_shares);
+  };
+  const std::array<store::CollectionStore::FirstRead, 2> stages{read_shares, read_elements};
+  // A base large enough that its chosen cards share the connections reads the shares at once.
+  auto top = store.db().first("SELECT max(n) FROM card");
+  if (!top) return std::unexpected(std::move(top.error()));
+  const std::int64_t highest =
+      *top && !(*top)->empty() ? store::sqlite::as_integer((**top)[0]).value_or(0) : 0;
+  const bool at_once = store.shares_chosen(static_cast<std::size_t>(std::max<std::int64_t>(highest, 0)));
+  if (auto read = at_once ? store.read_chosen_at_one_moment(stages) : store.read_at_one_moment(stages, true);
+      !read)
+    return std::unexpected(std::move(read.error()));
+  if (too_many) return std::nullopt;
+  return cells.table(std::move(ids), std::move(id_ends));
 }
 
 Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,

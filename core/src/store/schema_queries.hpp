@@ -26,6 +26,7 @@
 #include "model/table/row_table.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/collection_store.hpp"
+#include "store/smart_list_cards.hpp"
 
 namespace quillex::model::schema {
 
@@ -115,6 +116,17 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
 // The same rows, their cells packed into a few texts (the elements never apart).
 Result<table::RowTable> row_table_asked(store::CollectionStore& store, std::string_view family_id,
                                         std::span<const Field* const> columns, RowOptions options);
+// The rows `row_table_asked` gives for the family's cards out of the trash that the smart list shows, read
+// where the list is decided card by card on values (`lists::CardsByValues`): its first condition's cards
+// cut into shares of their numbers on several connections at once, each card's values read once, deciding
+// the card and filling its cells, then the card's row, id and elements read for the cards kept alone. None
+// when the first condition's cards are too many to seek one by one: the caller reads the list's cards, then
+// their rows. The creation cells as `options` asks; its cards, trash and elements apart are not read.
+Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& store,
+                                                      std::string_view family_id,
+                                                      std::span<const Field* const> columns,
+                                                      const RowOptions& options,
+                                                      const lists::CardsByValues& decided);
 // The family's cards out of the trash with a column per field, in the given order.
 Result<std::vector<table::ListRow>> rows(store::CollectionStore& store, std::string_view family_id,
                                          std::span<const Field> fields);

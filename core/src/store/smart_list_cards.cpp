@@ -65,18 +65,6 @@ Numbers united(const Numbers& a, const Numbers& b) {
   return out;
 }
 
-// The numbers as a JSON array, which one statement walks through `json_each` to seek each in turn: a
-// statement for each card costs about as much again as the seek itself.
-std::string json_array(const Numbers& numbers) {
-  std::string array = "[";
-  for (const std::int64_t n : numbers) {
-    if (array.size() > 1) array += ',';
-    array += std::to_string(n);
-  }
-  array += ']';
-  return array;
-}
-
 // A condition's value read as a number the way a number field's content is compared with it; none when it
 // does not read as one.
 std::optional<double> wanted_number(const std::optional<json::Value>& wanted) {
@@ -153,6 +141,50 @@ int walk_cost(FieldType type) {
   }
 }
 
+// Whether the condition holds for a card of that content (none: the card holds nothing in the field).
+bool condition_holds(const Kept& kept, const FieldContent* content, std::string_view today) {
+  return filter::matches(*kept.condition, kept.type, content, today);
+}
+
+// Whether a card that holds nothing in the field passes.
+bool empty_passes(const Kept& kept, std::string_view today) { return condition_holds(kept, nullptr, today); }
+
+// Whether a walk of the field's index gives the cards for which the condition decides otherwise than for a
+// card without content: a card holds one value, decided alone; of a card's elements, "has" passes when one
+// of them does, and a card without elements fails it. Other conditions on elements are decided on each
+// card's elements together.
+bool index_finds(const Kept& kept, std::string_view today) {
+  return !kept.type.holds_items() || (!empty_passes(kept, today) && kept.condition->op == "has");
+}
+
+// The conditions of "all" in the order it takes them: those a card without content fails first, those of
+// short walks before the others. The first finds its cards through the index when it can, and the others
+// decide the cards it leaves.
+void order_for_all(std::vector<Kept>& kept, std::string_view today) {
+  std::stable_sort(kept.begin(), kept.end(), [&](const Kept& a, const Kept& b) {
+    const auto rank = [&](const Kept& k) { return std::pair{empty_passes(k, today), walk_cost(k.type)}; };
+    return rank(a) < rank(b);
+  });
+}
+
+// The list's conditions whose field `fields` knows with a type, each with its field's number.
+std::vector<Kept> kept_conditions(store::CollectionStore& store, const CardList& list,
+                                  const platform_text::KeyedMap<schema::Field>& fields) {
+  // A field named by several conditions is looked up once.
+  platform_text::KeyedMap<std::optional<std::int64_t>> numbers;
+  std::vector<Kept> kept;
+  for (const Condition& condition : list.conditions) {
+    const schema::Field* field = fields.get(condition.field);
+    if (field == nullptr) continue;
+    const std::optional<FieldType> type = field->kind();
+    if (!type) continue;
+    if (!numbers.contains(condition.field))
+      numbers.insert(condition.field, store.known_number(condition.field));
+    kept.push_back({&condition, *type, *numbers.get(condition.field)});
+  }
+  return kept;
+}
+
 // A walk of the index of one field, in the order of its stored values (of `val`) or texts (of `item`),
 // that decides each distinct content once and gathers the cards of the rows decided in. The statements
 // give the value or text, `j` (or 0) and the card, in that order.
@@ -171,30 +203,29 @@ struct IndexWalk {
 class Search {
  public:
   Search(store::CollectionStore& store, const CardList& list, std::string_view today, const LiveCards* live)
-      : store_(store), db_(store.db()), list_(list), today_(today), live_(live) {}
+      : Search(store, store.db(), list, today, live) {}
+  // Reads on `db` alone, asking the store for nothing, for `found` and `few`.
+  Search(store::CollectionStore& store, Database& db, const CardList& list, std::string_view today,
+         const LiveCards* live)
+      : store_(store), db_(db), list_(list), today_(today), live_(live) {}
 
   Result<std::vector<std::string>> all(std::vector<Kept> kept);
   Result<std::vector<std::string>> any(const std::vector<Kept>& kept);
+  // The cards whose content decides the condition against what an empty content gives.
+  Result<Numbers> found(const Kept& kept);
+  Result<bool> few(std::size_t count);
 
  private:
   bool holds(const Kept& kept, const FieldContent* content) const {
-    return filter::matches(*kept.condition, kept.type, content, today_);
+    return condition_holds(kept, content, today_);
   }
   bool holds_value(const Kept& kept, json::Value value) const {
     const FieldContent content = FieldContent::value(std::move(value));
     return holds(kept, &content);
   }
-  // Whether a card that holds nothing in the field passes.
-  bool passes_empty(const Kept& kept) const { return holds(kept, nullptr); }
-  // Whether a walk of the field's index gives the cards for which the condition decides otherwise than for
-  // a card without content: a card holds one value, decided alone; of a card's elements, "has" passes when
-  // one of them does, and a card without elements fails it. Other conditions on elements are decided on
-  // each card's elements together.
-  bool found_by_index(const Kept& kept) const {
-    return !kept.type.holds_items() || (!passes_empty(kept) && kept.condition->op == "has");
-  }
+  bool passes_empty(const Kept& kept) const { return empty_passes(kept, today_); }
+  bool found_by_index(const Kept& kept) const { return index_finds(kept, today_); }
 
-  Result<Numbers> found(const Kept& kept);
   Result<void> walk(const IndexWalk& road, std::int64_t field,
                     const std::function<bool(const Value& key, bool json)>& in, Numbers& into);
   Result<Numbers> decided(const Kept& kept, const Numbers& among);
@@ -202,7 +233,6 @@ class Search {
 
   Result<const Numbers*> universe();
   Result<Numbers> live_among(const Numbers& cards);
-  Result<bool> few(std::size_t count);
   bool covers(std::int64_t family);
   std::vector<std::string> ids(const Numbers& cards) const;
 
@@ -274,7 +304,7 @@ Result<Numbers> Search::live_among(const Numbers& cards) {
   auto read = db_.each_row_view(
       "SELECT c.n, c.family FROM json_each(?1) AS e CROSS JOIN card AS c ON c.n = e.value "
       "WHERE c.trashed IS NULL",
-      {Value(json_array(cards))}, [&](const RowView& row) -> Result<void> {
+      {Value(json_numbers(cards))}, [&](const RowView& row) -> Result<void> {
         const auto n = row.integer(0);
         const auto family = row.integer(1);
         if (n && family && covers(*family)) kept.push_back(*n);
@@ -448,7 +478,7 @@ Result<Numbers> Search::decided(const Kept& kept, const Numbers& among) {
     current.reset();
   };
   auto read =
-      db_.each_row_view(sql, {Value(json_array(among)), field}, [&](const RowView& row) -> Result<void> {
+      db_.each_row_view(sql, {Value(json_numbers(among)), field}, [&](const RowView& row) -> Result<void> {
         const auto card = row.integer(0);
         if (!card) return {};
         if (items) {
@@ -501,12 +531,7 @@ Result<Numbers> Search::decided_by_walk(const Kept& kept, const Numbers& among) 
 }
 
 Result<std::vector<std::string>> Search::all(std::vector<Kept> kept) {
-  // The conditions a card without content fails come first, those of short walks before the others: the
-  // first finds its cards through the index, and the others decide the cards it leaves.
-  std::stable_sort(kept.begin(), kept.end(), [&](const Kept& a, const Kept& b) {
-    const auto rank = [&](const Kept& k) { return std::pair{passes_empty(k), walk_cost(k.type)}; };
-    return rank(a) < rank(b);
-  });
+  order_for_all(kept, today_);
   Numbers cards;
   auto first = kept.begin();
   // Found through the index, the cards are kept to the live ones of the list's families once the other
@@ -585,18 +610,7 @@ Result<std::vector<std::string>> smart_list_cards(store::CollectionStore& store,
                                                   const platform_text::KeyedMap<schema::Field>& fields,
                                                   const LiveCards* live) {
   if (list.families && list.families->empty()) return std::vector<std::string>();
-  // A field named by several conditions is looked up once.
-  platform_text::KeyedMap<std::optional<std::int64_t>> numbers;
-  std::vector<Kept> kept;
-  for (const Condition& condition : list.conditions) {
-    const schema::Field* field = fields.get(condition.field);
-    if (field == nullptr) continue;
-    const std::optional<FieldType> type = field->kind();
-    if (!type) continue;
-    if (!numbers.contains(condition.field))
-      numbers.insert(condition.field, store.known_number(condition.field));
-    kept.push_back({&condition, *type, *numbers.get(condition.field)});
-  }
+  std::vector<Kept> kept = kept_conditions(store, list, fields);
   Search search(store, list, today, live);
   std::vector<std::string> shown;
   auto read = store.in_read_transaction([&]() -> Result<void> {
@@ -607,6 +621,70 @@ Result<std::vector<std::string>> smart_list_cards(store::CollectionStore& store,
   });
   if (!read) return std::unexpected(std::move(read.error()));
   return shown;
+}
+
+std::optional<CardsByValues> CardsByValues::of(store::CollectionStore& store, const CardList& list,
+                                               std::string_view today,
+                                               const platform_text::KeyedMap<schema::Field>& fields) {
+  std::vector<Kept> kept = kept_conditions(store, list, fields);
+  // "Any" of one condition is "all" of it.
+  if (kept.empty() || (list.match == ListMatch::Any && kept.size() > 1)) return std::nullopt;
+  order_for_all(kept, today);
+  const Kept& first = kept.front();
+  if (empty_passes(first, today) || !index_finds(first, today)) return std::nullopt;
+  CardsByValues decided;
+  decided.list_ = &list;
+  decided.today_ = today;
+  decided.first_ = first.condition;
+  decided.first_type_ = first.type;
+  decided.first_field_ = first.field;
+  for (auto next = kept.begin() + 1; next != kept.end(); ++next) {
+    if (next->type.holds_items()) return std::nullopt;
+    std::optional<std::size_t> at;
+    if (next->field) {
+      const auto known = std::ranges::find(decided.fields_, *next->field);
+      at = static_cast<std::size_t>(known - decided.fields_.begin());
+      if (known == decided.fields_.end()) decided.fields_.push_back(*next->field);
+    }
+    decided.left_.push_back({next->condition, next->type, at});
+  }
+  return decided;
+}
+
+Result<std::optional<std::vector<std::int64_t>>> CardsByValues::candidates(store::CollectionStore& store,
+                                                                           Database& db) const {
+  Search search(store, db, *list_, today_, nullptr);
+  auto found = search.found({first_, first_type_, first_field_});
+  if (!found) return std::unexpected(std::move(found.error()));
+  auto one_by_one = search.few(found->size());
+  if (!one_by_one) return std::unexpected(std::move(one_by_one.error()));
+  if (!*one_by_one) return std::nullopt;
+  return std::move(*found);
+}
+
+bool CardsByValues::passes(std::span<const std::optional<json::Value>> values) const {
+  for (const Left& left : left_) {
+    const Kept kept{left.condition, left.type, std::nullopt};
+    const std::optional<json::Value>* value =
+        left.at && *left.at < values.size() ? &values[*left.at] : nullptr;
+    if (value == nullptr || !*value) {
+      if (!empty_passes(kept, today_)) return false;
+      continue;
+    }
+    const FieldContent content = FieldContent::value(**value);
+    if (!condition_holds(kept, &content, today_)) return false;
+  }
+  return true;
+}
+
+std::string json_numbers(std::span<const std::int64_t> numbers) {
+  std::string array = "[";
+  for (const std::int64_t n : numbers) {
+    if (array.size() > 1) array += ',';
+    array += std::to_string(n);
+  }
+  array += ']';
+  return array;
 }
 
 }  // namespace quillex::model::lists

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -214,6 +216,38 @@ class SmartListCards : public StoreTest {
     EXPECT_EQ(*found_again, expected) << line;
   }
 
+  // A tag "Rare" on a few cards, fewer than walks of the indexes pay for, so that the conditions after it
+  // are decided on those cards alone: among them cards in the trash and of the other family, and years of
+  // every kind at the edges of 1980.
+  void add_rare_tag() {
+    const auto tags = *store().known_number("tags");
+    const auto year = *store().known_number("year");
+    ASSERT_TRUE(
+        store().db().run("INSERT OR IGNORE INTO item (card, field, fp, text, rank, at, by) "
+                         "SELECT n, ?, 'rare', 'Rare', 9, 0, 1 FROM card WHERE n % 31 = 0",
+                         {tags}));
+    const char* years[] = {
+        "1980", "1980.0", "1979.9999999999998", "'1980'", "'1979'", "NULL", "x'00ff'", "9e999", "-9e999",
+        "1981", "'abc'",  "9007199254740993"};
+    std::size_t seen = 0, given = 0;
+    auto rare = store().db().each_row(
+        "SELECT n FROM card WHERE n % 31 = 0 ORDER BY n", {}, [&](auto& row) -> store::sqlite::Result<void> {
+          const auto n = store::sqlite::as_integer(row[0]);
+          // Every fourth rare card holds no year at all.
+          if (seen++ % 4 == 3)
+            return store().db().run("DELETE FROM val WHERE card = ? AND field = ?", {*n, year});
+          const std::string v = years[given++ % std::size(years)];
+          return store().db().run(
+              "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?1, ?2, " + v + ", 0, 0, 1)",
+              {*n, year});
+        });
+    ASSERT_TRUE(rare) << rare.error().message;
+    whole_ = read_whole(store());
+    auto reading = lists_reading(store());
+    ASSERT_TRUE(reading);
+    reading_ = std::move(*reading);
+  }
+
   WholeCards whole_;
   ListsReading reading_;
 };
@@ -338,36 +372,7 @@ TEST_F(SmartListCards, ConditionsTogetherAsTheConditionTestDecidesThem) {
 }
 
 TEST_F(SmartListCards, TheFewCardsOfARareElementAsTheConditionTestDecidesThem) {
-  // A tag on a few cards, fewer than walks of the indexes pay for, so that the conditions after it are
-  // decided on those cards alone: among them cards in the trash and of the other family, and years of
-  // every kind at the edges of 1980.
-  const auto tags = *store().known_number("tags");
-  const auto year = *store().known_number("year");
-  ASSERT_TRUE(
-      store().db().run("INSERT OR IGNORE INTO item (card, field, fp, text, rank, at, by) "
-                       "SELECT n, ?, 'rare', 'Rare', 9, 0, 1 FROM card WHERE n % 31 = 0",
-                       {tags}));
-  const char* years[] = {
-      "1980", "1980.0", "1979.9999999999998", "'1980'", "'1979'", "NULL", "x'00ff'", "9e999", "-9e999",
-      "1981", "'abc'",  "9007199254740993"};
-  std::size_t seen = 0, given = 0;
-  auto rare = store().db().each_row(
-      "SELECT n FROM card WHERE n % 31 = 0 ORDER BY n", {}, [&](auto& row) -> store::sqlite::Result<void> {
-        const auto n = store::sqlite::as_integer(row[0]);
-        // Every fourth rare card holds no year at all.
-        if (seen++ % 4 == 3)
-          return store().db().run("DELETE FROM val WHERE card = ? AND field = ?", {*n, year});
-        const std::string v = years[given++ % std::size(years)];
-        return store().db().run(
-            "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?1, ?2, " + v + ", 0, 0, 1)",
-            {*n, year});
-      });
-  ASSERT_TRUE(rare) << rare.error().message;
-  whole_ = read_whole(store());
-  auto reading = lists_reading(store());
-  ASSERT_TRUE(reading);
-  reading_ = std::move(*reading);
-
+  add_rare_tag();
   const char* then[] = {
       R"({"field":"year","op":"ge","value":1980})",
       R"({"field":"year","op":"gt","value":1980})",
@@ -392,6 +397,87 @@ TEST_F(SmartListCards, TheFewCardsOfARareElementAsTheConditionTestDecidesThem) {
       }
     }
   }
+}
+
+TEST_F(SmartListCards, RowsReadWhereTheValuesDecideTheListAreThoseOfTheListsCards) {
+  // The rows of a list's cards read on the road that decides the list where it reads their values, against
+  // the list's cards read first and then their rows, on the same base: conditions of several kinds after a
+  // rare tag or a text, a field never stored or gone, and lists of other shapes or of a common tag, which
+  // take the general road; on one connection and shared among the store's readers.
+  add_rare_tag();
+  auto family_fields = schema::fields(store(), "F", false);
+  ASSERT_TRUE(family_fields);
+  std::vector<const schema::Field*> shown{nullptr};
+  for (const auto& field : *family_fields) shown.push_back(&field);
+  shown.push_back(nullptr);
+  shown.push_back(nullptr);
+  schema::RowOptions options;
+  options.created_column = shown.size() - 2;
+  options.created_at_column = shown.size() - 1;
+  const std::string rare = R"({"field":"tags","op":"has","value":"rare"})";
+  const struct {
+    std::string conditions;
+    bool decided_on_values;
+  } lists[] = {
+      {rare + R"(,{"field":"year","op":"ge","value":1980})", true},
+      {rare +
+           R"(,{"field":"year","op":"between","value":1979,"value2":1980},{"field":"note","op":"isEmpty"})",
+       true},
+      {rare +
+           R"(,{"field":"note","op":"is","value":"un roman"},{"field":"shelf","op":"isNot","value":"salon"})",
+       true},
+      {rare +
+           R"(,{"field":"loan","op":"notLent"},{"field":"done","op":"unchecked"},{"field":"read","op":"ge","value":"2020-01-01"})",
+       true},
+      {rare + R"(,{"field":"never","op":"isEmpty"},{"field":"gone","op":"is","value":"x"})", true},
+      {rare + R"(,{"field":"never","op":"is","value":"x"})", true},
+      {R"({"field":"title","op":"contains","value":"dune"},{"field":"link","op":"is","value":"https://a.example/x"})",
+       true},
+      {R"({"field":"title","op":"contains","value":"dune"},{"field":"note","op":"isEmpty"})", true},
+      {R"({"field":"title","op":"contains","value":"dune"},{"field":"price","op":"le","value":10.5})", false},
+      {rare + R"(,{"field":"tags","op":"is","value":"Rare"})", false},
+      {R"({"field":"tags","op":"has","value":"policier"},{"field":"year","op":"ge","value":1980})", false},
+      {R"({"field":"shelf","op":"isNot","value":"salon"})", false},
+  };
+  // Each row's id and cells, in the order of the ids: the rows come in no particular order.
+  const auto sorted_rows = [](const table::RowTable& read) {
+    std::vector<std::pair<std::string, Texts>> rows;
+    for (auto& row : read.rows()) rows.emplace_back(std::move(row.id), std::move(row.cells));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  std::size_t with_rows = 0;
+  for (const bool shared : {false, true}) {
+    store().set_shared_reads_from(shared ? 0 : std::numeric_limits<std::int64_t>::max());
+    for (const auto& [conditions, decided_on_values] : lists) {
+      for (const char* families : {"", R"("families":["F"],)", R"("families":["G"],)"}) {
+        const std::string line = std::string(R"({"name":"rows",)") + families +
+                                 R"("match":"all","conditions":[)" + conditions + "]}";
+        auto list = CardList::from_line("S", js(line));
+        ASSERT_TRUE(list) << line;
+        const auto decided = CardsByValues::of(store(), *list, today, reading_.fields);
+        for (const char* family : {"F", "G"}) {
+          SCOPED_TRACE(line + " of " + family + (shared ? ", shared" : ""));
+          if (decided_on_values) {
+            ASSERT_TRUE(decided);
+            auto read = schema::list_row_table(store(), family, shown, options, *decided);
+            ASSERT_TRUE(read) << read.error().message;
+            EXPECT_TRUE(*read);
+          } else {
+            EXPECT_TRUE(!decided || !*schema::list_row_table(store(), family, shown, options, *decided));
+          }
+          auto fast = list_row_table(store(), *list, today, family, shown, options);
+          auto general = list_row_table(store(), *list, today, family, shown, options, true);
+          ASSERT_TRUE(fast && general);
+          const auto rows = sorted_rows(*fast);
+          EXPECT_EQ(rows, sorted_rows(*general));
+          if (!rows.empty()) ++with_rows;
+        }
+      }
+    }
+  }
+  // Most of the lists show some cards of the first family.
+  EXPECT_GT(with_rows, 20u);
 }
 
 }  // namespace

@@ -297,6 +297,12 @@ std::expected<ReturnedRows, wire::BaseProblem> collection_base_rows(
   return crossed(self.row_table(family, columns, cards, trashed));
 }
 
+std::expected<ReturnedRows, wire::BaseProblem> collection_base_list_rows(
+    objects::CollectionBase& self, std::string family, std::vector<std::optional<std::string>> columns,
+    BaseLine list, std::string today) {
+  return crossed(self.list_row_table(family, columns, {std::move(list.id), std::move(list.line)}, today));
+}
+
 std::expected<std::vector<std::string>, wire::BaseProblem> collection_base_samples(
     objects::CollectionBase& self, std::string field, std::uint32_t count) {
   return crossed(self.samples(field, count));
