@@ -1,9 +1,9 @@
 // The measurement run's filter step on the demo collection of 10,000, 100,000 and 300,000 cards, as the
 // run plays it: a store of its own opened on the collection's file, then the content of the smart list
 // "Genres" has "Policier" and "Année" from 1980 read as the window reads a source, its search keys left for
-// later. Beside it, its floor in the same run: a bare SQLite connection opened on the same file, the list's
-// cards as one hand-written statement with their ids, then the cells of the columns the step's rows show
-// for those cards.
+// later. Beside it, its floor in the same run: a bare SQLite connection opened on the same file that reads
+// the list's cards with their ids and the cells of the columns the step's rows show, each page it needs
+// read once (QuillexCore/testing/smart_list_floor.hpp).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,12 +1,13 @@
 #pragma once
 
 // The floor of the measurement run's smart list ("Genres" has "Policier" and "Année" from 1980, of one
-// family) on a bare SQLite connection: the list's cards as one hand-written statement, their ids with them,
-// then, when asked, the cells of the shown columns of those cards through the keys of `val` and `item`,
-// every column read once: their numbers put in a temporary table, one statement for the shown values and
-// one for each shown field of elements over it (a fifth faster than a statement for each card, at 100,000
-// and 300,000 cards). The core's benchmark of the list and the window's benchmark of its filter step both
-// stand beside it.
+// family) on a bare SQLite connection. The list's cards alone: one hand-written statement, their ids with
+// them. With the cells of the shown columns: what a bare connection needs at least, each page the result
+// needs read once. The cards with the tag through the index of `item`, then each one's values in one walk
+// of its rows in `val` (a seek for each card rather than for each field) that decides the year there and
+// keeps the shown values of the cards it leaves; then the card rows and ids of those, and their elements of
+// each shown field of elements, through the keys of each table. The core's benchmark of the list and the
+// window's benchmark of its filter step both stand beside it.
 //
 //   sqlite3* db = open_bare(path);
 //   SmartListFloor floor(db, {family, genres, year, shown_values, shown_items});
@@ -47,49 +48,41 @@ class SmartListFloor {
         "JOIN uuid u ON u.n = i.card WHERE i.field = ?2 AND i.text = 'Policier' "
         "AND c.family = ?1 AND c.trashed IS NULL AND EXISTS (SELECT 1 FROM val v "
         "WHERE v.card = i.card AND v.field = ?3 AND v.v >= 1980) ORDER BY i.card");
-    std::string in;
-    for (std::size_t k = 0; k < numbers_.shown_values.size(); ++k)
-      in += k == 0 ? "?1" : ", ?" + std::to_string(k + 1);
-    check(sqlite3_exec(db, "CREATE TEMP TABLE IF NOT EXISTS found (n INTEGER PRIMARY KEY)", nullptr, nullptr,
-                       nullptr),
+    check(sqlite3_exec(db,
+                       "CREATE TEMP TABLE IF NOT EXISTS tagged (n INTEGER PRIMARY KEY); "
+                       "CREATE TEMP TABLE IF NOT EXISTS found (n INTEGER PRIMARY KEY)",
+                       nullptr, nullptr, nullptr),
           db);
-    put_ = std::make_unique<Statement>(db, "INSERT INTO temp.found (n) VALUES (?)");
+    tagged_ = std::make_unique<Statement>(
+        db, "INSERT INTO temp.tagged (n) SELECT card FROM item WHERE field = ? AND text = 'Policier'");
     values_ = std::make_unique<Statement>(
+        db, "SELECT v.card, v.field, v.v, v.j FROM temp.tagged t CROSS JOIN val v ON v.card = t.n");
+    put_ = std::make_unique<Statement>(db, "INSERT INTO temp.found (n) VALUES (?)");
+    cards_of_ = std::make_unique<Statement>(
         db,
-        "SELECT v.card, v.field, v.v, v.j FROM temp.found c CROSS JOIN val v ON v.card = c.n "
-        "AND v.field IN (" +
-            (in.empty() ? std::string("NULL") : in) + ")");
+        "SELECT c.n, u.uuid FROM temp.found f CROSS JOIN card c ON c.n = f.n CROSS JOIN uuid u ON u.n = c.n "
+        "WHERE c.family = ? AND c.trashed IS NULL");
     items_ = std::make_unique<Statement>(
         db, "SELECT c.n, i.text, i.rank FROM temp.found c CROSS JOIN item i ON i.card = c.n AND i.field = ?");
   }
 
-  // One read in one read transaction: the cards found and their ids, then with `columns` their cells. The
-  // number of cards found.
+  // One read in one read transaction: the cards found and their ids, with `columns` their cells. The number
+  // of cards found.
   std::size_t read(bool columns) {
     cards_.clear();
     std::int64_t sum = 0;
     check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_);
-    sqlite3_bind_int64(conditions_->s, 1, numbers_.family);
-    sqlite3_bind_int64(conditions_->s, 2, numbers_.genres);
-    sqlite3_bind_int64(conditions_->s, 3, numbers_.year);
-    while (sqlite3_step(conditions_->s) == SQLITE_ROW) {
-      cards_.push_back(sqlite3_column_int64(conditions_->s, 0));
-      sum += sqlite3_column_bytes(conditions_->s, 1);
-    }
-    sqlite3_reset(conditions_->s);
     if (columns) {
-      check(sqlite3_exec(db_, "DELETE FROM temp.found", nullptr, nullptr, nullptr), db_);
-      for (std::int64_t card : cards_) {
-        sqlite3_bind_int64(put_->s, 1, card);
-        put_->step();
+      sum += read_cells();
+    } else {
+      sqlite3_bind_int64(conditions_->s, 1, numbers_.family);
+      sqlite3_bind_int64(conditions_->s, 2, numbers_.genres);
+      sqlite3_bind_int64(conditions_->s, 3, numbers_.year);
+      while (sqlite3_step(conditions_->s) == SQLITE_ROW) {
+        cards_.push_back(sqlite3_column_int64(conditions_->s, 0));
+        sum += sqlite3_column_bytes(conditions_->s, 1);
       }
-      for (std::size_t k = 0; k < numbers_.shown_values.size(); ++k)
-        sqlite3_bind_int64(values_->s, static_cast<int>(k + 1), numbers_.shown_values[k]);
-      sum += values_->sum_rows();
-      for (std::int64_t field : numbers_.shown_items) {
-        sqlite3_bind_int64(items_->s, 1, field);
-        sum += items_->sum_rows();
-      }
+      sqlite3_reset(conditions_->s);
     }
     check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_);
     sum_ += sum;
@@ -102,7 +95,61 @@ class SmartListFloor {
  private:
   sqlite3* db_;
   Numbers numbers_;
-  std::unique_ptr<Statement> conditions_, put_, values_, items_;
+  // The tagged cards' values walked card by card, the year decided on them; the cards it leaves, of the
+  // family out of the trash, with their ids; then their elements.
+  std::int64_t read_cells() {
+    std::int64_t sum = 0;
+    check(sqlite3_exec(db_, "DELETE FROM temp.tagged; DELETE FROM temp.found", nullptr, nullptr, nullptr),
+          db_);
+    sqlite3_bind_int64(tagged_->s, 1, numbers_.genres);
+    tagged_->step();
+    std::vector<std::int64_t> passed;
+    std::int64_t card = -1, held = 0;
+    bool year = false;
+    const auto close = [&] {
+      if (card >= 0 && year) {
+        passed.push_back(card);
+        sum += held;
+      }
+      held = 0;
+      year = false;
+    };
+    sqlite3_stmt* s = values_->s;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      const std::int64_t n = sqlite3_column_int64(s, 0), field = sqlite3_column_int64(s, 1);
+      if (n != card) {
+        close();
+        card = n;
+      }
+      const int type = sqlite3_column_type(s, 2);
+      if (field == numbers_.year)
+        year = (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_column_double(s, 2) >= 1980;
+      for (const std::int64_t shown : numbers_.shown_values) {
+        if (shown != field) continue;
+        held += type == SQLITE_TEXT ? sqlite3_column_bytes(s, 2) : sqlite3_column_int64(s, 2);
+        held += sqlite3_column_int64(s, 3);
+      }
+    }
+    sqlite3_reset(s);
+    close();
+    for (const std::int64_t n : passed) {
+      sqlite3_bind_int64(put_->s, 1, n);
+      put_->step();
+    }
+    sqlite3_bind_int64(cards_of_->s, 1, numbers_.family);
+    while (sqlite3_step(cards_of_->s) == SQLITE_ROW) {
+      cards_.push_back(sqlite3_column_int64(cards_of_->s, 0));
+      sum += sqlite3_column_bytes(cards_of_->s, 1);
+    }
+    sqlite3_reset(cards_of_->s);
+    for (const std::int64_t field : numbers_.shown_items) {
+      sqlite3_bind_int64(items_->s, 1, field);
+      sum += items_->sum_rows();
+    }
+    return sum;
+  }
+
+  std::unique_ptr<Statement> conditions_, tagged_, values_, put_, cards_of_, items_;
   std::vector<std::int64_t> cards_;
   std::int64_t sum_ = 0;
 };

@@ -1,8 +1,9 @@
 // The smart-list filter on the demo collection of 10,000, 100,000 and 300,000 cards, as a list's content
 // reads it: the cards of the measurement run's list (of the family "Livre", "Genres" has "Policier" and
-// "Année" from 1980), then (columns 1) the cells of the columns a table of the family shows for them, its
-// default columns and its thumbnail. Beside it, its floor: the same cards as one hand-written statement,
-// then the same cells of the cards found, with bare prepared statements in one read transaction.
+// "Année" from 1980), or (columns 1) the rows of those cards with the cells of the columns a table of the
+// family shows, its default columns and its thumbnail, the cards found where their rows are read. Beside it,
+// its floor: the same cards as one hand-written statement, or the same cells of the same cards, each page
+// read once, with bare prepared statements in one read transaction.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -31,23 +32,27 @@ void BM_SmartListFilter(benchmark::State& state) {
   if (!store || !store->read_numbers()) std::abort();
   std::vector<const Field*> columns;
   for (const Field& field : d.shown) columns.push_back(&field);
+  auto listed = quillex::model::lists::cards_of(*store, d.list, today);
+  if (!listed) std::abort();
   const PeakMemory memory;
   std::size_t found = 0;
   for (auto _ : state) {
-    auto cards = quillex::model::lists::cards_of(*store, d.list, today);
-    if (!cards) {
-      state.SkipWithError(cards.error().message.c_str());
-      break;
+    if (state.range(1) == 0) {
+      auto cards = quillex::model::lists::cards_of(*store, d.list, today);
+      if (!cards) {
+        state.SkipWithError(cards.error().message.c_str());
+        break;
+      }
+      found = cards->size();
+      continue;
     }
-    found = cards->size();
-    if (state.range(1) == 0) continue;
-    quillex::model::schema::RowOptions options;
-    options.cards = std::move(*cards);
-    auto rows = quillex::model::schema::rows_asked(*store, d.family, columns, options);
-    if (!rows || rows->size() != found) {
+    // As a list's content reads its rows: the cards found where their rows are read.
+    auto rows = quillex::model::lists::list_row_table(*store, d.list, today, d.family, columns, {});
+    if (!rows || rows->size() != listed->size()) {
       state.SkipWithError("rows are missing");
       break;
     }
+    found = rows->size();
     benchmark::DoNotOptimize(rows);
   }
   memory.report(state);
