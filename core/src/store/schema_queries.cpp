@@ -1265,7 +1265,9 @@ Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& st
       return reads;
     }
     const std::vector<std::int64_t>& cards = **found;
-    const std::size_t count = std::max<std::size_t>(1, std::min(connections, cards.size()));
+    // Shares small enough that a connection held back by the system leaves its next ones to the others.
+    const std::size_t count =
+        std::max<std::size_t>(1, std::min(connections > 1 ? 4 * connections : 1, cards.size()));
     shares.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
       ListShare& share = shares[k];
@@ -1321,7 +1323,8 @@ Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& st
     if (plan.shown.items.empty() || kept.empty())
       return std::vector<store::CollectionStore::ConnectionRead>();
     // The elements of the cards kept, in shares of their numbers that take the connections.
-    const std::size_t count = std::max<std::size_t>(1, std::min(connections, kept.size()));
+    const std::size_t count =
+        std::max<std::size_t>(1, std::min(connections > 1 ? 4 * connections : 1, kept.size()));
     for (std::size_t k = 0; k < count; ++k)
       kept_shares.push_back(lists::json_numbers(std::span(kept).subspan(
           kept.size() * k / count, kept.size() * (k + 1) / count - kept.size() * k / count)));
