@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "store/lines.hpp"
+#include "store/lists_queries.hpp"
 
 namespace quillex::model::lists {
 
@@ -20,7 +21,6 @@ namespace {
 
 using conversion::FieldContent;
 using store::sqlite::Database;
-using store::sqlite::Result;
 using store::sqlite::RowView;
 using store::sqlite::Value;
 // Card numbers, ascending, each once.
