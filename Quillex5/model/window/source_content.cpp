@@ -50,9 +50,8 @@ struct Scope {
   std::string element;
 };
 
-std::optional<Scope> scope_of(CollectionStore& store, const Source& source,
-                              const std::vector<Family>& families, const std::vector<CardList>& lists,
-                              const std::string& today) {
+std::optional<Scope> scope_of(const Source& source, const std::vector<Family>& families,
+                              const std::vector<CardList>& lists, const std::string& today) {
   Scope scope;
   switch (source.kind) {
     case SourceKind::Family:
@@ -202,7 +201,7 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
   Content content;
   content.source = source;
   content.columns.currency = currency;
-  const std::optional<Scope> scope = scope_of(store, source, families, lists, today);
+  const std::optional<Scope> scope = scope_of(source, families, lists, today);
   if (!scope) return content;
   content.title = scope->title;
   const bool single = scope->families.size() == 1 && source.kind != SourceKind::Trash;
