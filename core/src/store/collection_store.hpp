@@ -125,6 +125,17 @@ class CollectionStore {
   // are not whole, a large base's maps are read whole on the store's own connection while its read-only
   // connections read the stages, rather than before them. A failure of either is returned.
   sqlite::Result<void> read_numbering_meanwhile(std::span<const FirstRead> stages);
+  // Ids and their numbers a read has already taken from the base, which the maps need not read again: the
+  // numbers ascending, the ids end to end in `texts`, the i-th ending at `ends[i]`.
+  struct KnownNumbers {
+    std::vector<std::int64_t> numbers;
+    std::string_view texts;
+    std::span<const std::uint64_t> ends;
+  };
+  // The same, the maps taking the pairs the first stage left in `known` (filled before the second stage
+  // gives its reads) and reading from the base only the ids between them: the maps are read on their own
+  // thread once the second stage has given its reads.
+  sqlite::Result<void> read_numbering_meanwhile(std::span<const FirstRead> stages, const KnownNumbers& known);
   // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
   static constexpr std::size_t most_reading_connections = 3;
@@ -153,6 +164,10 @@ class CollectionStore {
   // Brings the number maps up to the rows other connections have committed, every row of the numberings
   // when they were not whole; one pragma when none has.
   sqlite::Result<void> read_numbers();
+  // The same when the maps are not whole yet, the pairs of `known` (of this moment of the base or one
+  // before it) entered as they are and the other ids read from the base: the maps are those `read_numbers`
+  // reads. Pairs spread too thinly to spare a walk of the numbering leave it to `read_numbers`.
+  sqlite::Result<void> read_numbers_knowing(const KnownNumbers& known);
   // Whether the number maps hold every number as of their last reading.
   bool numbers_whole() const { return numbers_whole_; }
   // Told that a read is about to ask the ids of `count` numbers: maps not whole are read whole when that is
@@ -544,11 +559,12 @@ class CollectionStore {
   // A chosen card sought in each table costs about as much as this many rows of a walk.
   static constexpr std::int64_t chosen_weight = 16;
   // The stages on the read-only connections when `share` and they can be lined up, else on the store's.
-  // With `meanwhile`, it is called on a thread of its own once the read-only connections have begun, or
-  // before the stages when they run on the store's connection.
+  // With `meanwhile`, it is called on a thread of its own once the read-only connections have begun and
+  // stage `meanwhile_at` has given its reads, or on the store's connection before the stages (after them
+  // when `meanwhile_at` is not the first).
   sqlite::Result<void> read_in_stages(std::span<const FirstRead> stages, bool share,
                                       const std::function<sqlite::Result<void>()>& meanwhile = nullptr,
-                                      bool walks_once = false);
+                                      bool walks_once = false, std::size_t meanwhile_at = 0);
 };
 
 template <class Work>

@@ -1,7 +1,11 @@
 // The numbers that stand for ids and device ids in the column tables, and their maps kept in memory.
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "store/collection_store.hpp"
 
@@ -9,38 +13,69 @@ namespace quillex::store {
 
 namespace {
 
-// Reads the rows of one numbering above `last` into its map, in their order. Each row is entered a few rows
-// after it is read, its place in the map's index fetched meanwhile: the misses of the cache overlap rather
-// than come one after another (most of reading a numbering of 300,000 cards).
-sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::int64_t& last,
-                               NumberMap& numbers) {
+// Enters pairs in one numbering's map a few after they come, each one's place in the map's index fetched
+// meanwhile: the misses of the cache overlap rather than come one after another (most of reading a
+// numbering of 300,000 cards).
+class Entering {
+ public:
+  explicit Entering(NumberMap& numbers) : numbers_(numbers) {}
+  Entering(const Entering&) = delete;
+  Entering& operator=(const Entering&) = delete;
+  // The pairs given but not yet entered are entered, as when each was entered at once.
+  ~Entering() {
+    for (std::size_t i = count_ > ahead ? count_ - ahead : 0; i < count_; ++i) enter(pending_[i % ahead]);
+  }
+
+  // A text that stays where it is while this lives is held as it is (`lasting`), any other copied.
+  void add(std::string_view text, std::int64_t number, bool lasting) {
+    Pending& slot = pending_[count_ % ahead];
+    if (count_ >= ahead) enter(slot);
+    if (lasting) {
+      slot.text = text;
+    } else {
+      slot.copy.assign(text);
+      slot.text = slot.copy;
+    }
+    slot.number = number;
+    slot.hash = numbers_.hash(slot.text);
+    numbers_.prefetch(slot.hash);
+    ++count_;
+  }
+
+ private:
   struct Pending {
-    std::string text;
+    std::string_view text;
+    std::string copy;
     std::int64_t number = 0;
     std::uint64_t hash = 0;
   };
-  constexpr std::size_t ahead = 16;
-  std::array<Pending, ahead> pending;
-  std::size_t read_count = 0;
-  const auto enter = [&](const Pending& one) { numbers.insert(one.text, one.number, one.hash); };
+  static constexpr std::size_t ahead = 16;
+
+  void enter(const Pending& one) { numbers_.insert(one.text, one.number, one.hash); }
+
+  NumberMap& numbers_;
+  std::array<Pending, ahead> pending_;
+  std::size_t count_ = 0;
+};
+
+// Reads the rows of one numbering above `last` into its map, in their order, and raises `last` to the
+// highest number read. `params` follow `last` in the statement.
+sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::int64_t& last,
+                               NumberMap& numbers, std::vector<sqlite::Value> params = {}) {
   std::int64_t highest = last;
-  auto read = db.each_row_view(sql, {last}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    auto n = row.integer(0);
-    auto text = row.text(1);
-    if (!n || !text) return {};
-    Pending& slot = pending[read_count % ahead];
-    if (read_count >= ahead) enter(slot);
-    slot.text.assign(*text);
-    slot.number = *n;
-    slot.hash = numbers.hash(slot.text);
-    numbers.prefetch(slot.hash);
-    ++read_count;
-    if (*n > highest) highest = *n;
-    return {};
-  });
-  // The rows read before a failure are entered, as when each was entered at once.
-  for (std::size_t i = read_count > ahead ? read_count - ahead : 0; i < read_count; ++i)
-    enter(pending[i % ahead]);
+  params.insert(params.begin(), sqlite::Value(last));
+  sqlite::Result<void> read;
+  {
+    Entering entering(numbers);
+    read = db.each_row_view(sql, params, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+      auto n = row.integer(0);
+      auto text = row.text(1);
+      if (!n || !text) return {};
+      entering.add(*text, *n, false);
+      if (*n > highest) highest = *n;
+      return {};
+    });
+  }
   if (!read) return read;
   last = highest;
   return {};
@@ -186,6 +221,75 @@ sqlite::Result<void> CollectionStore::read_numbers() {
   if (auto read = read_rows(db_, "SELECT n, uuid FROM uuid WHERE n > ?", last_uuid_number_, uuids_); !read) {
     return read;
   }
+  if (auto read = read_rows(db_, "SELECT n, id FROM device WHERE n > ?", last_device_number_, device_ids_);
+      !read) {
+    return read;
+  }
+  data_version_ = now;
+  numbers_whole_ = true;
+  return {};
+}
+
+sqlite::Result<void> CollectionStore::read_numbers_knowing(const KnownNumbers& known) {
+  // Pairs taken from the base are those of ids numbered from 1, as the whole reading takes them.
+  const auto first = std::ranges::upper_bound(known.numbers, std::int64_t{0});
+  const std::span<const std::int64_t> numbers(first, known.numbers.end());
+  const std::size_t skipped = known.numbers.size() - numbers.size();
+  const bool ascending = std::ranges::adjacent_find(numbers, std::greater_equal<>()) == numbers.end();
+  if (numbers_whole_ || last_uuid_number_ != 0 || numbers.empty() || !ascending ||
+      known.ends.size() != known.numbers.size()) {
+    return read_numbers();
+  }
+  // The numbers between the known ones, as [first, last] ranges, the last one open: each range costs a
+  // seek, so known numbers spread among many others are left to the walk.
+  constexpr std::size_t least_ranges_walked = 64, known_per_range = 8;
+  std::string between = "[";
+  std::size_t ranges = 0;
+  std::int64_t before = 0;
+  const auto add_range = [&](std::int64_t from, std::int64_t to) {
+    if (ranges++ > 0) between += ',';
+    between += '[';
+    between += std::to_string(from);
+    between += ',';
+    between += std::to_string(to);
+    between += ']';
+  };
+  for (const std::int64_t n : numbers) {
+    if (n > before + 1) add_range(before + 1, n - 1);
+    before = n;
+  }
+  if (before < std::numeric_limits<std::int64_t>::max())
+    add_range(before + 1, std::numeric_limits<std::int64_t>::max());
+  between += ']';
+  if (ranges > least_ranges_walked && ranges * known_per_range > numbers.size()) return read_numbers();
+
+  auto row = db_.first("PRAGMA data_version");
+  if (!row) return std::unexpected(std::move(row.error()));
+  std::optional<std::int64_t> now;
+  if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
+  auto highest_row = db_.first("SELECT max(n) FROM uuid");
+  if (!highest_row) return std::unexpected(std::move(highest_row.error()));
+  const auto highest =
+      *highest_row && !(*highest_row)->empty() ? sqlite::as_integer((**highest_row)[0]) : std::nullopt;
+  if (highest && *highest > 0 && *highest < (std::int64_t{1} << 22))
+    uuids_.reserve(static_cast<std::size_t>(*highest));
+  {
+    Entering entering(uuids_);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const std::size_t k = skipped + i;
+      const std::uint64_t from = k == 0 ? 0 : known.ends[k - 1];
+      entering.add(known.texts.substr(from, known.ends[k] - from), numbers[i], true);
+    }
+  }
+  std::int64_t last = 0;
+  if (auto read = read_rows(db_,
+                            "SELECT u.n, u.uuid FROM json_each(?2) AS e CROSS JOIN uuid AS u "
+                            "ON u.n BETWEEN max(?1 + 1, e.value ->> 0) AND e.value ->> 1",
+                            last, uuids_, {sqlite::Value(std::move(between))});
+      !read) {
+    return read;
+  }
+  last_uuid_number_ = std::max(last, numbers.back());
   if (auto read = read_rows(db_, "SELECT n, id FROM device WHERE n > ?", last_device_number_, device_ids_);
       !read) {
     return read;

@@ -985,8 +985,8 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
   ColumnPlan plan = plan_columns(store, columns);
   plan.shown.apart = options.elements_apart;
   const bool with_created = options.created_column || options.created_at_column;
-  // A whole family's ids come with its cards, so that its reads ask the store's maps for none: the maps are
-  // read meanwhile (`CollectionStore::read_numbering_meanwhile`).
+  // A whole family's ids come with its cards, so that its reads ask the store's maps for none; the maps take
+  // those pairs and read meanwhile only the other ids (`CollectionStore::read_numbering_meanwhile`).
   const bool whole = !options.cards;
   std::string sql = "SELECT c.n, ";
   sql += with_created ? "c.created" : "NULL";
@@ -1076,6 +1076,8 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
   CardPositions position_of;
   std::string ids;
   std::vector<std::uint64_t> id_ends;
+  // A whole family's cards give the maps their ids, which they then need not read again.
+  store::CollectionStore::KnownNumbers known;
   ColumnCells cells(options.elements_apart ? 0 : columns.size(), options.elements_apart);
   const auto read_cells =
       [&](store::sqlite::Database& db,
@@ -1088,7 +1090,9 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
     ids.reserve(id_bytes);
     id_ends.reserve(total);
     cells.resize(total);
+    if (whole) known.numbers.reserve(total);
     for (CardPart& part : parts) {
+      if (whole) known.numbers.insert(known.numbers.end(), part.numbers.begin(), part.numbers.end());
       for (std::size_t i = 0; i < part.numbers.size(); ++i) {
         const std::size_t row = id_ends.size();
         position_of.add(part.numbers[i], row);
@@ -1099,6 +1103,8 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
       }
       part = {};
     }
+    known.texts = ids;
+    known.ends = id_ends;
     position_of.index();
     using CellReads = RowOptions::CellReads;
     if (options.cell_reads != CellReads::ByRows) {
@@ -1111,7 +1117,7 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
   };
   const std::array<store::CollectionStore::FirstRead, 2> stages{read_cards, read_cells};
   if (auto read = in_shares ? store.read_chosen_at_one_moment(stages)
-                  : whole   ? store.read_numbering_meanwhile(stages)
+                  : whole   ? store.read_numbering_meanwhile(stages, known)
                             : store.read_at_one_moment(stages, true);
       !read)
     return std::unexpected(std::move(read.error()));
@@ -1284,6 +1290,8 @@ Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& st
   CardPositions position_of;
   std::string ids;
   std::vector<std::uint64_t> id_ends;
+  // A whole family's cards give the maps their ids, which they then need not read again.
+  store::CollectionStore::KnownNumbers known;
   ColumnCells cells(columns.size(), false);
   std::vector<std::string> kept_shares;
   ColumnPlan elements_plan;

@@ -145,22 +145,35 @@ sqlite::Result<void> CollectionStore::read_numbering_meanwhile(std::span<const F
   return read_in_stages(stages, numbers >= shared_reads_from_, [this] { return read_numbers(); });
 }
 
+sqlite::Result<void> CollectionStore::read_numbering_meanwhile(std::span<const FirstRead> stages,
+                                                               const KnownNumbers& known) {
+  if (numbers_whole_ || stages.size() < 2) return read_numbering_meanwhile(stages);
+  auto highest = db_.first("SELECT max(n) FROM uuid");
+  if (!highest) return std::unexpected(std::move(highest.error()));
+  const std::int64_t numbers =
+      *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]).value_or(0) : 0;
+  return read_in_stages(
+      stages, numbers >= shared_reads_from_, [this, &known] { return read_numbers_knowing(known); }, false,
+      1);
+}
+
 sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> stages, bool share,
                                                      const std::function<sqlite::Result<void>()>& meanwhile,
-                                                     bool walks_once) {
+                                                     bool walks_once, std::size_t meanwhile_at) {
   const std::size_t processors = foundation::processors();
   const std::size_t count = std::min(most_reading_connections, processors);
   if (share && count >= 2 && !db_.in_transaction() && begin_shared_read(count)) {
     // The store's connection is free once the others have begun: `meanwhile` reads on it while they read.
     sqlite::Result<void> beside;
     std::optional<std::thread> helper;
-    if (meanwhile) {
+    const auto start_meanwhile = [&] {
+      if (!meanwhile) return;
       try {
         helper.emplace([&] { beside = meanwhile(); });
       } catch (const std::system_error&) {
         beside = meanwhile();
       }
-    }
+    };
     struct Joined {
       std::optional<std::thread>& helper;
       ~Joined() {
@@ -179,9 +192,10 @@ sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> 
       for (std::size_t k = 0; k < count; ++k) (void)readers_[k].set_cache_kib(walking_cache_kib);
       restored.emplace(CacheRestored{std::span(readers_).first(count)});
     }
-    for (const FirstRead& stage : stages) {
-      auto reads = stage(readers_[0], count);
+    for (std::size_t s = 0; s < stages.size(); ++s) {
+      auto reads = stages[s](readers_[0], count);
       if (!reads) return std::unexpected(std::move(reads.error()));
+      if (s == meanwhile_at) start_meanwhile();
       std::vector<sqlite::Result<void>> results(reads->size());
       // Each connection takes the next read not yet taken, until one fails.
       std::atomic<std::size_t> next = 0;
@@ -204,10 +218,10 @@ sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> 
     return beside;
   }
 
-  if (meanwhile) {
+  if (meanwhile && meanwhile_at == 0) {
     if (auto read = meanwhile(); !read) return read;
   }
-  return in_read_transaction([&]() -> sqlite::Result<void> {
+  auto read = in_read_transaction([&]() -> sqlite::Result<void> {
     for (const FirstRead& stage : stages) {
       auto reads = stage(db_, 1);
       if (!reads) return std::unexpected(std::move(reads.error()));
@@ -217,6 +231,8 @@ sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> 
     }
     return {};
   });
+  if (!read || !meanwhile || meanwhile_at == 0) return read;
+  return meanwhile();
 }
 
 }  // namespace quillex::store

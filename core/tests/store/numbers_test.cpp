@@ -188,5 +188,91 @@ TEST(Numbers, RowsOfOtherTypesArePassedOver) {
   EXPECT_FALSE(store.device_id(1));
 }
 
+// Maps that take pairs a read already has, reading only the ids between them, answer as maps read whole:
+// pairs at the start, in the middle, with holes, none, one below 1 (which the whole reading never takes),
+// out of order or spread among many other ids (both left to the whole reading), and an id numbered on
+// another connection after the pairs were read.
+TEST(Numbers, MapsGivenPairsReadTheRestAndAnswerAsWholeOnes) {
+  TempDir dir;
+  auto path = (dir / "b.quillex").string();
+  auto writer = open_store(path);
+  std::string insert =
+      "INSERT INTO uuid (n, uuid) VALUES (-3, 'below'), (0, 'zero');"
+      "INSERT INTO uuid (uuid) VALUES ('id-1')";
+  for (int k = 2; k <= 300; ++k) insert += ", ('id-" + std::to_string(k) + "')";
+  insert +=
+      "; INSERT INTO uuid (uuid) VALUES (x'00ff'), (CAST(x'c3' AS TEXT));"
+      "INSERT INTO uuid (n, uuid) VALUES (5000, 'far'); INSERT INTO device (id) VALUES ('mac-1')";
+  ASSERT_TRUE(writer.db().execute(insert));
+  auto first = open_store(path);
+
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> numbers;
+  };
+  const auto range = [](std::int64_t from, std::int64_t to, std::int64_t step = 1) {
+    std::vector<std::int64_t> out;
+    for (std::int64_t n = from; n <= to; n += step) out.push_back(n);
+    return out;
+  };
+  std::vector<std::int64_t> holes = range(10, 200);
+  std::erase_if(holes, [](std::int64_t n) { return n % 7 == 0 || n == 55; });
+  std::vector<std::int64_t> with_below = range(1, 100);
+  with_below.insert(with_below.begin(), {-3, 0});
+  std::vector<std::int64_t> unordered = range(1, 50);
+  std::swap(unordered[3], unordered[40]);
+  const std::vector<Case> cases{
+      {"first ones", range(1, 300)},
+      {"middle", range(100, 250)},
+      {"with holes", holes},
+      {"none", {}},
+      {"below one", with_below},
+      {"out of order", unordered},
+      {"spread thinly", range(1, 300, 3)},
+      {"the far one", {5000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = sqlite::Database::open(path);
+    ASSERT_TRUE(db);
+    auto opened = CollectionStore::open_at(std::move(*db), false, CollectionStore::Numbers::on_demand);
+    ASSERT_TRUE(opened) << opened.error().message;
+    CollectionStore::KnownNumbers known;
+    std::string texts;
+    std::vector<std::uint64_t> ends;
+    for (const std::int64_t n : c.numbers) {
+      // As the read took it from the base, the numbers the maps never take included.
+      auto row = first.db().first("SELECT uuid FROM uuid WHERE n = ?", {sqlite::Value(n)});
+      ASSERT_TRUE(row && *row) << n;
+      const auto* id = sqlite::as_text((**row)[0]);
+      ASSERT_TRUE(id) << n;
+      texts += *id;
+      ends.push_back(texts.size());
+      known.numbers.push_back(n);
+    }
+    known.texts = texts;
+    known.ends = ends;
+    // Numbered after the pairs were read: the maps must take it from the base.
+    ASSERT_TRUE(writer.in_one_transaction(
+        [&](CollectionStore& s) { return s.number(std::string("late-") + c.name); }));
+    auto whole = open_store(path);
+    ASSERT_TRUE(opened->read_numbers_knowing(known));
+    EXPECT_TRUE(opened->numbers_whole());
+    EXPECT_EQ(opened->known_numbers(), whole.known_numbers());
+    for (std::int64_t n = -4; n <= 5020; ++n) EXPECT_EQ(opened->uuid(n), whole.uuid(n)) << n;
+    for (const std::string id : {"below", "zero", "id-1", "id-77", "id-300", "\xc3", "far", "mac-1"})
+      EXPECT_EQ(opened->known_number(id), whole.known_number(id)) << id;
+    EXPECT_EQ(opened->known_number(std::string("late-") + c.name),
+              whole.known_number(std::string("late-") + c.name));
+    EXPECT_EQ(opened->device_id(1), "mac-1");
+    // Brought up to date as the whole reading is: the next id numbered elsewhere arrives.
+    ASSERT_TRUE(writer.in_one_transaction(
+        [&](CollectionStore& s) { return s.number(std::string("next-") + c.name); }));
+    ASSERT_TRUE(opened->read_numbers());
+    EXPECT_EQ(opened->known_number(std::string("next-") + c.name),
+              writer.known_number(std::string("next-") + c.name));
+  }
+}
+
 }  // namespace
 }  // namespace quillex::store

@@ -330,9 +330,10 @@ TEST_F(CardRows, CardsNumberedWithAFewHolesGiveTheRowsOfATableOfEveryNumber) {
   }
 }
 
-// A whole family read by a store whose maps are read on demand takes its ids with its cards and reads the
-// maps whole meanwhile: the rows of a store whose maps were whole, on shared connections or on its own, a
-// card whose id is not UTF-8 passed over by both, and the maps of the other store once it is done.
+// A whole family read by a store whose maps are read on demand takes its ids with its cards and has the maps
+// take them, the other ids read meanwhile: the rows of a store whose maps were whole, on shared connections
+// or on its own, a card whose id is not UTF-8 passed over by both, and the maps of the other store once it is
+// done.
 TEST_F(CardRows, AWholeFamilyReadBeforeTheMapsReadsThemMeanwhile) {
   FixtureBase lines;
   for (int k = 0; k < 40; ++k) {
@@ -372,6 +373,9 @@ TEST_F(CardRows, AWholeFamilyReadBeforeTheMapsReadsThemMeanwhile) {
     EXPECT_TRUE(opened->numbers_whole());
     EXPECT_EQ(opened->known_numbers(), store().known_numbers());
     EXPECT_EQ(opened->known_number("w7"), store().known_number("w7"));
+    // The maps took the family's pairs from its cards and read the other ids: each number answers alike.
+    const std::int64_t highest = count("SELECT max(n) FROM uuid");
+    for (std::int64_t n = 0; n <= highest + 1; ++n) EXPECT_EQ(opened->uuid(n), store().uuid(n)) << n;
   }
 }
 
