@@ -1017,6 +1017,15 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
     std::vector<store::sqlite::Value> params{*family};
     if (range) params.insert(params.end(), {range->first, range->second});
     if (share) params.emplace_back(*share);
+    // A range of numbers holds at most as many cards: room for them all at once spares copying what is
+    // read each time it outgrows its room (the pages a guess too large reserves are never touched).
+    constexpr std::int64_t most_reserved = std::int64_t{1} << 22;
+    const std::size_t expected =
+        range && range->second >= range->first && range->second - range->first < most_reserved
+            ? static_cast<std::size_t>(range->second - range->first + 1)
+            : 0;
+    part.numbers.reserve(expected);
+    part.ids.ends.reserve(expected);
     return db.each_row_view(
         range ? sql + " AND c.n BETWEEN ? AND ?" : sql, params,
         [&](const store::sqlite::RowView& row) -> Result<void> {
@@ -1024,6 +1033,7 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
           // An id that is not UTF-8 has no number in the maps either.
           auto id = !n ? std::nullopt : whole ? row.text(2) : share ? chosen.id(*n) : store.uuid(*n);
           if (!id) return {};
+          if (part.numbers.empty()) part.ids.bytes.reserve(expected * std::min<std::size_t>(id->size(), 64));
           part.numbers.push_back(*n);
           part.ids.add(*id);
           if (!with_created) return {};
