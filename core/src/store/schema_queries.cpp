@@ -38,6 +38,7 @@ json::Value value_of_row(const store::sqlite::Value& v, const store::sqlite::Val
 // where a table of every number would be looked up at random.
 class CardPositions {
  public:
+  void reserve(std::size_t count) { added_.reserve(count); }
   void add(std::int64_t n, std::size_t position) { added_.emplace_back(n, position); }
 
   // After the last `add`.
@@ -842,8 +843,10 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     }
     walk += ")";
     // The reads of `val` go first, the longest first, and the walk's parts, small enough to end together,
-    // fill the connections after them: a field's values come in one read, the longest of them all.
-    for (auto part : cut(*range, connections > 1 ? 4 * connections : 1)) {
+    // fill the connections after them: a field's values come in one read, the longest of them all. The
+    // elements of a stretch of cards vary, and the last part read keeps the other connections waiting: at
+    // four parts a connection, its last part ran alone for a tenth of a second at 300,000 cards.
+    for (auto part : cut(*range, connections > 1 ? 16 * connections : 1)) {
       std::vector<store::sqlite::Value> params{part.first, part.second};
       params.insert(params.end(), walked_fields.begin(), walked_fields.end());
       reads.push_back([&shown, &position_of, &cells, sorted_again, part, walk, params = std::move(params),
@@ -1061,7 +1064,8 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
           *bounds && (*bounds)->size() == 2 ? store::sqlite::as_integer((**bounds)[1]) : std::nullopt;
       if (low && high) {
         ranges.clear();
-        for (auto part : cut({*low, *high}, connections)) ranges.emplace_back(part);
+        // Parts small enough that the connections, each taking the next, end together.
+        for (auto part : cut({*low, *high}, 4 * connections)) ranges.emplace_back(part);
       }
     }
     std::vector<store::CollectionStore::ConnectionRead> reads;
@@ -1099,6 +1103,7 @@ Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_vie
     }
     ids.reserve(id_bytes);
     id_ends.reserve(total);
+    position_of.reserve(total);
     cells.resize(total);
     if (whole) known.numbers.reserve(total);
     for (CardPart& part : parts) {
