@@ -72,8 +72,9 @@ std::vector<std::vector<bool>> kept_in_rows(std::span<const content::SiteFamily>
 
 // {"c":code,"f":family,"g":group,"id":…,"v":[the kept values, nulls at the end left out]}, without "g"
 // when the list does not group.
+// The card's id and values are copied from `written` when given.
 void write_row(const content::SiteCard& card, std::uint64_t code, const std::vector<bool>& kept,
-               std::optional<std::size_t> group, std::string& out) {
+               std::optional<std::size_t> group, const CardText* written, std::string& out) {
   out += "{\"c\":";
   out += std::to_string(code);
   out += ",\"f\":";
@@ -83,9 +84,12 @@ void write_row(const content::SiteCard& card, std::uint64_t code, const std::vec
     out += std::to_string(*group);
   }
   out += ",\"id\":";
-  json::write_canonical_text(card.id, out);
+  if (written)
+    out += written->id();
+  else
+    json::write_canonical_text(card.id, out);
   out += ",\"v\":";
-  write_values(card.values, &kept, out);
+  write_values(card.values, &kept, out, {}, written);
   out += '}';
 }
 
@@ -126,19 +130,28 @@ std::string call_start(std::string_view kind, std::initializer_list<std::size_t>
   return out;
 }
 
-void write_values(std::span<const json::Value> values, const std::vector<bool>* kept, std::string& out) {
-  auto shown = [&](std::size_t i) { return !values[i].is_null() && (!kept || (*kept)[i]); };
-  std::size_t end = values.size();
+std::size_t write_values(std::span<const json::Value> values, const std::vector<bool>* kept, std::string& out,
+                         std::span<std::uint32_t> ends, const CardText* written) {
+  // The texts written tell the nulls without the values' slots being read: only null starts with "n".
+  auto shown = [&](std::size_t i) {
+    if (kept && !(*kept)[i]) return false;
+    return written ? written->value(i).front() != 'n' : !values[i].is_null();
+  };
+  std::size_t end = written ? written->written() : values.size();
   while (end > 0 && !shown(end - 1)) --end;
   out += '[';
   for (std::size_t i = 0; i < end; ++i) {
     if (i > 0) out += ',';
-    if (shown(i))
-      json::write(values[i], out);
-    else
+    if (!shown(i))
       out += "null";
+    else if (written)
+      out += written->value(i);
+    else
+      json::write(values[i], out);
+    if (!ends.empty()) ends[i] = static_cast<std::uint32_t>(out.size());
   }
   out += ']';
+  return end;
 }
 
 std::size_t estimated_bytes(std::span<const json::Value> values) {
@@ -176,12 +189,10 @@ std::uint32_t bucket_of(std::string_view id, std::uint32_t buckets) {
   return hash & (buckets - 1);
 }
 
-std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index,
-                                                               const content::SiteList& list,
-                                                               std::span<const std::uint64_t> codes,
-                                                               std::span<const content::SiteCard> cards,
-                                                               std::span<const content::SiteFamily> families,
-                                                               const Texts& texts, const FileMade& made) {
+std::pair<json::Value, std::vector<SiteFile>> write_list_files(
+    std::size_t index, const content::SiteList& list, std::span<const std::uint64_t> codes,
+    std::span<const content::SiteCard> cards, std::span<const content::SiteFamily> families,
+    const Texts& texts, const FileMade& made, const CardFiles* written) {
   const Positions positions = positions_of(list);
   const bool grouped = positions.top != nullptr;
   const platform_text::KeyedSet<> fields = row_fields(list, grouped);
@@ -223,10 +234,22 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
     std::string bytes = call_start("rows", {index, slice}) + '{';
     // Reserved for the whole file, so that its text is not copied over and over as it grows.
     std::size_t estimate = 64;
+    std::vector<CardText> texts_of;
+    if (written) texts_of.reserve(end - start);
     for (std::size_t p = start; p < end; ++p) {
       const content::SiteCard& card = cards[positions.cards[p]];
       const std::vector<bool>& kept_values = kept[card.family];
       estimate += 64 + card.id.size();
+      if (grouped) estimate += 16 + (*positions.top)[positions.groups[p]].name.size();
+      if (written) {
+        // The card's texts lie together in its cards file: their sizes are known without touching them.
+        const CardText& text = texts_of.emplace_back(written->text(positions.cards[p]));
+        __builtin_prefetch(text.start());
+        for (std::size_t i = 0; i < text.written(); ++i) {
+          if (kept_values[i]) estimate += text.value(i).size() + 1;
+        }
+        continue;
+      }
       for (std::size_t i = 0; i < card.values.size(); ++i) {
         if (!kept_values[i]) continue;
         estimate += estimated_bytes({&card.values[i], 1});
@@ -234,7 +257,6 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
         // apart on the heap: asked for now, they are at hand when the rows are written below.
         if (const std::string* text = card.values[i].as_string()) __builtin_prefetch(text->data());
       }
-      if (grouped) estimate += 16 + (*positions.top)[positions.groups[p]].name.size();
     }
     bytes.reserve(bytes.size() + estimate);
     if (grouped) {
@@ -258,7 +280,8 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
       const content::SiteCard& card = cards[positions.cards[p]];
       if (p != start) bytes += ',';
       write_row(card, codes[positions.cards[p]], kept[card.family],
-                grouped ? std::optional(positions.groups[p]) : std::nullopt, bytes);
+                grouped ? std::optional(positions.groups[p]) : std::nullopt,
+                written ? &texts_of[p - start] : nullptr, bytes);
     }
     bytes += "]});\n";
     rows_files[slice] = named_file("data", "rows-" + std::to_string(index) + "-" + std::to_string(slice),

@@ -79,8 +79,9 @@ std::uint32_t bucket_count(std::span<const content::SiteCard> cards) {
   }
 }
 
-// The card as the cards file holds it: {"cut":[…],"f":family,"id":…,"v":[values, nulls at the end left out]}.
-void write_card(const content::SiteCard& card, std::string& out) {
+// The card as the cards file holds it: {"cut":[…],"f":family,"id":…,"v":[values, nulls at the end left out]};
+// where its id and values lie in `out` put in `entries` (`CardText::entries_of` of them).
+void write_card(const content::SiteCard& card, std::string& out, std::span<std::uint32_t> entries) {
   out += '{';
   if (!card.cut.empty()) {
     out += "\"cut\":[";
@@ -93,9 +94,12 @@ void write_card(const content::SiteCard& card, std::string& out) {
   out += "\"f\":";
   out += std::to_string(card.family);
   out += ",\"id\":";
+  entries[0] = static_cast<std::uint32_t>(out.size());
   json::write_canonical_text(card.id, out);
+  entries[1] = static_cast<std::uint32_t>(out.size());
   out += ",\"v\":";
-  write_values(card.values, nullptr, out);
+  entries[2] = static_cast<std::uint32_t>(out.size());
+  entries[3] = static_cast<std::uint32_t>(write_values(card.values, nullptr, out, entries.subspan(4)));
   out += '}';
 }
 
@@ -140,8 +144,15 @@ std::size_t cards_bytes(std::span<const content::SiteCard> cards, std::span<cons
   return bytes;
 }
 
-// How many cards ahead of the one written their texts are asked for.
+// How many cards ahead of the one written their texts are asked for; their value slots, through which the
+// texts are found, twice as far ahead.
 constexpr std::size_t ahead = 4;
+
+void prefetch_slots(const content::SiteCard& card) {
+  const char* slots = reinterpret_cast<const char*>(card.values.data());
+  const std::size_t bytes = card.values.size() * sizeof(json::Value);
+  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(slots + at);
+}
 
 // Asks for the card's texts ahead of their writing: a bucket takes its cards in the order of their ids, far
 // from the order they were read in, and their texts lie apart on the heap; written without this, most of the
@@ -153,24 +164,31 @@ void prefetch_texts(const content::SiteCard& card) {
   }
 }
 
-// The cards and search files of every bucket; the codes of the cards, by content position.
-struct Buckets {
-  std::uint32_t count = 1;
-  std::vector<std::uint64_t> codes;
-  json::Array cards_paths;
-  json::Array search_paths;
-};
+}  // namespace
 
-Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<SiteFile>& files,
-                      const FileMade& made) {
-  Buckets buckets;
-  buckets.count = bucket_count(cards);
-  std::vector<std::vector<std::size_t>> members(buckets.count);
-  for (std::size_t i = 0; i < cards.size(); ++i) members[bucket_of(cards[i].id, buckets.count)].push_back(i);
-  buckets.codes.resize(cards.size());
-  // Each bucket's files on a thread: a bucket writes only its own cards' codes.
-  std::vector<std::pair<SiteFile, SiteFile>> made_files(buckets.count);
-  model::for_each_index(buckets.count, [&](std::size_t k) {
+CardText CardFiles::text(std::size_t card) const {
+  const std::size_t end = card + 1 < first.size() ? first[card + 1] : entries.size();
+  return {files[2 * bucket[card]].bytes, std::span(entries).subspan(first[card], end - first[card])};
+}
+
+CardFiles write_card_files(std::span<const content::SiteCard> cards, const FileMade& made) {
+  CardFiles written;
+  written.buckets = bucket_count(cards);
+  std::vector<std::vector<std::size_t>> members(written.buckets);
+  written.bucket.resize(cards.size());
+  written.first.resize(cards.size());
+  std::size_t entries = 0;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    written.bucket[i] = bucket_of(cards[i].id, written.buckets);
+    members[written.bucket[i]].push_back(i);
+    written.first[i] = entries;
+    entries += CardText::entries_of(cards[i].values.size());
+  }
+  written.entries.resize(entries);
+  written.codes.resize(cards.size());
+  written.files.resize(2 * static_cast<std::size_t>(written.buckets));
+  // Each bucket's files on a thread: a bucket writes only its own cards' codes and entries.
+  model::for_each_index(written.buckets, [&](std::size_t k) {
     std::vector<std::size_t>& bucket = members[k];
     std::stable_sort(bucket.begin(), bucket.end(),
                      [&](std::size_t a, std::size_t b) { return cards[a].id < cards[b].id; });
@@ -182,35 +200,31 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
     objects.reserve(objects.size() + cards_bytes(cards, bucket) + 8);
     searches.reserve(searches.size() + search_bytes + search_bytes / 16 + 8);
     for (std::size_t place = 0; place < bucket.size(); ++place) {
+      if (place + 2 * ahead < bucket.size()) prefetch_slots(cards[bucket[place + 2 * ahead]]);
       if (place + ahead < bucket.size()) prefetch_texts(cards[bucket[place + ahead]]);
-      buckets.codes[bucket[place]] = static_cast<std::uint64_t>(k) * places + place;
+      const std::size_t card = bucket[place];
+      written.codes[card] = static_cast<std::uint64_t>(k) * places + place;
       if (place > 0) {
         objects += ',';
         searches += ',';
       }
-      write_card(cards[bucket[place]], objects);
-      json::write_canonical_text(cards[bucket[place]].search, searches);
+      write_card(cards[card], objects,
+                 std::span(written.entries)
+                     .subspan(written.first[card], CardText::entries_of(cards[card].values.size())));
+      json::write_canonical_text(cards[card].search, searches);
     }
     objects += "]);\n";
     searches += "]);\n";
     const std::string number = std::to_string(k);
-    made_files[k] = {named_file("data", "cards-" + number, "js", std::move(objects)),
-                     named_file("data", "search-" + number, "js", std::move(searches))};
+    written.files[2 * k] = named_file("data", "cards-" + number, "js", std::move(objects));
+    written.files[2 * k + 1] = named_file("data", "search-" + number, "js", std::move(searches));
     if (made) {
-      made(made_files[k].first);
-      made(made_files[k].second);
+      made(written.files[2 * k]);
+      made(written.files[2 * k + 1]);
     }
   });
-  for (auto& [cards_file, search_file] : made_files) {
-    buckets.cards_paths.emplace_back(cards_file.path);
-    buckets.search_paths.emplace_back(search_file.path);
-    files.push_back(std::move(cards_file));
-    files.push_back(std::move(search_file));
-  }
-  return buckets;
+  return written;
 }
-
-}  // namespace
 
 std::string image_path(std::string_view name, bool thumbnail) {
   return std::string(thumbnail ? "img/t" : "img/l") + "/" + std::string(name.substr(0, 2)) + "/" +
@@ -294,12 +308,12 @@ std::expected<Texts, TextsProblem> texts(const std::filesystem::path& strings, s
 namespace {
 
 // The lists file, after the order and rows files of each list; its path.
-std::string write_lists(const content::Content& content, std::span<const std::uint64_t> codes,
-                        const Texts& texts, std::vector<SiteFile>& files, const FileMade& made) {
+std::string write_lists(const content::Content& content, const CardFiles& written, const Texts& texts,
+                        std::vector<SiteFile>& files, const FileMade& made) {
   json::Array lists, families, folders;
   for (std::size_t i = 0; i < content.lists.size(); ++i) {
-    auto [entry, list_files] =
-        write_list_files(i, content.lists[i], codes, content.cards, content.families, texts, made);
+    auto [entry, list_files] = write_list_files(i, content.lists[i], written.codes, content.cards,
+                                                content.families, texts, made, &written);
     lists.push_back(std::move(entry));
     for (SiteFile& file : list_files) files.push_back(std::move(file));
   }
@@ -345,13 +359,21 @@ void write_assets(const settings::SiteChoices& choices, const Collection& collec
   }
 }
 
-std::string root_file(const Buckets& buckets, const settings::SiteChoices& choices,
+// The paths of the buckets' cards files (0) or search files (1).
+json::Value paths_of(const CardFiles& buckets, std::size_t which) {
+  json::Array paths;
+  paths.reserve(buckets.buckets);
+  for (std::size_t k = 0; k < buckets.buckets; ++k) paths.emplace_back(buckets.files[2 * k + which].path);
+  return json::Value(std::move(paths));
+}
+
+std::string root_file(const CardFiles& buckets, const settings::SiteChoices& choices,
                       const Collection& collection, const Named& named) {
   return wrap_call(
       "root",
       {json::object(
-          {{"buckets", buckets.count},
-           {"cards", json::Value(buckets.cards_paths)},
+          {{"buckets", buckets.buckets},
+           {"cards", paths_of(buckets, 0)},
            {"color", json::text_or_null(collection.color)},
            {"currency", json::text_or_null(collection.currency)},
            {"folding", named.folding},
@@ -361,7 +383,7 @@ std::string root_file(const Buckets& buckets, const settings::SiteChoices& choic
             json::object({{"extension", "jpg"}, {"large", "img/l"}, {"shard", 2}, {"thumbnail", "img/t"}})},
            {"language", choices.language},
            {"lists", named.lists},
-           {"search", json::Value(buckets.search_paths)},
+           {"search", paths_of(buckets, 1)},
            {"title", collection.name}})});
 }
 
@@ -384,11 +406,13 @@ std::string index_page(const settings::SiteChoices& choices, const Collection& c
 std::vector<SiteFile> files_of(const content::Content& content, const settings::SiteChoices& choices,
                                const Collection& collection, const Texts& texts, const FileMade& made) {
   std::vector<SiteFile> files;
-  const Buckets buckets = write_buckets(content.cards, files, made);
+  CardFiles buckets = write_card_files(content.cards, made);
   Named named;
-  named.lists = write_lists(content, buckets.codes, texts, files, made);
+  named.lists = write_lists(content, buckets, texts, files, made);
   write_assets(choices, collection, texts, files, named, made);
   std::string root = root_file(buckets, choices, collection, named);
+  // The rows are written: the cards files join the others.
+  for (SiteFile& file : buckets.files) files.push_back(std::move(file));
   files.push_back({"index.html", index_page(choices, collection, named, root)});
   files.push_back({"quillex-site.js", std::move(root)});
   std::stable_sort(files.begin(), files.end(),

@@ -105,9 +105,40 @@ std::string wrap_call(std::string_view kind, const json::Array& arguments);
 // The same written piece by piece: "window.quillexSite.<kind>(" and the numbers, each followed by ",";
 // the caller writes the last argument and ");\n".
 std::string call_start(std::string_view kind, std::initializer_list<std::size_t> numbers);
+// Where a card's id and values lie in its bucket's cards file, once that is written: the lists' rows copy
+// their canonical JSON from there instead of writing the same values again.
+class CardText {
+ public:
+  CardText(std::string_view file, std::span<const std::uint32_t> entries) : file_(file), entries_(entries) {}
+  // The id as canonical JSON text.
+  std::string_view id() const { return piece(entries_[0], entries_[1]); }
+  // How many values the file holds, the nulls at the end left out.
+  std::size_t written() const { return entries_[3]; }
+  // The canonical JSON text of a value before `written()`.
+  std::string_view value(std::size_t i) const {
+    return piece(i == 0 ? entries_[2] + 1 : entries_[4 + i - 1] + 1, entries_[4 + i]);
+  }
+  // Where the card's text starts, to be asked for ahead of its reading.
+  const char* start() const { return file_.data() + entries_[0]; }
+
+  // How many entries a card of that many values takes: the id's start and end, the start of its values
+  // (their "["), how many are written, and the end of each.
+  static std::size_t entries_of(std::size_t values) { return 4 + values; }
+
+ private:
+  std::string_view piece(std::uint32_t begin, std::uint32_t end) const {
+    return file_.substr(begin, end - begin);
+  }
+  std::string_view file_;
+  std::span<const std::uint32_t> entries_;
+};
+
 // The values as a canonical JSON array, with null in place of those `kept` leaves out (when given, one flag
-// per value) and the nulls at the end left out.
-void write_values(std::span<const json::Value> values, const std::vector<bool>* kept, std::string& out);
+// per value) and the nulls at the end left out; how many it wrote, nulls in their place included. `ends`,
+// when given (one per value), gets the end in `out` of each value it writes; `written`, when given, holds
+// the same values' texts, copied rather than written again.
+std::size_t write_values(std::span<const json::Value> values, const std::vector<bool>* kept, std::string& out,
+                         std::span<std::uint32_t> ends = {}, const CardText* written = nullptr);
 // About the bytes `write_values` writes for these values without leaving any out: a first size for the text
 // that holds them, never read as exact.
 std::size_t estimated_bytes(std::span<const json::Value> values);
@@ -118,14 +149,31 @@ SiteFile named_file(std::string_view folder, std::string_view stem, std::string_
                     std::string bytes);
 // The 32-bit FNV-1a hash of the id's bytes, masked by the bucket count (a power of two).
 std::uint32_t bucket_of(std::string_view id, std::uint32_t buckets);
+// The cards and search files of every bucket, with the codes of the cards and where each card's texts lie in
+// its cards file, by content position.
+struct CardFiles {
+  std::uint32_t buckets = 1;
+  std::vector<std::uint64_t> codes;
+  // Per bucket, its cards file then its search file.
+  std::vector<SiteFile> files;
+  // Per card: its bucket, and where its entries start in `entries` (`CardText::entries_of` of them).
+  std::vector<std::uint32_t> bucket;
+  std::vector<std::size_t> first;
+  std::vector<std::uint32_t> entries;
+
+  CardText text(std::size_t card) const;
+};
+
+// The cards and search files of the cards, each told to `made` (when given) once made.
+CardFiles write_card_files(std::span<const content::SiteCard> cards, const FileMade& made = {});
+
 // The entry of one list in the lists file, and its order file and rows files, each told to `made` (when
-// given) once made.
-std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index,
-                                                               const content::SiteList& list,
-                                                               std::span<const std::uint64_t> codes,
-                                                               std::span<const content::SiteCard> cards,
-                                                               std::span<const content::SiteFamily> families,
-                                                               const Texts& texts, const FileMade& made = {});
+// given) once made. The rows copy the cards' texts from `written` when given (the cards files of the same
+// cards), and write them otherwise.
+std::pair<json::Value, std::vector<SiteFile>> write_list_files(
+    std::size_t index, const content::SiteList& list, std::span<const std::uint64_t> codes,
+    std::span<const content::SiteCard> cards, std::span<const content::SiteFamily> families,
+    const Texts& texts, const FileMade& made = {}, const CardFiles* written = nullptr);
 
 // Writes the site into `folder`: each file beside its final name, flushed, renamed; each image linked to its
 // source, else copied. Files of the folder that the site does not name are left alone.

@@ -329,5 +329,88 @@ TEST_F(SiteWrite, AFailedContentReadIsTheStoresError) {
   EXPECT_FALSE(site.error().message.empty());
 }
 
+// The rows of the lists copy each card's id and values from the cards files: the same bytes as the rows
+// written from the values themselves, whatever the values hold and whichever the list keeps.
+TEST(SiteListFiles, RowsCopiedFromTheCardsFilesAreTheRowsWritten) {
+  content::SiteFamily books;
+  books.title = 0;
+  books.thumbnail = 3;
+  for (const char* id : {"t", "n", "tags", "img", "link", "x"}) books.fields.emplace_back().id = id;
+  content::SiteFamily other;
+  other.title = 1;
+  for (const char* id : {"a", "b"}) other.fields.emplace_back().id = id;
+  const std::vector<content::SiteFamily> families{books, other};
+  const json::Value address =
+      json::object({{"link", "https://example.org/a?b=\"c\""}, {"text", "example.org"}});
+  std::vector<SiteCard> cards = {
+      {"b\"\u00e9\n",
+       {json::Value("t\"1\u2028\\"), nullptr, json::array({"x", "y"}), nullptr, address, nullptr},
+       {0},
+       "",
+       0},
+      {"a",
+       {nullptr, json::Value(2.5), nullptr, json::Value("n.jpg"), nullptr, json::Value(true)},
+       {},
+       "",
+       0},
+      {"c", {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, {}, "", 0},
+      {"d",
+       {json::Value(""), json::Value(-0.0), json::array({}), nullptr, nullptr, json::Value(false)},
+       {},
+       "",
+       0},
+      {"e", {json::Value("null"), json::Value("n")}, {}, "", 1},
+      {"f", {nullptr, json::Value(1e21)}, {}, "", 1},
+  };
+  for (int i = 0; i < 300; ++i)
+    cards.push_back({"g" + std::to_string(i), {json::Value(std::to_string(i)), json::Value(i)}, {}, "", 1});
+
+  const CardFiles written = write_card_files(cards);
+  ASSERT_EQ(written.codes.size(), cards.size());
+  for (std::size_t c = 0; c < cards.size(); ++c) {
+    const CardText text = written.text(c);
+    EXPECT_EQ(text.id(), json::canonical(json::Value(cards[c].id)));
+    std::size_t shown = cards[c].values.size();
+    while (shown > 0 && cards[c].values[shown - 1].is_null()) --shown;
+    ASSERT_EQ(text.written(), shown) << cards[c].id;
+    for (std::size_t i = 0; i < shown; ++i) EXPECT_EQ(text.value(i), json::canonical(cards[c].values[i]));
+  }
+
+  std::vector<std::uint64_t> everyone(cards.size());
+  for (std::size_t c = 0; c < cards.size(); ++c) everyone[c] = cards.size() - 1 - c;
+  model::views::Pane grid;
+  grid.view = model::views::PaneView::Grid;
+  grid.grouped = true;
+  grid.group = {"x"};
+  struct Case {
+    const char* name;
+    Strings columns;
+    bool grouped;
+  };
+  for (const Case& shape :
+       std::initializer_list<Case>{{"title and thumbnail", {}, false},
+                                   {"columns", {"tags", "link", "b"}, false},
+                                   {"every field", {"t", "n", "tags", "link", "x", "a", "b"}, false},
+                                   {"grouped", {"n"}, true}}) {
+    SiteList list;
+    list.list.id = shape.name;
+    list.order = everyone;
+    list.view.columns = {shape.columns};
+    if (shape.grouped) {
+      list.view.panes = {grid};
+      std::vector<std::uint64_t> first(everyone.begin(), everyone.begin() + 100);
+      list.groups = {std::vector<SiteGroup>{{"", first}, {"\"one\"", everyone}}};
+    }
+    const auto copied = write_list_files(0, list, written.codes, cards, families, {}, {}, &written);
+    const auto made = write_list_files(0, list, written.codes, cards, families, {});
+    EXPECT_EQ(json::canonical(copied.first), json::canonical(made.first)) << shape.name;
+    ASSERT_EQ(copied.second.size(), made.second.size()) << shape.name;
+    for (std::size_t f = 0; f < made.second.size(); ++f) {
+      EXPECT_EQ(copied.second[f].path, made.second[f].path) << shape.name;
+      EXPECT_EQ(copied.second[f].bytes, made.second[f].bytes) << shape.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillex::site::files
