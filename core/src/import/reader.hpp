@@ -200,8 +200,9 @@ class Reader {
   // The images to download before they are read; only a CSV names any.
   virtual std::vector<SourceDownload> downloads() const { return {}; }
   virtual std::optional<CsvPreview> csv_details() const { return std::nullopt; }
-  // The lines of the `LineMaker` that `contents` gave last, in parts (the model first), for a source whose
-  // lines are many; none for a reader that makes them whole only.
+  // The lines of the `LineMaker` that `contents` gave last, in parts (the CSV's model first, the library's
+  // last, as its cards decide it), for a source whose lines are many; none for a reader that makes them
+  // whole only.
   virtual std::optional<ImportResult<void>> lines_in_parts(const ImageNames&, const LinePartTaker&) const {
     return std::nullopt;
   }

@@ -7,13 +7,16 @@
 #include <span>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "fingerprint/fingerprint.hpp"
+#include "foundation/in_order.hpp"
 #include "foundation/processors.hpp"
 #include "instant/instant.hpp"
 #include "library3/values.hpp"
 #include "model/lines.hpp"
 #include "model/lists.hpp"
+#include "model/packed_lines.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/numbers.hpp"
@@ -212,30 +215,103 @@ std::string card_id(std::string_view family, std::int64_t pk) {
 // The field codes each family's cards fill, by family id.
 using UsedCodes = std::unordered_map<std::string, platform_text::KeyedSet<>>;
 
+// The card lines of media, put as JSON into a state: a card, a value, an item.
+class JsonCards {
+ public:
+  JsonCards(Lines& cards, const Stamp& stamp) : cards_(cards), stamp_(stamp) {}
+
+  void card(const std::string& id, const std::string& family, std::optional<std::string> created) {
+    json::Object line{{"familyId", json::Value(family)}};
+    if (created) line.emplace("createdAt", std::move(*created));
+    stamped_put(cards_, "cards", id, std::move(line), stamp_);
+  }
+  void value(std::string_view id, const std::string& card, const std::string& field, json::Value value) {
+    stamped_put(cards_, "values", id,
+                {{"cardId", json::Value(card)}, {"fieldId", json::Value(field)}, {"value", std::move(value)}},
+                stamp_);
+  }
+  void item(std::string_view id, const std::string& card, const std::string& field, std::size_t rank,
+            const std::string& text) {
+    stamped_put(cards_, "items", id,
+                {{"cardId", json::Value(card)},
+                 {"fieldId", json::Value(field)},
+                 {"text", json::Value(text)},
+                 {"rank", json::Value(rank)}},
+                stamp_);
+  }
+
+ private:
+  Lines& cards_;
+  const Stamp& stamp_;
+};
+
+// The same lines packed, a part of thousands of lines in a few buffers; their members in key order, so
+// that each goes in without a search.
+class PackedCards {
+ public:
+  PackedCards(std::size_t media, const Stamp& stamp,
+              std::shared_ptr<model::lines::PackedLines::Recycler> buffers)
+      : made_(lines_a_medium * media, members_a_line * lines_a_medium * media,
+              text_bytes * lines_a_medium * media, std::move(buffers)),
+        stamp_(stamp) {}
+
+  void card(const std::string& id, const std::string& family, std::optional<std::string> created) {
+    made_.line(cards_, id);
+    if (created) made_.text(created_at_, *created);
+    made_.text(family_id_, family);
+    mark();
+  }
+  void value(std::string_view id, const std::string& card, const std::string& field, json::Value value) {
+    made_.line(values_, id).text(card_id_, card).text(field_id_, field);
+    mark();
+    made_.value(value_, std::move(value));
+  }
+  void item(std::string_view id, const std::string& card, const std::string& field, std::size_t rank,
+            const std::string& text) {
+    made_.line(items_, id).text(card_id_, card).text(field_id_, field).number(rank_, rank).text(text_, text);
+    mark();
+  }
+  model::lines::PackedLines take() && { return std::move(made_).take(); }
+
+ private:
+  // About how many lines a medium makes, and how many members and bytes of text a line holds.
+  static constexpr std::size_t lines_a_medium = 16, members_a_line = 5, text_bytes = 112;
+
+  void mark() { made_.text(updated_at_, stamp_.at).text(updated_by_, stamp_.by); }
+
+  model::lines::PackedLines::Builder made_;
+  const Stamp& stamp_;
+  std::uint32_t cards_ = made_.name("cards"), values_ = made_.name("values"), items_ = made_.name("items"),
+                created_at_ = made_.name("createdAt"), family_id_ = made_.name("familyId"),
+                card_id_ = made_.name("cardId"), field_id_ = made_.name("fieldId"),
+                rank_ = made_.name("rank"), text_ = made_.name("text"), value_ = made_.name("value"),
+                updated_at_ = made_.name("updatedAt"), updated_by_ = made_.name("updatedBy");
+};
+
 // Puts the value lines of one card, or an item line for each text of a list value.
+template <class Cards>
 void put_card_values(const read::Medium& medium, const std::string& card, const std::string& family,
                      const mapping::Mapping& mapping, const ImageNames& images,
-                     std::optional<std::int64_t> zone, const Stamp& stamp, Lines& cards,
-                     UsedCodes& used_codes) {
+                     std::optional<std::int64_t> zone, Cards& cards, UsedCodes& used_codes) {
+  platform_text::KeyedSet<>* used = nullptr;
+  std::string id;
   for (const mapping::Field& field : mapping.fields) {
     auto value = value_of(medium, field, images, zone);
     if (!value) continue;
-    used_codes[family].insert(field.code);
+    if (!used) used = &used_codes[family];
+    used->insert(field.code);
     const std::string field_id = family + "." + field.code;
+    id.assign(card).append("|").append(field_id);
     if (const json::Array* items = value->as_array()) {
+      const std::size_t prefix = id.size();
       for (std::size_t i = 0; i < items->size(); ++i) {
         const std::string& item = *(*items)[i].as_string();
-        stamped_put(cards, "items", card + "|" + field_id + "|" + fingerprint::of(item),
-                    {{"cardId", json::Value(card)},
-                     {"fieldId", json::Value(field_id)},
-                     {"text", json::Value(item)},
-                     {"rank", json::Value(i + 1)}},
-                    stamp);
+        id.resize(prefix);
+        id.append("|").append(fingerprint::of(item));
+        cards.item(id, card, field_id, i + 1, item);
       }
     } else {
-      stamped_put(cards, "values", card + "|" + field_id,
-                  {{"cardId", json::Value(card)}, {"fieldId", json::Value(field_id)}, {"value", *value}},
-                  stamp);
+      cards.value(id, card, field_id, std::move(*value));
     }
   }
 }
@@ -244,24 +320,36 @@ struct CardsPut {
   UsedCodes used_codes;
   // The family id of each medium made a card, by `pk`; the first medium of a `pk` decides.
   std::unordered_map<std::int64_t, std::string> card_family;
+
+  // What a later run of media put, joined to this.
+  void join(CardsPut later) {
+    for (auto& [family, codes] : later.used_codes)
+      for (const std::string& code : codes) used_codes[family].insert(code);
+    for (auto& [pk, family] : later.card_family) card_family.try_emplace(pk, std::move(family));
+  }
 };
 
-// Puts a card for each of the media whose kind has a family, with its values and items.
-CardsPut put_cards(std::span<const read::Medium> media, const mapping::Mapping& mapping,
-                   const ImageNames& images, std::optional<std::int64_t> zone,
-                   const std::vector<Family>& families, const Stamp& stamp, Lines& cards) {
+platform_text::KeyedMap<std::string> families_by_kind(const std::vector<Family>& families) {
   platform_text::KeyedMap<std::string> family_of_kind;
   for (const Family& family : families) family_of_kind.insert(family.kind, family.id);
+  return family_of_kind;
+}
+
+// Puts a card for each of the media whose kind has a family, with its values and items.
+template <class Cards>
+CardsPut put_cards(std::span<const read::Medium> media, const mapping::Mapping& mapping,
+                   const ImageNames& images, std::optional<std::int64_t> zone,
+                   const platform_text::KeyedMap<std::string>& family_of_kind, Cards& cards) {
   CardsPut put;
   for (const read::Medium& medium : media) {
     const std::string* family = family_of_kind.get(medium.type.value_or(""));
     if (!family) continue;
     put.card_family.try_emplace(medium.pk, *family);
     const std::string card = card_id(*family, medium.pk);
-    json::Object line{{"familyId", json::Value(*family)}};
-    if (medium.created) line.emplace("createdAt", instant::text(created_ms(*medium.created)));
-    stamped_put(cards, "cards", card, std::move(line), stamp);
-    put_card_values(medium, card, *family, mapping, images, zone, stamp, cards, put.used_codes);
+    std::optional<std::string> created;
+    if (medium.created) created = instant::text(created_ms(*medium.created));
+    cards.card(card, *family, std::move(created));
+    put_card_values(medium, card, *family, mapping, images, zone, cards, put.used_codes);
   }
   return put;
 }
@@ -277,13 +365,15 @@ CardsPut put_all_cards(const read::Read& library, const mapping::Mapping& mappin
   const std::size_t runs = std::clamp<std::size_t>(media.size() / std::max<std::size_t>(run_media, 1), 1,
                                                    std::min(most_runs, foundation::processors()));
   const std::size_t run_size = (media.size() + runs - 1) / runs;
+  const platform_text::KeyedMap<std::string> family_of_kind = families_by_kind(families);
   std::vector<Lines> run_cards(runs);
   std::vector<std::future<CardsPut>> made;
   for (std::size_t run = 0; run < runs; ++run) {
     const auto slice = media.subspan(std::min(media.size(), run * run_size));
     const auto work = [&, slice, run] {
-      return put_cards(slice.first(std::min(run_size, slice.size())), mapping, images, zone, families, stamp,
-                       run_cards[run]);
+      JsonCards sink(run_cards[run], stamp);
+      return put_cards(slice.first(std::min(run_size, slice.size())), mapping, images, zone, family_of_kind,
+                       sink);
     };
     try {
       made.push_back(std::async(run == 0 ? std::launch::deferred : std::launch::async, work));
@@ -293,10 +383,7 @@ CardsPut put_all_cards(const read::Read& library, const mapping::Mapping& mappin
   }
   CardsPut put;
   for (std::size_t run = 0; run < runs; ++run) {
-    CardsPut of_run = made[run].get();
-    for (const auto& [family, codes] : of_run.used_codes)
-      for (const std::string& code : codes) put.used_codes[family].insert(code);
-    for (const auto& [pk, family] : of_run.card_family) put.card_family.try_emplace(pk, family);
+    put.join(made[run].get());
     cards.append(std::move(run_cards[run]));
   }
   return put;
@@ -370,6 +457,56 @@ SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, co
   put_fields(families, mapping, put.used_codes, language, stamp, model);
   put_shelves(library, put.card_family, stamp, model, cards);
   return {tables_of(std::move(model)), tables_of(std::move(cards))};
+}
+
+std::optional<bool> lines_in_parts(const read::Read& library, const mapping::Mapping& mapping,
+                                   const ImageNames& images, std::string_view language,
+                                   std::optional<std::int64_t> zone, std::string_view at, std::string_view by,
+                                   const std::function<bool(SourceLines&&)>& take, std::size_t part_media) {
+  const Stamp stamp{at, by};
+  Lines model;
+  const std::vector<Family> families = put_families(library, mapping, language, stamp, model);
+  const platform_text::KeyedMap<std::string> family_of_kind = families_by_kind(families);
+  {
+    // Two media of one card, which a damaged store may hold, leave the last one's lines in the whole
+    // lines; parts written one after the other would count that card twice.
+    std::unordered_set<std::string> cards;
+    cards.reserve(library.media.size());
+    for (const read::Medium& medium : library.media) {
+      const std::string* family = family_of_kind.get(medium.type.value_or(""));
+      if (family && !cards.insert(card_id(*family, medium.pk)).second) return std::nullopt;
+    }
+  }
+  const std::span<const read::Medium> media = library.media;
+  part_media = std::max<std::size_t>(part_media, 1);
+  CardsPut put;
+  const auto give = [&](std::pair<model::lines::PackedLines, CardsPut> made) {
+    put.join(std::move(made.second));
+    SourceLines part;
+    part.packed_cards = std::move(made.first);
+    return take(std::move(part));
+  };
+  {
+    // The parts' buffers go round from the taker back to the threads that make them.
+    const auto buffers = std::make_shared<model::lines::PackedLines::Recycler>();
+    // A few parts are made ahead on other threads and taken in order, so that the taker's writing of one
+    // overlaps the making of the next. Last, so that its threads end before what they read.
+    foundation::InOrder<std::pair<model::lines::PackedLines, CardsPut>> making(2);
+    for (std::size_t first = 0; first < media.size(); first += part_media) {
+      if (making.full() && !give(making.take())) return false;
+      making.start([&, slice = media.subspan(first, std::min(part_media, media.size() - first))] {
+        PackedCards sink(slice.size(), stamp, buffers);
+        CardsPut made = put_cards(slice, mapping, images, zone, family_of_kind, sink);
+        return std::pair{std::move(sink).take(), std::move(made)};
+      });
+    }
+    while (!making.empty())
+      if (!give(making.take())) return false;
+  }
+  put_fields(families, mapping, put.used_codes, language, stamp, model);
+  Lines members;
+  put_shelves(library, put.card_family, stamp, model, members);
+  return take({tables_of(std::move(model)), tables_of(std::move(members))});
 }
 
 }  // namespace quillex::import::delicious::lines

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,18 @@ inline constexpr std::size_t media_per_run = 4096;
 SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
                   std::string_view language, std::optional<std::int64_t> zone, std::string_view at,
                   std::string_view by, std::size_t run_media = media_per_run);
+
+// Media whose cards make one part of the lines given in parts.
+inline constexpr std::size_t media_per_part = 256;
+
+// The same lines in parts, each given to `take` as it comes: the cards of `part_media` media at a time with
+// their values and items, packed, then the model and the shelves' members, which only every card tells.
+// False when `take` refused a part, which ends them; nothing, before any part, when two media would make
+// one card, which only the whole lines make once.
+std::optional<bool> lines_in_parts(const read::Read& library, const mapping::Mapping& mapping,
+                                   const ImageNames& images, std::string_view language,
+                                   std::optional<std::int64_t> zone, std::string_view at, std::string_view by,
+                                   const std::function<bool(SourceLines&&)>& take,
+                                   std::size_t part_media = media_per_part);
 
 }  // namespace quillex::import::delicious::lines

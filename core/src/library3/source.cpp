@@ -140,16 +140,35 @@ ImportResult<std::pair<SourceContents, LineMaker>> DeliciousLibrary3Source::cont
     covers.keys.try_emplace(entry, *medium.cover);
   }
   contents.unread = library->refusals;
+  auto shared = std::make_shared<const read::Read>(std::move(*library));
   {
     std::lock_guard guard(covers_lock_);
     covers_ = std::make_shared<Covers>(std::move(covers));
+    contents_ = Contents{shared, at, by};
   }
-  auto shared = std::make_shared<const read::Read>(std::move(*library));
   LineMaker maker = [shared, mapping = mapping_, language = language_, zone = zone_, at,
                      by](const ImageNames& images) -> ImportResult<SourceLines> {
     return lines::lines(*shared, *mapping, images, language, zone, at, by);
   };
   return std::pair{std::move(contents), std::move(maker)};
+}
+
+std::optional<ImportResult<void>> DeliciousLibrary3Source::lines_in_parts(const ImageNames& images,
+                                                                          const LinePartTaker& take) const {
+  std::optional<Contents> last;
+  {
+    std::lock_guard guard(covers_lock_);
+    last = contents_;
+  }
+  if (!last) return std::nullopt;
+  ImportResult<void> taken;
+  const auto give = [&](SourceLines&& part) {
+    taken = take(std::move(part));
+    return taken.has_value();
+  };
+  if (!lines::lines_in_parts(*last->library, *mapping_, images, language_, zone_, last->at, last->by, give))
+    return std::nullopt;
+  return taken;
 }
 
 ImportResult<std::string> DeliciousLibrary3Source::read(std::uint64_t entry) const {

@@ -20,6 +20,7 @@
 #include "import/reader.hpp"
 #include "import/sqlite.hpp"
 #include "library3/mapping.hpp"
+#include "library3/read.hpp"
 
 namespace quillex::import::delicious {
 
@@ -58,6 +59,9 @@ class DeliciousLibrary3Source : public Reader {
                                                               const std::string& by) const override;
   // The cover of an entry of the last contents, byte for byte as stored.
   ImportResult<std::string> read(std::uint64_t entry) const override;
+  // The lines of the last contents in parts, the cards first: those of the whole lines, line for line.
+  std::optional<ImportResult<void>> lines_in_parts(const ImageNames& images,
+                                                   const LinePartTaker& take) const override;
 
  private:
   // What the last contents leaves for the reading of covers.
@@ -77,6 +81,13 @@ class DeliciousLibrary3Source : public Reader {
   mutable std::mutex covers_lock_;
   // Shared with the reads under way, which give their connections back to the covers they began with.
   mutable std::shared_ptr<Covers> covers_;
+  // What the last contents read and marks its lines with, for the lines in parts (under `covers_lock_`).
+  struct Contents {
+    std::shared_ptr<const read::Read> library;
+    std::string at;
+    std::string by;
+  };
+  mutable std::optional<Contents> contents_;
 };
 
 }  // namespace quillex::import::delicious

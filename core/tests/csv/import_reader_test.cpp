@@ -10,6 +10,7 @@
 
 #include "csv/records.hpp"
 #include "fixture.hpp"
+#include "import/import_support.hpp"
 #include "import/names.hpp"
 #include "instant/instant.hpp"
 #include "json/json.hpp"
@@ -114,13 +115,7 @@ TEST(CsvReader, ReadsAZipThroughTheImportsFilesByTheLaterOfTwoEqualNames) {
   EXPECT_TRUE(details->refusals.empty());
 }
 
-// Puts every line of the tables {table: {id: line}} into `into`.
-void merge_tables(json::Object& into, json::Object tables) {
-  for (auto& [table, lines] : tables) {
-    json::Object& kept = *into.try_emplace(table, json::Object{}).first->second.as_object();
-    for (auto& [id, line] : *lines.as_object()) kept.insert_or_assign(id, std::move(line));
-  }
-}
+using quillex::testing::merge_tables;
 
 // A large source's lines come in parts that make the whole lines together; a taker's failure stops them.
 TEST(CsvReader, GivesItsLinesInPartsThatMakeTheWhole) {

@@ -13,6 +13,7 @@
 #include "import/import_source.hpp"
 #include "import/staging.hpp"
 #include "json/reader.hpp"
+#include "json/value.hpp"
 #include "model/lines.hpp"
 #include "store/collection_store.hpp"
 #include "support/files.hpp"
@@ -26,6 +27,14 @@ struct Imported {
   import::ImageNames names;
   model::lines::LineState lines;
 };
+
+// Puts every line of the tables {table: {id: line}} into `into`: the lines of parts made into the whole.
+inline void merge_tables(json::Object& into, json::Object tables) {
+  for (auto& [table, lines] : tables) {
+    json::Object& kept = *into.try_emplace(table, json::Object{}).first->second.as_object();
+    for (auto& [id, line] : *lines.as_object()) kept.insert_or_assign(id, std::move(line));
+  }
+}
 
 // A Python function `raw(out, entries, comment=b"")` that writes a ZIP byte by byte, so that a test can
 // make it lie: each entry is (name bytes, stored bytes, method, crc, uncompressed size, flags).

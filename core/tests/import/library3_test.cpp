@@ -18,6 +18,7 @@ namespace {
 
 using quillex::testing::library3_sql;
 using quillex::testing::library3_store;
+using quillex::testing::merge_tables;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 
@@ -312,6 +313,104 @@ TEST(Library3Lines, CardsMadeInRunsAreThoseOfOneRun) {
   const SourceLines in_runs = made(9);
   EXPECT_EQ(in_runs.model, whole.model);
   EXPECT_EQ(in_runs.cards, whole.cards);
+}
+
+// The lines in parts (the cards of a few hundred media at a time, then the model and the shelves' members)
+// are those of the whole lines, line for line, on a store of every kind of cell, covers, synopses, loans,
+// shelves and kinds the mapping does not name; a card part holds each card's values and items; a taker's
+// refusal ends the parts.
+TEST(Library3Source, GivesItsLinesInPartsThatMakeTheWhole) {
+  TempDir dir;
+  const auto store = dir / "store.deliciouslibrary3";
+  library3_store(store, R"(
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700)
+    INSERT INTO ZABSTRACTMEDIUM (Z_PK, Z_ENT, ZTYPE, ZCREATIONDATE, ZCOVERIMAGEDATAHOLDER, ZUSERSYNOPSIS, ZTITLE,
+      ZCREATORSCOMPOSITESTRING, ZGENRESCOMPOSITESTRING, ZPUBLISHDATE, ZPAGES, ZEAN, ZRATING, ZPRICE, ZSIGNED,
+      ZNOTES, ZPLATFORMSCOMPOSITESTRING)
+    SELECT i, CASE WHEN i % 17 = 0 THEN 3 ELSE 2 END,
+      CASE i % 6 WHEN 0 THEN 'Book' WHEN 1 THEN 'Movie' WHEN 2 THEN 'Music' WHEN 3 THEN 'Board Game'
+        WHEN 4 THEN NULL ELSE 'VideoGame' END,
+      CASE WHEN i % 9 THEN i * 3600.25 END, CASE WHEN i % 10 = 0 THEN i END, CASE WHEN i % 50 = 0 THEN 1 END,
+      CASE WHEN i % 13 THEN ' Title ' || i END, 'A' || (i % 7) || char(10) || 'B' || char(10) || 'A' || (i % 7),
+      CASE WHEN i % 4 THEN 'G' || (i % 3) END, i * 86400.0 - 6e8, CASE WHEN i % 5 THEN i % 300 ELSE 'many' END,
+      printf('978%010d', i), i % 7, printf('%d,%02d €', i % 80, i % 100), i % 2, CASE WHEN i % 8 = 0 THEN '' END,
+      CASE WHEN i % 6 = 5 THEN 'PC' || char(10) || 'Mac' END
+    FROM n;
+    INSERT INTO ZABSTRACTSYNOPSIS VALUES (1, 6, NULL, 1, '<p>Mine &amp; yours</p>');
+    WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+    INSERT INTO ZABSTRACTSYNOPSIS SELECT i, 5, i * 2, i % 3, '<p>Story ' || i || '</p><p>Second</p>' FROM n;
+    INSERT INTO ZSHELF VALUES (1, 8, 'Shelf one', NULL, NULL, NULL, 2), (2, 8, '', NULL, NULL, NULL, 1),
+      (3, 9, 'Smart', NULL, NULL, 'title = 1', 3), (4, 10, NULL, 'Ann', 'Lee', NULL, 0);
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
+    INSERT INTO ZLOAN SELECT i, 11, i * 11, 4, CASE WHEN i % 2 THEN i * 86400.0 END FROM n;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700)
+    INSERT INTO Z_2INCLUDEDSHELVES SELECT i, 1 + i % 3 FROM n WHERE i % 3 != 2;
+  )");
+  auto opened = DeliciousLibrary3Source::open(
+      store, std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "app", "fr");
+  ASSERT_TRUE(opened) << opened.error().text();
+  const auto& source = **opened;
+  const LinePartTaker takes_nothing = [](SourceLines) { return ImportResult<void>(); };
+  EXPECT_FALSE(source.lines_in_parts({}, takes_nothing));
+  auto contents = source.contents((dir / "scratch").string(), "2026-01-01T00:00:00.000Z", "d");
+  ASSERT_TRUE(contents) << contents.error().text();
+  ImageNames names;
+  for (const SourceImage& image : contents->first.images)
+    if (image.entry % 20 == 0) names.emplace(image.entry, "c" + std::to_string(image.entry) + ".jpg");
+  const auto whole = contents->second(names);
+  ASSERT_TRUE(whole);
+
+  json::Object model, cards;
+  std::size_t parts = 0;
+  const auto parted = source.lines_in_parts(names, [&](SourceLines part) {
+    json::Object part_cards = part.take_cards();
+    const bool last = !part.model.empty();
+    EXPECT_EQ(last, !part_cards.contains("cards"));
+    if (!last) {
+      const json::Object& made = *part_cards.find("cards")->second.as_object();
+      for (const char* table : {"values", "items"})
+        for (const auto& [id, line] : *part_cards.find(table)->second.as_object())
+          EXPECT_TRUE(made.contains(*line.as_object()->find("cardId")->second.as_string())) << id;
+    }
+    merge_tables(model, std::move(part.model));
+    merge_tables(cards, std::move(part_cards));
+    ++parts;
+    return ImportResult<void>();
+  });
+  ASSERT_TRUE(parted && *parted);
+  EXPECT_EQ(parts, 4u);  // 700 media by 256, then the model
+  ASSERT_TRUE(model.contains("fields"));
+  ASSERT_TRUE(cards.contains("listMembers"));
+  EXPECT_EQ(model, whole->model);
+  EXPECT_EQ(cards, whole->cards);
+
+  parts = 0;
+  const auto stopped = source.lines_in_parts(names, [&](SourceLines) {
+    ++parts;
+    return ImportResult<void>(std::unexpected(ImportProblem::of(ImportProblem::Kind::Io)));
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->error().kind, ImportProblem::Kind::Io);
+  EXPECT_EQ(parts, 1u);
+}
+
+// Two media of one key and kind make one card in the whole lines, the later one's; the parts, which would
+// write it twice, are not made, and the whole lines serve.
+TEST(Library3Lines, MediaOfOneCardAreLeftToTheWholeLines) {
+  read::Read library;
+  library.media.push_back(medium(1, "Book", {{"ZTITLE", std::string("One")}}));
+  library.media.push_back(medium(2, "Movie"));
+  library.media.push_back(medium(1, "Book", {{"ZTITLE", std::string("Again")}}));
+  std::size_t parts = 0;
+  const auto parted = lines::lines_in_parts(library, test_mapping(), {}, "en", 0, "2026-01-01T00:00:00.000Z",
+                                            "d", [&](SourceLines&&) { return ++parts, true; });
+  EXPECT_FALSE(parted);
+  EXPECT_EQ(parts, 0u);
+  library.media.pop_back();
+  EXPECT_EQ(lines::lines_in_parts(library, test_mapping(), {}, "en", 0, "2026-01-01T00:00:00.000Z", "d",
+                                  [&](SourceLines&&) { return ++parts, true; }),
+            std::optional<bool>(true));
+  EXPECT_EQ(parts, 2u);
 }
 
 class Library3Covers : public ::testing::Test {
