@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "foundation/in_order.hpp"
 #include "import/names.hpp"
 #include "json/json.hpp"
 #include "model/collection_model.hpp"
@@ -107,21 +108,42 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
     return std::unexpected(ImportProblem::io(problem.display()));
   };
   auto written = base.put_parts([&](const base::CollectionBase::PartWriter& write) {
+    // Each part gets its fresh ids on another thread while the part before it is written; the parts are
+    // written in the order they came.
+    foundation::InOrder<std::optional<model::lines::LineState>> renewing;
+    const auto write_next = [&]() -> ImportResult<void> {
+      const std::optional<model::lines::LineState> renewed = renewing.take();
+      if (!renewed) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+      if (auto done = write(*renewed); !done) return refused(done.error());
+      for (const auto& [table, lines] : renewed->tables) put[std::string(table)] += lines.size();
+      return {};
+    };
+    // Every part taken is written, as when each was written as it came.
+    const auto write_all = [&]() -> ImportResult<void> {
+      while (!renewing.empty())
+        if (auto done = write_next(); !done) return done;
+      return {};
+    };
     parted = lines_in_parts(images, [&](SourceLines part) -> ImportResult<void> {
       if (cancelled()) {
+        if (auto done = write_all(); !done) return done;
         stopped = true;
         return std::unexpected(ImportProblem::of(ImportProblem::Kind::Io));
       }
-      model::lines::LineState renewed;
-      for (json::Object* half : {&part.model, &part.cards}) {
-        if (!fresh.add(std::move(*half), renewed))
-          return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+      if (renewing.full()) {
+        if (auto done = write_next(); !done) return done;
       }
-      if (part.packed_cards) fresh.add(*part.packed_cards, renewed);
-      if (auto done = write(renewed); !done) return refused(done.error());
-      for (const auto& [table, lines] : renewed.tables) put[std::string(table)] += lines.size();
+      renewing.start([&fresh, part = std::move(part)]() mutable -> std::optional<model::lines::LineState> {
+        model::lines::LineState renewed;
+        for (json::Object* half : {&part.model, &part.cards}) {
+          if (!fresh.add(std::move(*half), renewed)) return std::nullopt;
+        }
+        if (part.packed_cards) fresh.add(*part.packed_cards, renewed);
+        return renewed;
+      });
       return {};
     });
+    if (parted) parted = write_all();
   });
   if (!written) return refused(written.error());
   if (!parted && !stopped) return std::unexpected(std::move(parted.error()));
