@@ -19,6 +19,7 @@
 #include "images/names.hpp"
 #include "import/import_source.hpp"
 #include "library3/source.hpp"
+#include "library3_store.hpp"
 #include "parts_target.hpp"
 #include "store/collection_store.hpp"
 #include "written_rows.hpp"
@@ -31,45 +32,6 @@ using namespace quillex;
 
 constexpr int media_count = 20'000;
 constexpr int cover_count = 2'000;
-
-constexpr const char* store_sql = R"(
-PRAGMA journal_mode = DELETE;
-CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER);
-INSERT INTO Z_PRIMARYKEY VALUES (1, 'AbstractMedium', 0, 0), (2, 'PhysicalMedium', 1, 0),
-  (3, 'WishlistMedium', 1, 0), (5, 'Synopsis', 4, 0), (8, 'YourShelf', 7, 0), (10, 'Person', 7, 0);
-CREATE TABLE ZABSTRACTMEDIUM (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZTYPE VARCHAR, ZCREATIONDATE TIMESTAMP,
-  ZCOVERIMAGEDATAHOLDER INTEGER, ZUSERSYNOPSIS INTEGER, ZTITLE VARCHAR, ZCREATORSCOMPOSITESTRING VARCHAR,
-  ZGENRESCOMPOSITESTRING VARCHAR, ZPUBLISHERSCOMPOSITESTRING VARCHAR, ZPUBLISHDATE TIMESTAMP, ZPAGES INTEGER,
-  ZEAN VARCHAR, ZRATING INTEGER, ZPRICE VARCHAR, ZNOTES VARCHAR);
-CREATE TABLE ZCOVERIMAGEDATAHOLDER (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZCOMPRESSEDIMAGEDATA BLOB);
-CREATE TABLE ZABSTRACTSYNOPSIS (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZCONCEPTUALMEDIUM INTEGER,
-  ZORDER INTEGER, ZHTMLSTRING VARCHAR);
-CREATE TABLE ZSHELF (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZNAME VARCHAR, ZFIRSTNAME VARCHAR,
-  ZLASTNAME VARCHAR, ZPREDICATESTRING VARCHAR, ZORDER INTEGER);
-CREATE TABLE ZLOAN (Z_PK INTEGER PRIMARY KEY, ZPHYSICALMEDIUM INTEGER, ZBORROWER INTEGER, ZDUEDATE TIMESTAMP);
-CREATE TABLE Z_2INCLUDEDSHELVES (Z_2INCLUDEDMEDIA INTEGER, Z_8INCLUDEDSHELVES INTEGER);
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
-INSERT INTO ZABSTRACTMEDIUM SELECT i, CASE WHEN i % 17 = 0 THEN 3 ELSE 2 END,
-  CASE i % 4 WHEN 0 THEN 'Book' WHEN 1 THEN 'Movie' WHEN 2 THEN 'Music' ELSE 'VideoGame' END,
-  i * 3600.25, CASE WHEN i % 10 = 0 THEN i / 10 END, NULL, 'Title number ' || i,
-  'Author ' || (i % 700) || char(10) || 'Second author ' || (i % 53), 'Genre ' || (i % 12) || char(10) || 'Genre 2',
-  'Publisher ' || (i % 90), i * 86400.0 - 600000000, 100 + i % 500, printf('978%010d', i), i % 6,
-  printf('%d,%02d €', i % 80, i % 100), 'Notes of item ' || i
-FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
-INSERT INTO ZCOVERIMAGEDATAHOLDER SELECT i, 1, randomblob(24576) FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)
-INSERT INTO ZABSTRACTSYNOPSIS SELECT i, 5, i * 3, 1,
-  '<p>The story of item ' || i || ' &amp; its <b>many</b> friends.</p><p>Second&nbsp;part.</p>' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
-INSERT INTO ZSHELF SELECT i, 8, 'Shelf ' || i, NULL, NULL, NULL, i FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)
-INSERT INTO ZSHELF SELECT 100 + i, 10, NULL, 'First' || i, 'Last' || i, NULL, 0 FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)
-INSERT INTO ZLOAN SELECT i, i * 37, 101 + i % 100, i * 86400.0 FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
-INSERT INTO Z_2INCLUDEDSHELVES SELECT i, 1 + i % 40 FROM n WHERE i % 2 = 0;
-)";
 
 // The floor: the same rows and covers, copied with SQLite alone.
 constexpr const char* copy_sql = R"(
@@ -109,7 +71,7 @@ struct Library {
     fs::create_directories(root);
     sqlite3* db = nullptr;
     bench::check(sqlite3_open(store.c_str(), &db), db);
-    bench::check(sqlite3_exec(db, store_sql, nullptr, nullptr, nullptr), db);
+    bench::check(sqlite3_exec(db, bench::library3_store_sql, nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
   }
   ~Library() { fs::remove_all(root); }
