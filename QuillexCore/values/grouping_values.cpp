@@ -21,8 +21,9 @@ GroupOrder group_order(std::span<const std::string_view> cards, const CardTexts&
   out.groups.reserve(made.groups.size());
   for (auto& group : made.groups) {
     std::vector<std::string> members;
-    members.reserve(group.cards.size());
-    for (const std::uint32_t p : group.cards) members.emplace_back(cards[p]);
+    members.reserve(group.count);
+    for (std::uint32_t i = group.first; i < group.first + group.count; ++i)
+      members.emplace_back(cards[made.cards[i]]);
     out.groups.push_back(
         {std::move(group.key), std::move(group.shown), std::move(members), std::move(group.samples)});
   }

@@ -52,10 +52,12 @@ struct GroupOrder {
   struct Placed {
     std::string key;
     std::string shown;
-    std::vector<std::uint32_t> cards;
+    std::uint32_t first = 0;  // its cards are cards[first, first + count)
+    std::uint32_t count = 0;
     std::vector<std::string> samples;
   };
   std::vector<Placed> groups;
+  std::vector<std::uint32_t> cards;  // the groups' cards as positions, group after group
   std::vector<std::uint32_t> order;
 };
 GroupOrder group_order(std::span<const std::string_view> cards, const CardTexts& texts,

@@ -48,23 +48,38 @@ void pad_digit_runs(std::string& out, std::size_t from) {
   }
 }
 
+// Appends the date's key: its year rewritten so that older years sort first.
+void negative_date_into(std::string_view text, std::string& out) {
+  const int year = (text[1] - '0') * 1000 + (text[2] - '0') * 100 + (text[3] - '0') * 10 + (text[4] - '0');
+  const int older_first = 9999 - year;
+  std::array<char, 11> rewritten{};
+  rewritten[0] = '-';
+  rewritten[1] = static_cast<char>('0' + older_first / 1000);
+  rewritten[2] = static_cast<char>('0' + older_first / 100 % 10);
+  rewritten[3] = static_cast<char>('0' + older_first / 10 % 10);
+  rewritten[4] = static_cast<char>('0' + older_first % 10);
+  for (std::size_t i = 5; i < 11; ++i) rewritten[i] = text[i];
+  out.append(rewritten.data(), rewritten.size());
+}
+
 }  // namespace
 
 void key_into(std::string_view text, std::string& out) {
   const std::size_t from = out.size();
   if (is_negative_date(text)) {
-    const int year = (text[1] - '0') * 1000 + (text[2] - '0') * 100 + (text[3] - '0') * 10 + (text[4] - '0');
-    const int older_first = 9999 - year;
-    std::array<char, 11> rewritten{};
-    rewritten[0] = '-';
-    rewritten[1] = static_cast<char>('0' + older_first / 1000);
-    rewritten[2] = static_cast<char>('0' + older_first / 100 % 10);
-    rewritten[3] = static_cast<char>('0' + older_first / 10 % 10);
-    rewritten[4] = static_cast<char>('0' + older_first % 10);
-    for (std::size_t i = 5; i < 11; ++i) rewritten[i] = text[i];
-    out.append(rewritten.data(), rewritten.size());
+    negative_date_into(text, out);
   } else {
     folding::fold_into(text, out);
+  }
+  pad_digit_runs(out, from);
+}
+
+void key_of_folded_into(std::string_view text, std::string_view folded, std::string& out) {
+  const std::size_t from = out.size();
+  if (is_negative_date(text)) {
+    negative_date_into(text, out);
+  } else {
+    out.append(folded);
   }
   pad_digit_runs(out, from);
 }

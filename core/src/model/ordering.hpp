@@ -28,6 +28,9 @@ std::string key(std::string_view text);
 // Appends the sort key of the text to `out`.
 void key_into(std::string_view text, std::string& out);
 
+// As `key_into`, for a text whose fold (`folding::fold(text)`) is at hand: the text is not folded again.
+void key_of_folded_into(std::string_view text, std::string_view folded, std::string& out);
+
 // The order of two texts: by their keys, then by their bytes.
 std::strong_ordering compare(std::string_view a, std::string_view b);
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "model/ordering.hpp"
 
 namespace quillex::model::grouping {
 namespace {
@@ -76,6 +80,59 @@ TEST(Groups, CardsAreLookedUpAndCountedOnceUnderCanonicalEquivalence) {
   EXPECT_EQ(cards_once(result), (std::vector<std::string>{"e\u0301"}));
   // The same id twice in a row stands once.
   EXPECT_EQ(groups({"\u00e9", "\u00e9"}, texts, {}, "")[0].cards, (std::vector<std::string>{"\u00e9"}));
+}
+
+// The groups come in the order that sorting their names by their sort keys gives, ties in the order the
+// groups first appear, and each card's groups and counts are those its texts give, whatever the order of the
+// cards.
+TEST(Groups, ComeInTheOrderOfTheirNamesSortKeysWithTheCardsOfTheirTexts) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cards = {
+      {"c1", {"Tome 10", "-0044-03-15"}},
+      {"c2", {"tome 9"}},
+      {"c3", {"-0043-01-01", "Tome 10"}},
+      {"c4", {"\u00c9t\u00e9", "  "}},
+      {"c5", {"ete", "x 2"}},
+      {"c6", {"X 02", "x 2"}},
+      {"c7", {}},
+      {"c8", {"tome 09"}},
+      {"c9", {"-0044-03-15 "}}};
+  CardTexts texts;
+  for (const auto& [card, own] : cards) {
+    std::vector<Text> made;
+    for (const std::string& text : own) made.emplace_back(text);
+    texts.insert(card, std::move(made));
+  }
+  for (const bool reversed : {false, true}) {
+    std::vector<std::string> order;
+    for (const auto& [card, own] : cards) order.push_back(card);
+    if (reversed) std::ranges::reverse(order);
+    SCOPED_TRACE(reversed ? "reversed" : "in order");
+    const auto result = groups(order, texts, {}, "none");
+    // The names as they first appear with the cards of each, made by hand from the texts.
+    std::vector<std::string> names;
+    std::map<std::string, std::vector<std::string>> members;
+    std::map<std::string, std::string> name_of;
+    for (const std::string& card : order) {
+      for (const Text& text : *texts.get(card)) {
+        if (text.key == kNoValue) continue;
+        if (!name_of.contains(text.key)) {
+          name_of[text.key] = text.shown;
+          names.push_back(text.shown);
+        }
+        auto& in = members[text.key];
+        if (in.empty() || in.back() != card) in.push_back(card);
+      }
+    }
+    const auto sorted =
+        ordering::sorted(names, true, [](const std::string& name) -> std::string_view { return name; });
+    ASSERT_EQ(result.size(), sorted.size() + 1);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      EXPECT_EQ(result[i].shown, sorted[i]);
+      EXPECT_EQ(result[i].cards, members[Text(sorted[i]).key]) << sorted[i];
+    }
+    EXPECT_EQ(result.back().shown, "none");
+    EXPECT_EQ(result.back().cards, (std::vector<std::string>{"c7"}));
+  }
 }
 
 TEST(Groups, KeepsAtMostFourSamples) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/folding.hpp"
 #include "model/numbers.hpp"
 
 namespace quillex::model {
@@ -30,6 +31,17 @@ TEST(SortKey, PadsDigitRunsAndRewritesNegativeDates) {
   EXPECT_EQ(ordering::key(""), "");
   // Fullwidth digits are no ASCII digits.
   EXPECT_EQ(ordering::key("\uff17"), "\uff17");
+}
+
+// A text folded already gives the key its folding would: digit runs, negative dates (whose key is not made of
+// the fold), accents and case alike, appended after what the key text holds.
+TEST(SortKey, TheKeyOfAFoldedTextIsTheKeyOfTheText) {
+  for (const std::string text : {"Abc 7", "T\u00f4me 3.25", "-0044-03-15", "-0044-03-15 ", "\u00c9T\u00c9 12",
+                                 "\u0152uvre 0000000000000000000001", "", "\uff17", "-ABCD-03-15"}) {
+    std::string out = "kept ";
+    ordering::key_of_folded_into(text, folding::fold(text), out);
+    EXPECT_EQ(out, "kept " + ordering::key(text)) << text;
+  }
 }
 
 TEST(SortKey, SortsByValueAndKeepsTiesInIncomingOrder) {
