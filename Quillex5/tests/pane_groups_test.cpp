@@ -5,10 +5,14 @@
 #include "Quillex5/model/table/pane_groups.hpp"
 
 #include <QHeaderView>
+#include <algorithm>
+#include <map>
+#include <stdexcept>
 
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/window/groups.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
@@ -290,6 +294,40 @@ TEST_F(PaneGroupsTest, AListMadeOfAGroupSelectsWhatTheCoresRuleSelects) {
   group_by("Series");
   pane_groups::make_list(*model, model->groups().groups().at(0).back());
   EXPECT_EQ(model->collection().lists().size(), 1U);
+}
+
+// Each card's groups, as the pane looks them up, are the positions of the groups that hold it in their order,
+// a card held twice in a group counted at each place; a card in no group has none, ids compared as bytes.
+TEST(CardGroupIndexTest, GivesEachCardThePositionsOfTheGroupsHoldingIt) {
+  const std::vector<std::vector<std::vector<std::string>>> cases = {
+      {},
+      {{"c1", "c2"}, {"c3"}},
+      {{"c1", "c2"}, {"c2", "c3", "c1"}, {}, {"c4", "c2"}},
+      {{"c1", "c1"}, {"c1"}, {"e\u0301", "\u00e9"}},
+  };
+  for (const auto& cards_of : cases) {
+    std::vector<Grouping::Group> groups;
+    std::map<std::string, std::vector<std::int64_t>> expected;
+    for (std::size_t i = 0; i < cards_of.size(); ++i) {
+      groups.push_back({"g" + std::to_string(i), "G" + std::to_string(i), cards_of[i], {}});
+      for (const std::string& card : cards_of[i]) expected[card].push_back(static_cast<std::int64_t>(i));
+    }
+    const CardGroupIndex index(groups);
+    EXPECT_EQ(index.size(), expected.size());
+    for (const auto& [card, positions] : expected) {
+      EXPECT_EQ(index.at(card), positions) << card;
+      EXPECT_TRUE(std::ranges::equal(index.find(card), positions)) << card;
+    }
+    EXPECT_TRUE(index.find("absent").empty());
+    EXPECT_THROW((void)index.at("absent"), std::out_of_range);
+    EXPECT_EQ(index, CardGroupIndex(groups));
+    if (!groups.empty()) {
+      auto moved = groups;
+      std::swap(moved.front().cards, moved.back().cards);
+      EXPECT_EQ(index == CardGroupIndex(moved), moved.front().cards == moved.back().cards);
+    }
+    EXPECT_EQ(index == CardGroupIndex(), expected.empty());
+  }
 }
 
 }  // namespace

@@ -75,9 +75,8 @@ std::map<std::string, std::string> row_titles(const AppModel& model, const std::
 std::optional<std::int64_t> group_index(const AppModel& model, const std::string& card, std::size_t pane) {
   const auto& card_groups = model.groups().card_groups();
   if (pane >= card_groups.size()) return std::nullopt;
-  const auto found = card_groups[pane].find(card);
-  if (found == card_groups[pane].end() || found->second.empty()) return std::nullopt;
-  const auto& positions = found->second;
+  const auto positions = card_groups[pane].find(card);
+  if (positions.empty()) return std::nullopt;
   const auto& all_groups = model.groups().groups();
   if (positions.size() == 1 || pane >= all_groups.size()) return positions.front();
   const auto& groups = all_groups[pane];

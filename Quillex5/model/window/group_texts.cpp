@@ -46,7 +46,6 @@ Grouped group_panes(const std::vector<std::string>& order, std::vector<PaneWork>
   std::optional<Grouping::CardImages> shown_images;
   for (auto& pane : panes) {
     std::vector<Grouping::Group> groups;
-    std::unordered_map<std::string, std::vector<std::int64_t>> cards;
     if (pane.made) {
       groups = std::move(*pane.made);
     } else if (pane.texts) {
@@ -56,13 +55,8 @@ Grouped group_panes(const std::vector<std::string>& order, std::vector<PaneWork>
       }
       groups = Grouping::groups(order, *pane.texts, *shown_images, no_value);
     }
-    std::size_t placings = 0;
-    for (const auto& group : groups) placings += group.cards.size();
-    cards.reserve(placings);
-    for (std::size_t i = 0; i < groups.size(); ++i)
-      for (const std::string& card : groups[i].cards) cards[card].push_back(static_cast<std::int64_t>(i));
+    out.card_groups.emplace_back(groups);
     out.groups.push_back(std::move(groups));
-    out.card_groups.push_back(std::move(cards));
   }
   return out;
 }

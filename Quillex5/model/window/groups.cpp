@@ -3,6 +3,7 @@
 #include "Quillex5/model/window/groups.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "QuillexCore/values/display.hpp"
@@ -19,6 +20,51 @@ std::vector<std::string> keys_of(const std::vector<Grouping::Text>& texts) {
 }
 
 }  // namespace
+
+CardGroupIndex::CardGroupIndex(const std::vector<Grouping::Group>& groups) {
+  // Each placing's card numbered as it first comes, then the placings laid out card by card, each card's
+  // groups in the groups' order.
+  std::size_t placings = 0;
+  for (const auto& group : groups) placings += group.cards.size();
+  cards_.reserve(placings);
+  std::vector<std::uint32_t> card_of;
+  card_of.reserve(placings);
+  for (const auto& group : groups) {
+    for (const std::string& card : group.cards) {
+      std::uint32_t& number = cards_.index_or_insert(card);
+      if (number == 0) number = static_cast<std::uint32_t>(cards_.size());
+      card_of.push_back(number - 1);
+    }
+  }
+  start_.assign(cards_.size() + 1, 0);
+  for (const std::uint32_t card : card_of) ++start_[card + 1];
+  for (std::size_t n = 1; n < start_.size(); ++n) start_[n] += start_[n - 1];
+  std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+  groups_.resize(placings);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    for (std::size_t k = 0; k < groups[i].cards.size(); ++k)
+      groups_[next[card_of[at++]]++] = static_cast<std::int64_t>(i);
+}
+
+std::span<const std::int64_t> CardGroupIndex::find(std::string_view card) const {
+  const std::uint32_t* number = cards_.get(card);
+  if (!number) return {};
+  return std::span(groups_).subspan(start_[*number - 1], start_[*number] - start_[*number - 1]);
+}
+
+std::vector<std::int64_t> CardGroupIndex::at(std::string_view card) const {
+  const auto found = find(card);
+  if (found.empty()) throw std::out_of_range("a card in no group");
+  return {found.begin(), found.end()};
+}
+
+bool CardGroupIndex::operator==(const CardGroupIndex& other) const {
+  if (size() != other.size()) return false;
+  for (const auto entry : cards_)
+    if (!std::ranges::equal(find(entry.key), other.find(entry.key))) return false;
+  return true;
+}
 
 void Groups::collection_closed() {
   const NoticeHold held(notices_);
@@ -120,9 +166,10 @@ void Groups::follow_choice(const std::set<std::string>& chosen) {
   std::set<std::int64_t> holding;
   if (!card_groups_.empty()) {
     const auto& first = card_groups_.front();
-    for (const std::string& card : chosen)
-      if (const auto found = first.find(card); found != first.end())
-        holding.insert(found->second.begin(), found->second.end());
+    for (const std::string& card : chosen) {
+      const auto found = first.find(card);
+      holding.insert(found.begin(), found.end());
+    }
   }
   if (replace_value(holding_, std::move(holding))) notices_.note(GroupsChange::Holding);
 }

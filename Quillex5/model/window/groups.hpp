@@ -14,8 +14,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/window_values.hpp"
+#include "platform_text/keyed.hpp"
 
 namespace quillex::app {
 
@@ -38,6 +40,26 @@ struct OrderedGroups {
   std::vector<Grouping::Group> groups;
 };
 
+// The groups of each card of a pane, the card's id compared byte for byte: the positions of its groups among
+// the pane's groups, in their order. The ids are kept in a few large blocks, not one allocation each.
+class CardGroupIndex {
+ public:
+  CardGroupIndex() = default;
+  explicit CardGroupIndex(const std::vector<Grouping::Group>& groups);
+
+  // The positions of the card's groups; none for a card in no group.
+  std::span<const std::int64_t> find(std::string_view card) const;
+  // The positions of the groups of a card in a group; std::out_of_range for another.
+  std::vector<std::int64_t> at(std::string_view card) const;
+  std::size_t size() const { return cards_.size(); }
+  bool operator==(const CardGroupIndex& other) const;
+
+ private:
+  platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> cards_;  // card → its number
+  std::vector<std::uint32_t> start_;  // card n's groups are groups_[start_[n], start_[n + 1])
+  std::vector<std::int64_t> groups_;
+};
+
 class Groups final : public NoticedPart<GroupsChange> {
  public:
   // Grouping key (the grouped fields joined by commas) → card → its texts for the grouping. The texts of a
@@ -46,7 +68,7 @@ class Groups final : public NoticedPart<GroupsChange> {
   using CardTexts = std::shared_ptr<const Grouping::CardTexts>;
   using Texts = std::map<std::string, CardTexts>;
   // Per pane, card → the positions of its groups.
-  using CardGroups = std::vector<std::unordered_map<std::string, std::vector<std::int64_t>>>;
+  using CardGroups = std::vector<CardGroupIndex>;
 
   void collection_closed() override;
 
