@@ -151,7 +151,8 @@ BaseResult<std::vector<table::ListRow>> CollectionBase::field_texts(std::string_
 }
 
 BaseResult<bool> CollectionBase::elements_split_back(std::string_view field) {
-  return reading([&](CollectionStore& store) { return schema::elements_split_back(store, field); });
+  // The field's number alone: a base opened for this scan reads no other.
+  return reading_on_demand([&](CollectionStore& store) { return schema::elements_split_back(store, field); });
 }
 
 BaseResult<std::int64_t> CollectionBase::filled_count(std::string_view field) {
