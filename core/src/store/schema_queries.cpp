@@ -631,36 +631,41 @@ class ColumnCells {
   std::vector<std::vector<std::string>> elements_;
 };
 
-// The elements (card, field, text, rank) the statement reads joined into the cells of the columns that show
-// their field, the statement reading them in the order of the key of `item`: each card's elements of one
-// field come together and only they are sorted (by rank, then text), held in buffers reused from one card to
-// the next. False, with cells partly made, when the rows do not come card by card, field by field.
-Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
-                             std::span<const store::sqlite::Value> params,
-                             const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
-                             const CardPositions& position_of, ColumnCells& cells, std::uint32_t into) {
+// The elements (card, field, text, rank) the statement reads in the order of the key of `item`, handed to
+// `take` a card's elements of one field at a time, sorted by rank, then text: only they need sorting, held
+// in buffers reused from one card to the next. `wanted` says, as each card's field starts, whether its
+// elements are taken at all; the texts of the others are never made. False, some groups taken, when the
+// rows do not come card by card, field by field.
+//
+//   each_element_group(db, sql, params, [](std::int64_t card, std::int64_t field) { return true; },
+//                      [](std::int64_t card, std::int64_t field, std::span<const std::string_view> texts)
+//                      {});
+template <typename Wanted, typename Take>
+Result<bool> each_element_group(store::sqlite::Database& db, std::string_view sql,
+                                std::span<const store::sqlite::Value> params, const Wanted& wanted,
+                                const Take& take) {
   struct Element {
     RankKey rank;
     std::size_t at;
     std::size_t size;
   };
   std::vector<Element> group;
+  std::vector<std::string_view> sorted;
   std::string texts;
   std::optional<std::pair<std::int64_t, std::int64_t>> current;  // (card, field) of the group
-  const std::vector<std::size_t>* group_columns = nullptr;
-  std::optional<std::size_t> group_row;
+  bool taken = false;
   bool in_order = true;
 
   const auto close_group = [&] {
-    if (group_columns != nullptr && group_row && !group.empty()) {
+    if (taken && !group.empty()) {
       const auto text_of = [&](const Element& e) { return std::string_view(texts).substr(e.at, e.size); };
       std::sort(group.begin(), group.end(), [&](const Element& a, const Element& b) {
         if (auto order = a.rank <=> b.rank; order != 0) return order < 0;
         return text_of(a) < text_of(b);
       });
-      for (std::size_t p : *group_columns) {
-        for (const Element& e : group) cells.put_element(*group_row, p, into, text_of(e));
-      }
+      sorted.clear();
+      for (const Element& e : group) sorted.push_back(text_of(e));
+      take(current->first, current->second, std::span<const std::string_view>(sorted));
     }
     group.clear();
     texts.clear();
@@ -678,12 +683,10 @@ Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
       }
       close_group();
       current = key;
-      const auto found = columns.find(*field);
-      group_columns = found == columns.end() ? nullptr : &found->second;
-      group_row = group_columns != nullptr ? position_of.find(*card) : std::nullopt;
+      taken = wanted(*card, *field);
     }
-    if (group_columns == nullptr || !group_row) return {};
-    // The text is made only for an element that goes into a cell.
+    if (!taken) return {};
+    // The text is made only for an element that is taken.
     auto text = row.text(2);
     if (!text) return {};
     auto rank = row.value(3);
@@ -696,6 +699,28 @@ Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
   if (!read) return std::unexpected(std::move(read.error()));
   close_group();
   return true;
+}
+
+// The elements the statement reads, as `each_element_group` takes them, joined into the cells of the
+// columns that show their field.
+Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
+                             std::span<const store::sqlite::Value> params,
+                             const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
+                             const CardPositions& position_of, ColumnCells& cells, std::uint32_t into) {
+  const std::vector<std::size_t>* group_columns = nullptr;
+  std::optional<std::size_t> group_row;
+  const auto wanted = [&](std::int64_t card, std::int64_t field) {
+    const auto found = columns.find(field);
+    group_columns = found == columns.end() ? nullptr : &found->second;
+    group_row = group_columns != nullptr ? position_of.find(card) : std::nullopt;
+    return group_columns != nullptr && group_row.has_value();
+  };
+  const auto take = [&](std::int64_t, std::int64_t, std::span<const std::string_view> texts) {
+    for (std::size_t p : *group_columns) {
+      for (const std::string_view text : texts) cells.put_element(*group_row, p, into, text);
+    }
+  };
+  return each_element_group(db, sql, params, wanted, take);
 }
 
 // The range cut into `parts` ranges of about as many numbers, in order.
@@ -1158,7 +1183,8 @@ struct ListShare {
   // The share's cards, as a JSON array.
   std::string cards;
   std::vector<std::int64_t> numbers;
-  // The cards the values leave, ascending, and the cells of their values in one text.
+  // The cards the values leave, ascending, and the cells of their values and, for those kept, of their
+  // elements, in one text.
   std::vector<std::int64_t> passed;
   std::string text;
   struct Cell {
@@ -1172,13 +1198,44 @@ struct ListShare {
   // and creation instants.
   std::vector<std::uint32_t> kept;
   Texts ids, created;
+
+  // The cell of the card passed at `card` in the column, the end of `text` from `from`. A size past what the
+  // interface carries stays past it, so that the crossing refuses the cell.
+  void add_cell(std::size_t card, std::size_t column, std::size_t from) {
+    const std::size_t size = text.size() - from;
+    cells.push_back({static_cast<std::uint32_t>(card), static_cast<std::uint32_t>(column), from,
+                     size > std::numeric_limits<std::uint32_t>::max()
+                         ? std::numeric_limits<std::uint32_t>::max()
+                         : static_cast<std::uint32_t>(size)});
+  }
 };
 
-// Decides the share's cards on their values, read card by card through the key of `val` (every field of a
-// card, which a seek for each field would cost several times over), and puts the cells of the shown fields
-// of those that pass.
+// The statement that reads the values of a share's cards (bound first, as a JSON array), and the fields it
+// keeps, bound after: each card's rows walked through the key of `val`, as a seek for each field would cost
+// several times over, and those of the fields neither decided nor shown passed over inside SQLite, which
+// makes neither their cells nor a call for them (about two thirds of a card's rows).
+struct ShareValues {
+  std::string sql;
+  std::vector<store::sqlite::Value> params;
+  ShareValues(const lists::CardsByValues& decided, const ShownFields& shown) : params{std::string()} {
+    std::vector<std::int64_t> fields = decided.fields();
+    for (const auto& [n, positions] : shown.values) fields.push_back(n);
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    sql =
+        "SELECT v.card, v.field, v.v, v.j FROM json_each(?1) AS e CROSS JOIN val AS v ON v.card = e.value "
+        "AND +v.field IN (";
+    for (const std::int64_t n : fields) {
+      sql += params.size() > 1 ? ", ?" : "?";
+      params.emplace_back(n);
+    }
+    sql += ")";
+  }
+};
+
+// Decides the share's cards on their values and puts the cells of the shown fields of those that pass.
 Result<void> decide_share(store::sqlite::Database& db, const lists::CardsByValues& decided,
-                          const ShownFields& shown, ListShare& share) {
+                          const ShownFields& shown, const ShareValues& read_values, ListShare& share) {
   const std::vector<std::int64_t>& tested = decided.fields();
   std::vector<std::optional<json::Value>> values(tested.size());
   auto next = share.numbers.begin();
@@ -1201,9 +1258,10 @@ Result<void> decide_share(store::sqlite::Database& db, const lists::CardsByValue
       if (decided.passes(values)) share.passed.push_back(*next);
     if (next != share.numbers.end() && *next == card) ++next;
   };
-  auto read = db.each_row_view(
-      "SELECT v.card, v.field, v.v, v.j FROM json_each(?1) AS e CROSS JOIN val AS v ON v.card = e.value",
-      {share.cards}, [&](const store::sqlite::RowView& row) -> Result<void> {
+  std::vector<store::sqlite::Value> params = read_values.params;
+  params[0] = share.cards;
+  auto read =
+      db.each_row_view(read_values.sql, params, [&](const store::sqlite::RowView& row) -> Result<void> {
         const auto card = row.integer(0);
         const auto field = row.integer(1);
         if (!card || !field) return {};
@@ -1222,11 +1280,7 @@ Result<void> decide_share(store::sqlite::Database& db, const lists::CardsByValue
           const std::size_t from = share.text.size();
           if (auto put = put_cell_text(row, 2, 3, shown.url[p], share.text); !put)
             return std::unexpected(std::move(put.error()));
-          const std::size_t size = share.text.size() - from;
-          share.cells.push_back(
-              {static_cast<std::uint32_t>(share.passed.size()), static_cast<std::uint32_t>(p), from,
-               size > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                                : static_cast<std::uint32_t>(size)});
+          share.add_cell(share.passed.size(), p, from);
         }
         return {};
       });
@@ -1257,6 +1311,58 @@ Result<void> keep_share(store::sqlite::Database& db, std::int64_t family, bool w
       });
 }
 
+// The cells of the shown fields of elements of the share's cards kept, each field's elements of a card
+// through the key of `item` as the card rows were read, in the order of the cards: the pages of a card's
+// elements are read while the share is at hand, on its connection, and each card's few elements alone are
+// sorted.
+Result<void> elements_share(store::sqlite::Database& db, const ShownFields& shown, ListShare& share) {
+  if (shown.items.empty() || share.kept.empty()) return {};
+  std::vector<std::int64_t> kept;
+  kept.reserve(share.kept.size());
+  for (const std::uint32_t at : share.kept) kept.push_back(share.passed[at]);
+  const std::string cards = lists::json_numbers(kept);
+  for (const auto& [n, positions] : shown.items) {
+    const std::size_t text_from = share.text.size(), cells_from = share.cells.size();
+    std::size_t next = 0;
+    std::optional<std::size_t> card_at;
+    const auto wanted = [&](std::int64_t card, std::int64_t) {
+      while (next < kept.size() && kept[next] < card) ++next;
+      card_at = next < kept.size() && kept[next] == card ? std::optional(share.kept[next]) : std::nullopt;
+      return card_at.has_value();
+    };
+    const auto take = [&](std::int64_t, std::int64_t, std::span<const std::string_view> texts) {
+      // Joined as the cells of the general road join them: an element after an empty cell starts it.
+      const std::size_t from = share.text.size();
+      for (const std::string_view text : texts) {
+        if (share.text.size() > from) share.text += ", ";
+        share.text += text;
+      }
+      for (const std::size_t p : positions) share.add_cell(*card_at, p, from);
+    };
+    const std::array<store::sqlite::Value, 2> params{cards, n};
+    auto streamed = each_element_group(
+        db,
+        "SELECT e.value, i.field, i.text, i.rank FROM json_each(?1) AS e CROSS JOIN item AS i ON i.card = "
+        "e.value AND i.field = ?2",
+        params, wanted, take);
+    if (!streamed) return std::unexpected(std::move(streamed.error()));
+    if (*streamed) continue;
+    // Rows out of the order of the cards: the field's elements gathered and sorted whole instead.
+    share.text.resize(text_from);
+    share.cells.resize(cells_from);
+    auto elements = chosen_elements(db, bound_share, {cards, n}, n);
+    if (!elements) return std::unexpected(std::move(elements.error()));
+    next = 0;
+    for (std::size_t e = 0; e < elements->size();) {
+      const std::int64_t card = (*elements)[e].card;
+      std::vector<std::string_view> texts;
+      for (; e < elements->size() && (*elements)[e].card == card; ++e) texts.push_back((*elements)[e].text);
+      if (wanted(card, n)) take(card, n, texts);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& store,
@@ -1274,6 +1380,7 @@ Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& st
              created_at_shown = inside(options.created_at_column);
   const bool with_created = created_shown || created_at_shown;
   bool too_many = false;
+  const ShareValues read_values(decided, plan.shown);
   std::vector<ListShare> shares;
   const auto read_shares =
       [&](store::sqlite::Database& db,
@@ -1296,66 +1403,14 @@ Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& st
                            cards.begin() + static_cast<std::ptrdiff_t>(cards.size() * (k + 1) / count));
       share.cards = lists::json_numbers(share.numbers);
       reads.push_back([&, k](store::sqlite::Database& on) -> Result<void> {
-        if (auto read = decide_share(on, decided, plan.shown, shares[k]); !read) return read;
-        return keep_share(on, *family, with_created, shares[k]);
+        if (auto read = decide_share(on, decided, plan.shown, read_values, shares[k]); !read) return read;
+        if (auto read = keep_share(on, *family, with_created, shares[k]); !read) return read;
+        return elements_share(on, plan.shown, shares[k]);
       });
     }
     return reads;
   };
-  CardPositions position_of;
-  std::string ids;
-  std::vector<std::uint64_t> id_ends;
-  // A whole family's cards give the maps their ids, which they then need not read again.
-  store::CollectionStore::KnownNumbers known;
-  ColumnCells cells(columns.size(), false);
-  std::vector<std::string> kept_shares;
-  ColumnPlan elements_plan;
-  const auto read_elements =
-      [&](store::sqlite::Database&,
-          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
-    if (too_many) return std::vector<store::CollectionStore::ConnectionRead>();
-    std::size_t total = 0;
-    for (const ListShare& share : shares) total += share.kept.size();
-    cells.resize(total);
-    id_ends.reserve(total);
-    std::vector<std::int64_t> kept;
-    kept.reserve(total);
-    for (ListShare& share : shares) {
-      // The row of each card passed that is kept.
-      std::vector<std::size_t> row_of(share.passed.size(), std::numeric_limits<std::size_t>::max());
-      for (std::size_t i = 0; i < share.kept.size(); ++i) {
-        const std::size_t row = id_ends.size();
-        row_of[share.kept[i]] = row;
-        position_of.add(share.passed[share.kept[i]], row);
-        kept.push_back(share.passed[share.kept[i]]);
-        if (created_shown)
-          cells.set(row, *options.created_column, 0, table::created_cell_text(share.created.at(i)));
-        if (created_at_shown) cells.set(row, *options.created_at_column, 0, share.created.at(i));
-        ids += share.ids.at(i);
-        id_ends.push_back(ids.size());
-      }
-      const std::uint32_t text = cells.take_text(std::move(share.text));
-      for (const ListShare::Cell& cell : share.cells) {
-        const std::size_t row = row_of[cell.card];
-        if (row != std::numeric_limits<std::size_t>::max())
-          cells.set_stretch(row, cell.column, text, cell.from, cell.size);
-      }
-      share = {};
-    }
-    position_of.index();
-    if (plan.shown.items.empty() || kept.empty())
-      return std::vector<store::CollectionStore::ConnectionRead>();
-    // The elements of the cards kept, in shares of their numbers that take the connections.
-    const std::size_t count =
-        std::max<std::size_t>(1, std::min(connections > 1 ? 4 * connections : 1, kept.size()));
-    for (std::size_t k = 0; k < count; ++k)
-      kept_shares.push_back(lists::json_numbers(std::span(kept).subspan(
-          kept.size() * k / count, kept.size() * (k + 1) / count - kept.size() * k / count)));
-    elements_plan.shown.items = plan.shown.items;
-    elements_plan.shown.url = plan.shown.url;
-    return column_reads(elements_plan, true, position_of, cells, connections, kept_shares);
-  };
-  const std::array<store::CollectionStore::FirstRead, 2> stages{read_shares, read_elements};
+  const std::array<store::CollectionStore::FirstRead, 1> stages{read_shares};
   // A base large enough that its chosen cards share the connections reads the shares at once.
   auto top = store.db().first("SELECT max(n) FROM card");
   if (!top) return std::unexpected(std::move(top.error()));
@@ -1366,6 +1421,34 @@ Result<std::optional<table::RowTable>> list_row_table(store::CollectionStore& st
       !read)
     return std::unexpected(std::move(read.error()));
   if (too_many) return std::nullopt;
+  // The rows of the cards kept, share after share in the order of their numbers.
+  std::size_t total = 0;
+  for (const ListShare& share : shares) total += share.kept.size();
+  std::string ids;
+  std::vector<std::uint64_t> id_ends;
+  id_ends.reserve(total);
+  ColumnCells cells(columns.size(), false);
+  cells.resize(total);
+  for (ListShare& share : shares) {
+    // The row of each card passed that is kept.
+    std::vector<std::size_t> row_of(share.passed.size(), std::numeric_limits<std::size_t>::max());
+    for (std::size_t i = 0; i < share.kept.size(); ++i) {
+      const std::size_t row = id_ends.size();
+      row_of[share.kept[i]] = row;
+      if (created_shown)
+        cells.set(row, *options.created_column, 0, table::created_cell_text(share.created.at(i)));
+      if (created_at_shown) cells.set(row, *options.created_at_column, 0, share.created.at(i));
+      ids += share.ids.at(i);
+      id_ends.push_back(ids.size());
+    }
+    const std::uint32_t text = cells.take_text(std::move(share.text));
+    for (const ListShare::Cell& cell : share.cells) {
+      const std::size_t row = row_of[cell.card];
+      if (row != std::numeric_limits<std::size_t>::max())
+        cells.set_stretch(row, cell.column, text, cell.from, cell.size);
+    }
+    share = {};
+  }
   return cells.table(std::move(ids), std::move(id_ends));
 }
 

@@ -405,6 +405,14 @@ TEST_F(SmartListCards, RowsReadWhereTheValuesDecideTheListAreThoseOfTheListsCard
   // rare tag or a text, a field never stored or gone, and lists of other shapes or of a common tag, which
   // take the general road; on one connection and shared among the store's readers.
   add_rare_tag();
+  // Elements of rare cards whose order in a cell is not that of their keys: a rank after the others under a
+  // key before them, no rank, and a rank equal to another's, which their texts then order.
+  const auto tags = *store().known_number("tags");
+  for (const char* rows : {"SELECT n, ?, 'a', 'Zed', 10, 0, 1 FROM card WHERE n % 62 = 0",
+                           "SELECT n, ?, 'b', 'Bee', NULL, 0, 1 FROM card WHERE n % 93 = 0",
+                           "SELECT n, ?, 'z', 'Alpha', 9, 0, 1 FROM card WHERE n % 124 = 0"})
+    ASSERT_TRUE(store().db().run(
+        std::string("INSERT OR IGNORE INTO item (card, field, fp, text, rank, at, by) ") + rows, {tags}));
   auto family_fields = schema::fields(store(), "F", false);
   ASSERT_TRUE(family_fields);
   std::vector<const schema::Field*> shown{nullptr};
