@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,7 +18,6 @@
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
-#include "library3_store.hpp"
 
 namespace library3_import_bench {
 namespace {
@@ -26,11 +27,13 @@ using quillex::app::AppModel;
 using quillex::app::ArchiveFlow;
 using quillex::app::ManualScheduler;
 
-// The store at `path`, each of its covers a JPEG of its own; false when SQLite failed.
+// The store at `path`, core_bench's own, each of its covers a JPEG of its own; false when SQLite failed.
 bool write_store(const fs::path& path) {
+  std::ifstream file(QUILLEX_LIBRARY3_STORE);
+  const std::string sql{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   sqlite3* db = nullptr;
-  bool made = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-              sqlite3_exec(db, quillex::bench::library3_store_sql, nullptr, nullptr, nullptr) == SQLITE_OK &&
+  bool made = !sql.empty() && sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_stmt* update = nullptr;
   made = made &&

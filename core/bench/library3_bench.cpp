@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -19,7 +20,6 @@
 #include "images/names.hpp"
 #include "import/import_source.hpp"
 #include "library3/source.hpp"
-#include "library3_store.hpp"
 #include "parts_target.hpp"
 #include "store/collection_store.hpp"
 #include "written_rows.hpp"
@@ -71,7 +71,10 @@ struct Library {
     fs::create_directories(root);
     sqlite3* db = nullptr;
     bench::check(sqlite3_open(store.c_str(), &db), db);
-    bench::check(sqlite3_exec(db, bench::library3_store_sql, nullptr, nullptr, nullptr), db);
+    std::ifstream file(fs::path(QUILLEX_SOURCE_DIR) / "core" / "bench" / "library3_store.sql");
+    const std::string sql{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    bench::check(sql.empty() ? SQLITE_CANTOPEN : sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr),
+                 db);
     sqlite3_close(db);
   }
   ~Library() { fs::remove_all(root); }

@@ -1,12 +1,6 @@
-#pragma once
-
-// The Delicious Library 3 store that the benchmarks of its import read: 20,000 media (books, films, music and
-// games, with creators, genres, dates, prices, ratings, 6,000 synopses, 40 shelves, 500 loans) and 2,000
-// covers of 24 KiB of random bytes, made by SQL alone.
-
-namespace quillex::bench {
-
-inline constexpr const char* library3_store_sql = R"(
+-- The Delicious Library 3 store that the benchmarks of its import read: 20,000 media (books, films, music and
+-- games, with creators, genres, dates, prices, ratings, 6,000 synopses, 40 shelves, 500 loans) and 2,000
+-- covers of 24 KiB of random bytes, made by SQL alone.
 PRAGMA journal_mode = DELETE;
 CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER);
 INSERT INTO Z_PRIMARYKEY VALUES (1, 'AbstractMedium', 0, 0), (2, 'PhysicalMedium', 1, 0),
@@ -43,6 +37,3 @@ WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)
 INSERT INTO ZLOAN SELECT i, i * 37, 101 + i % 100, i * 86400.0 FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
 INSERT INTO Z_2INCLUDEDSHELVES SELECT i, 1 + i % 40 FROM n WHERE i % 2 = 0;
-)";
-
-}  // namespace quillex::bench
