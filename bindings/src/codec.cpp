@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "quillex/bridge/frame.hpp"
@@ -183,8 +184,21 @@ bool lift_bool(std::int8_t raw) {
 }
 
 bool is_utf8(std::span<const std::uint8_t> bytes) {
+  // Most texts are mostly ASCII: eight bytes at a time are passed while none has its high bit set.
+  constexpr std::uint64_t high_bits = 0x8080808080808080u;
   std::size_t i = 0;
   while (i < bytes.size()) {
+    if (bytes.size() - i >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      const std::uint64_t marked = word & high_bits;
+      if (marked == 0) {
+        i += sizeof word;
+        continue;
+      }
+      // The ASCII bytes before the first one that is not are passed too, then that one is decoded below.
+      if constexpr (std::endian::native == std::endian::little) i += std::countr_zero(marked) / 8;
+    }
     const std::uint8_t lead = bytes[i];
     if (lead < 0x80) {
       ++i;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "quillex/bridge/codec.hpp"
 
 namespace quillex::wire_cases {
@@ -92,6 +96,39 @@ TEST(WireCases, Refused) {
       EXPECT_EQ(refusal_of([&] { lift_bool(static_cast<std::int8_t>(c.bytes[0])); }), expected);
     }
   }
+}
+
+// The check passes runs of ASCII a word at a time: each faulty text of the table and some well-formed ones,
+// set after every length of ASCII up to two words and before some more, so that the fault or the sequence
+// falls at each place in a word, across two words, and in the bytes left after the last whole word.
+TEST(WireCases, TextsAreCheckedAlikeWhereverTheyFallAmongAsciiBytes) {
+  const auto utf8 = [](std::string_view text) {
+    return is_utf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  };
+  std::vector<std::pair<std::string, bool>> texts = {{"\xC3\xA9", true},
+                                                     {"\xE2\x82\xAC", true},
+                                                     {"\xF0\x90\x8D\x88", true},
+                                                     {"\xC3\xA9\xE2\x82\xAC", true},
+                                                     {"\x7F", true},
+                                                     {"\xFF", false},
+                                                     {"\xC3", false}};
+  for (const auto& c : wire_cases::refused) {
+    if (c.fault == wire_cases::Fault::utf8 && std::holds_alternative<std::string>(c.as)) {
+      texts.emplace_back(c.bytes.substr(4), false);
+    }
+  }
+  const std::string ascii = "The quick brown fox jumps";
+  for (const auto& [text, well_formed] : texts) {
+    for (std::size_t before = 0; before <= 16; ++before) {
+      for (const std::size_t after : {0, 1, 7, 9}) {
+        SCOPED_TRACE(::testing::PrintToString(text) + " after " + std::to_string(before) + ", before " +
+                     std::to_string(after));
+        EXPECT_EQ(utf8(ascii.substr(0, before) + text + ascii.substr(0, after)), well_formed);
+      }
+    }
+  }
+  EXPECT_TRUE(utf8(""));
+  EXPECT_TRUE(utf8(ascii));
 }
 
 TEST(WireCases, ACountBeyondAnI32IsNotWritten) {
