@@ -2,8 +2,9 @@
 // byte through the reader, each text made once in its final place. The values and the failures are those of
 // the generated reader: a count that is negative or that more bytes than remain would have to satisfy is
 // refused, as is a text that is not UTF-8, and no room is reserved for more elements than the bytes left can
-// hold. A long list is read in runs of rows, up to four runs at once: a first pass finds where each run
-// begins and checks every count against the bytes, then the texts are checked and made run by run.
+// hold. A row whose counts are all made of ASCII bytes has its texts checked as one stretch of bytes. A long
+// list is read in runs of rows, up to four runs at once: a first pass finds where each run begins and checks
+// every count against the bytes, then the texts are checked and made run by run.
 
 #include <algorithm>
 #include <atomic>
@@ -39,13 +40,21 @@ class Walk {
     const std::size_t value =
         (std::size_t{at_[0]} << 24) | (std::size_t{at_[1]} << 16) | (std::size_t{at_[2]} << 8) | at_[3];
     if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) overflow();
+    count_bits_ |= at_[0] | at_[1] | at_[2] | at_[3];
     at_ += count_size;
     return value;
   }
   std::string_view text() {
+    const std::string_view out = unchecked_text();
+    if (!is_utf8({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()})) {
+      throw BindingError(BindingError::Case::invalidText);
+    }
+    return out;
+  }
+  // A text whose bytes were checked with others around them.
+  std::string_view unchecked_text() {
     const std::size_t length = count();
     if (left() < length) overflow();
-    if (!is_utf8({at_, length})) throw BindingError(BindingError::Case::invalidText);
     const std::string_view out(reinterpret_cast<const char*>(at_), length);
     at_ += length;
     return out;
@@ -58,15 +67,45 @@ class Walk {
   }
   std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
   const std::uint8_t* at() const { return at_; }
+  // A walk over the bytes not yet read, its counts not yet seen.
+  Walk rest() const { return Walk({at_, left()}); }
+  // Whether a byte of a count read so far has its high bit set.
+  bool counts_past_ascii() const { return (count_bits_ & 0x80) != 0; }
 
  private:
   [[noreturn]] static void overflow() { throw BindingError(BindingError::Case::bufferOverflow); }
 
   const std::uint8_t* at_;
   const std::uint8_t* end_;
+  std::uint8_t count_bits_ = 0;
 };
 
+// Where the row at the walk ends when its texts can be checked all at once, else none. When no byte of the
+// row's counts has its high bit set, every text lies between ASCII bytes or the row's ends, and UTF-8 never
+// uses an ASCII byte inside a sequence: the row's bytes are well-formed exactly when each of its texts is.
+// A count that goes past the bytes gives none too, so that the row's texts are checked in their order before
+// the count is refused.
+const std::uint8_t* end_of_plain_row(const Walk& walk) {
+  Walk ahead = walk.rest();
+  try {
+    ahead.skip_text();
+    for (std::size_t cells = ahead.count(); cells > 0; --cells) ahead.skip_text();
+  } catch (const BindingError&) {
+    return nullptr;
+  }
+  return ahead.counts_past_ascii() ? nullptr : ahead.at();
+}
+
 void read_row(Walk& walk, ListRow& row) {
+  if (const std::uint8_t* end = end_of_plain_row(walk)) {
+    const std::uint8_t* start = walk.at();
+    if (!is_utf8({start, end})) throw BindingError(BindingError::Case::invalidText);
+    row.id = walk.unchecked_text();
+    const std::size_t cells = walk.count();
+    row.cells.reserve(cells);
+    for (std::size_t c = 0; c < cells; ++c) row.cells.emplace_back(walk.unchecked_text());
+    return;
+  }
   row.id = walk.text();
   const std::size_t cells = walk.count();
   row.cells.reserve(std::min(cells, walk.left() / count_size));

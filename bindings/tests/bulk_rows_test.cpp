@@ -150,6 +150,49 @@ TEST(BridgeRows, TextsThatAreNotUtf8AreRefusedAsRowByRow) {
   }
 }
 
+// A row whose counts are ASCII bytes has its texts checked as one stretch; a count with a byte past ASCII
+// could complete or begin a sequence with the bytes of a text, so such a row has each text checked alone.
+// Each row is read as the only one and as the last of a list long enough to be read in runs.
+TEST(BridgeRows, EachTextIsCheckedWhetherItsRowIsCheckedWholeOrTextByText) {
+  const auto plain = CoreRow{"é", {"abc", "xyz"}};
+  // A cell of 195 bytes: its count ends with 0xC3, which a following 0xA9 would make "é".
+  const auto long_cell = CoreRow{"a", {std::string(195, 'x')}};
+  const struct {
+    const char* name;
+    CoreRow row;
+    std::size_t from_end;  // the byte damaged, counted back from the end; 0 for none
+    char byte;
+    bool refused;
+  } faults[] = {
+      {"a plain row", plain, 0, 0, false},
+      {"the lead of the id's é made a stray continuation", plain, 20, '\x80', true},
+      {"a lead byte inside a cell", plain, 9, '\xC3', true},
+      {"a lead byte just before the next cell's count", plain, 8, '\xC3', true},
+      {"a sequence cut short by the end of the bytes", plain, 1, '\xE2', true},
+      {"a long cell", long_cell, 0, 0, false},
+      {"a continuation byte after a count ending in a lead byte", long_cell, 195, '\xA9', true},
+      {"a well-formed sequence after such a count", CoreRow{"a", {"é" + std::string(193, 'x')}}, 0, 0, false},
+  };
+  for (const auto& c : faults) {
+    for (const std::size_t before : {0, 3 * 8'192}) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(before) + " rows");
+      std::vector<CoreRow> rows = varied_rows(before);
+      rows.push_back(c.row);
+      std::string bytes = written_row_by_row(rows);
+      if (c.from_end > 0) bytes[bytes.size() - c.from_end] = c.byte;
+      if (c.refused) {
+        EXPECT_EQ(failure_of(read_in_bulk, bytes), BindingError::Case::invalidText);
+        EXPECT_EQ(failure_of(read_row_by_row, bytes), BindingError::Case::invalidText);
+      } else {
+        BufferReader by_row = reader(bytes), in_bulk = reader(bytes);
+        const auto expected = read_row_by_row(by_row);
+        EXPECT_EQ(expected, as_application_rows(rows));
+        EXPECT_EQ(read_in_bulk(in_bulk), expected);
+      }
+    }
+  }
+}
+
 TEST(BridgeRows, ALongListIsRefusedAsRowByRowWhereverItsFaultLies) {
   const std::string bytes = written_row_by_row(varied_rows(5 * 8'192));
   // A byte of a cell's "é" in the first run and in the last made a stray continuation byte.
