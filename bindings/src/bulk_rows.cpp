@@ -35,7 +35,8 @@ class Walk {
  public:
   explicit Walk(std::span<const std::uint8_t> bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-  std::size_t count() {
+  // Kept inline: the first pass over a long list is little else.
+  [[gnu::always_inline]] std::size_t count() {
     if (left() < count_size) overflow();
     const std::size_t value =
         (std::size_t{at_[0]} << 24) | (std::size_t{at_[1]} << 16) | (std::size_t{at_[2]} << 8) | at_[3];
