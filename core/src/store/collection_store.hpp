@@ -168,6 +168,9 @@ class CollectionStore {
   // before it) entered as they are and the other ids read from the base: the maps are those `read_numbers`
   // reads. Pairs spread too thinly to spare a walk of the numbering leave it to `read_numbers`.
   sqlite::Result<void> read_numbers_knowing(const KnownNumbers& known);
+  // The device ids committed since the last reading, then the maps marked whole as of data version `now`:
+  // how either reading ends once its ids are in.
+  sqlite::Result<void> read_devices_as_of(std::optional<std::int64_t> now);
   // Whether the number maps hold every number as of their last reading.
   bool numbers_whole() const { return numbers_whole_; }
   // Told that a read is about to ask the ids of `count` numbers: maps not whole are read whole when that is

@@ -221,6 +221,10 @@ sqlite::Result<void> CollectionStore::read_numbers() {
   if (auto read = read_rows(db_, "SELECT n, uuid FROM uuid WHERE n > ?", last_uuid_number_, uuids_); !read) {
     return read;
   }
+  return read_devices_as_of(now);
+}
+
+sqlite::Result<void> CollectionStore::read_devices_as_of(std::optional<std::int64_t> now) {
   if (auto read = read_rows(db_, "SELECT n, id FROM device WHERE n > ?", last_device_number_, device_ids_);
       !read) {
     return read;
@@ -290,13 +294,7 @@ sqlite::Result<void> CollectionStore::read_numbers_knowing(const KnownNumbers& k
     return read;
   }
   last_uuid_number_ = std::max(last, numbers.back());
-  if (auto read = read_rows(db_, "SELECT n, id FROM device WHERE n > ?", last_device_number_, device_ids_);
-      !read) {
-    return read;
-  }
-  data_version_ = now;
-  numbers_whole_ = true;
-  return {};
+  return read_devices_as_of(now);
 }
 
 void CollectionStore::forget_numbers() {
