@@ -227,7 +227,7 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(
   const std::vector<std::vector<bool>> kept = kept_in_rows(families, fields);
   const std::size_t slices = (positions.cards.size() + slice_size - 1) / slice_size;
   std::vector<SiteFile> rows_files(slices);
-  const std::function<void(std::size_t)> write_slice = [&](std::size_t slice) {
+  model::for_each_index(slices, [&](std::size_t slice) {
     const std::size_t start = slice * slice_size;
     const std::size_t end = std::min(start + slice_size, positions.cards.size());
     // {"groups":[[group,name,count]…],"rows":[…]}, the groups those met in the slice, each once.
@@ -287,8 +287,7 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(
     rows_files[slice] = named_file("data", "rows-" + std::to_string(index) + "-" + std::to_string(slice),
                                    "js", std::move(bytes));
     if (made) made(rows_files[slice]);
-  };
-  model::for_each_index(slices, write_slice, writing_threads);
+  });
   json::Array rows_paths;
   for (SiteFile& file : rows_files) {
     rows_paths.emplace_back(file.path);

@@ -188,7 +188,7 @@ CardFiles write_card_files(std::span<const content::SiteCard> cards, const FileM
   written.codes.resize(cards.size());
   written.files.resize(2 * static_cast<std::size_t>(written.buckets));
   // Each bucket's files on a thread: a bucket writes only its own cards' codes and entries.
-  const std::function<void(std::size_t)> write_bucket = [&](std::size_t k) {
+  model::for_each_index(written.buckets, [&](std::size_t k) {
     std::vector<std::size_t>& bucket = members[k];
     std::stable_sort(bucket.begin(), bucket.end(),
                      [&](std::size_t a, std::size_t b) { return cards[a].id < cards[b].id; });
@@ -222,8 +222,7 @@ CardFiles write_card_files(std::span<const content::SiteCard> cards, const FileM
       made(written.files[2 * k]);
       made(written.files[2 * k + 1]);
     }
-  };
-  model::for_each_index(written.buckets, write_bucket, writing_threads);
+  });
   return written;
 }
 

@@ -149,10 +149,6 @@ SiteFile named_file(std::string_view folder, std::string_view stem, std::string_
                     std::string bytes);
 // The 32-bit FNV-1a hash of the id's bytes, masked by the bucket count (a power of two).
 std::uint32_t bucket_of(std::string_view id, std::uint32_t buckets);
-// The threads that write the data files at once where the processors allow: the writing of a bucket's or
-// a slice's files, and their sending, is its own.
-constexpr std::size_t writing_threads = 8;
-
 // The cards and search files of every bucket, with the codes of the cards and where each card's texts lie in
 // its cards file, by content position.
 struct CardFiles {
