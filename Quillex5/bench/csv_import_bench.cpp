@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "Quillex5/bench/sheet_import.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
@@ -96,17 +97,8 @@ void import_from_the_window(benchmark::State& state, const Shape& shape) {
   ArchiveFlow& flow = model->part<ArchiveFlow>();
   const quillex::bench::PeakMemory memory;
   for (auto _ : state) {
-    flow.open(file.string(), "csv");
-    scheduler->run_until_idle();
-    if (!flow.preview()) {
-      state.SkipWithError("the file was not previewed");
-      break;
-    }
-    const auto preview = *flow.preview();
-    flow.dismiss_preview();
-    flow.import_preview(preview, false);
-    // The import's own work first, measured before the window opens the new collection.
-    while (scheduler->background_count() > 0) scheduler->run_background();
+    // The import's own work is measured, not the window opening the new collection.
+    if (!quillex::app::bench::import_as_the_sheet_does(state, flow, *scheduler, file.string(), "csv")) break;
     memory.report(state);
     scheduler->run_until_idle();
     if (library->adopted.size() != 1 || flow.notice()) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/bench/sheet_import.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
@@ -68,17 +69,10 @@ void BM_WindowImportsLibrary3(benchmark::State& state) {
   ArchiveFlow& flow = model->part<ArchiveFlow>();
   std::size_t imported = 0;
   for (auto _ : state) {
-    flow.open(store.string(), "deliciouslibrary3");
-    scheduler->run_until_idle();
-    if (!flow.preview()) {
-      state.SkipWithError("the store was not previewed");
+    // The import's own work is measured, not the window opening the new collection.
+    if (!quillex::app::bench::import_as_the_sheet_does(state, flow, *scheduler, store.string(),
+                                                       "deliciouslibrary3"))
       break;
-    }
-    const auto preview = *flow.preview();
-    flow.dismiss_preview();
-    flow.import_preview(preview, false);
-    // The import's own work, measured before the window opens the new collection.
-    while (scheduler->background_count() > 0) scheduler->run_background();
     state.PauseTiming();
     scheduler->run_until_idle();
     if (library->adopted.size() != ++imported || flow.notice()) {

@@ -1,0 +1,31 @@
+#pragma once
+
+// A file imported as the window's import sheet does it: opened, previewed, the preview imported, then the
+// import's own work run to its end, before the window opens the new collection.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "Quillex5/model/exchange/archive_flow.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+
+namespace quillex::app::bench {
+
+// False, the benchmark told why, when the file gave no preview.
+inline bool import_as_the_sheet_does(benchmark::State& state, ArchiveFlow& flow, ManualScheduler& scheduler,
+                                     const std::string& path, const std::string& kind) {
+  flow.open(path, kind);
+  scheduler.run_until_idle();
+  if (!flow.preview()) {
+    state.SkipWithError("the file was not previewed");
+    return false;
+  }
+  const auto preview = *flow.preview();
+  flow.dismiss_preview();
+  flow.import_preview(preview, false);
+  while (scheduler.background_count() > 0) scheduler.run_background();
+  return true;
+}
+
+}  // namespace quillex::app::bench
