@@ -10,8 +10,9 @@
 //   publication->begin(PublishStep::connecting, 0, 0);
 //   auto outcome = transfer(*publication, resend_all);
 //
-// Jobs run on up to `links` links at once, each worker a thread with a link of its own; a transient
-// failure is tried again on a new link after a pause, up to four tries in all.
+// Jobs run on up to `links` links at once, each worker a thread with a link of its own (a lone worker, and
+// the sweep of the temporary names, on the calling thread with the main link); a transient failure is tried
+// again on a new link after a pause, up to four tries in all.
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "images/folder.hpp"
@@ -271,9 +272,33 @@ JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& p
       count = queue.jobs.size();
     }
     if (count == 0) return {{}, std::move(main), {}};
-    const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(count, publication.links));
+    // Sweeping the few temporary names a cut-short replacement can leave is a handful of removals, most of
+    // them of names that are not there: the main link does them alone, without other threads and links
+    // (other connections to a server) made for them.
+    bool sweeps_only;
+    {
+      std::lock_guard held(queue.lock);
+      sweeps_only =
+          std::ranges::all_of(queue.jobs, [](const Job& job) { return job.kind == Job::Kind::sweep; });
+    }
+    const std::size_t workers =
+        sweeps_only ? 1 : std::max<std::size_t>(1, std::min<std::size_t>(count, publication.links));
 
     Round round;
+    // One worker works on this thread: a thread of its own would only be waited for, and waking it took
+    // milliseconds on a busy machine.
+    if (workers == 1) {
+      WorkerEnd end = worker(0, publication, queue, std::move(main), round);
+      main = std::move(end.link);
+      if (!end.result) {
+        publication.signals->settle([] {});
+        std::lock_guard held(queue.lock);
+        std::vector<Job> undone(std::make_move_iterator(queue.jobs.begin()),
+                                std::make_move_iterator(queue.jobs.end()));
+        return {std::unexpected(std::move(end.result.error())), std::move(main), std::move(undone)};
+      }
+      continue;
+    }
     std::mutex ended_lock;
     std::condition_variable woken;
     std::deque<WorkerEnd> ended;

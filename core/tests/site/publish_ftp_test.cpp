@@ -422,6 +422,37 @@ TEST_F(FtpsPublishTest, ToProftpdWhichWantsTheSessionResumed) {
   EXPECT_EQ(server.unresumed(), 0u);
 }
 
+// A first publication on four links signs in once a link: the sweep of the temporary names that ends it
+// takes the main link alone rather than opening others for a few removals.
+TEST_F(FtpsPublishTest, TheSweepOpensNoLinkOfItsOwn) {
+  const fs::path peer = dir / "proftpd";
+  const fs::path root = dir / "home";
+  fs::create_directories(peer);
+  fs::create_directories(root);
+  ASSERT_TRUE(make_certificate(peer));
+  ProFtpd server(peer, root);
+  ASSERT_NE(server.port, 0);
+  make_collection(40, 5);
+  site::settings::SiteSettings settings = site::settings::default_settings("en");
+  settings.server.transfer = SiteTransfer::Ftps;
+  settings.server.host = "127.0.0.1";
+  settings.server.port = server.port;
+  settings.server.user = "site";
+  settings.server.folder = "/";
+  ASSERT_TRUE(site::settings::save_site_settings(site.string(), settings));
+  PublishRequest given = request();
+  given.secret = "secret";
+  auto published =
+      engine::publish_with(given, std::make_shared<CertificateTrustingObserver>(), nullptr, 4, 10ms);
+  ASSERT_TRUE(published) << published.error().value.index();
+  EXPECT_GT(published->sent_files, 4u);
+  EXPECT_LE(server.sign_ins(), 4u);
+  for (const std::string name : {"index.html", "quillex-site.js", "quillex-site.json"}) {
+    EXPECT_TRUE(fs::exists(root / name)) << name;
+    EXPECT_FALSE(fs::exists(root / link::beside(name, link::partial_suffix))) << name;
+  }
+}
+
 site::settings::SiteSettings server_settings(std::uint16_t port, std::string folder) {
   site::settings::SiteSettings settings = site::settings::default_settings("en");
   settings.destination = site::settings::SiteDestination::Server;
