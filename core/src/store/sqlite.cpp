@@ -393,17 +393,27 @@ Result<void> Database::each_row_view(std::string_view sql, std::span<const Value
   }
 }
 
+// The walks call these for every cell of millions of rows: each `sqlite3_column_*` call looks the column up
+// and settles the statement's error state again, where one lookup of the cell serves its kind and its
+// contents. The cell is only read on the connection's own thread, while the row stands.
 std::optional<std::int64_t> RowView::integer(int column) const {
-  if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) return std::nullopt;
-  return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
+  sqlite3_value* cell = sqlite3_column_value(statement_, column);
+  if (sqlite3_value_type(cell) != SQLITE_INTEGER) return std::nullopt;
+  return static_cast<std::int64_t>(sqlite3_value_int64(cell));
 }
 
 std::optional<std::string_view> RowView::text(int column) const {
-  if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return std::nullopt;
-  auto bytes = text_bytes(statement_, column);
-  if (!bytes) out_of_memory_ = true;
-  if (!bytes || !valid_utf8(*bytes)) return std::nullopt;
-  return *bytes;
+  sqlite3_value* cell = sqlite3_column_value(statement_, column);
+  if (sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
+  const auto* bytes = sqlite3_value_text(cell);
+  const auto size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
+  if (bytes == nullptr && size != 0) {
+    out_of_memory_ = true;
+    return std::nullopt;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  if (!valid_utf8(text)) return std::nullopt;
+  return text;
 }
 
 Result<Value> RowView::value(int column) const {
@@ -415,8 +425,9 @@ Result<Value> RowView::value(int column) const {
 int RowView::size() const { return sqlite3_column_count(statement_); }
 
 std::optional<double> RowView::real(int column) const {
-  if (sqlite3_column_type(statement_, column) != SQLITE_FLOAT) return std::nullopt;
-  return sqlite3_column_double(statement_, column);
+  sqlite3_value* cell = sqlite3_column_value(statement_, column);
+  if (sqlite3_value_type(cell) != SQLITE_FLOAT) return std::nullopt;
+  return sqlite3_value_double(cell);
 }
 
 std::optional<std::string_view> RowView::stored_text(int column) const {
