@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <unordered_map>
 
@@ -142,6 +143,30 @@ struct RankKey {
       kind = 3;
       bytes.assign(blob->begin(), blob->end());
     }
+  }
+  RankKey() = default;
+  // The same key read in place from the row's column, without making the cell first: a walk reads a rank
+  // for each of its elements.
+  static Result<RankKey> of(const store::sqlite::RowView& row, int column) {
+    RankKey key;
+    if (auto i = row.integer(column)) {
+      key.kind = 1;
+      key.number = static_cast<double>(*i);
+    } else if (auto n = row.real(column)) {
+      // An infinity reads as no rank, as a cell made of it holds none.
+      if (std::isfinite(*n)) {
+        key.kind = 1;
+        key.number = *n;
+      }
+    } else if (auto text = row.stored_text(column)) {
+      key.kind = 2;
+      key.bytes = *text;
+    } else {
+      auto cell = row.value(column);
+      if (!cell) return std::unexpected(std::move(cell.error()));
+      return RankKey(*cell);
+    }
+    return key;
   }
   auto operator<=>(const RankKey&) const = default;
 };
@@ -433,6 +458,10 @@ struct ColumnPlan {
   bool walk_items = false;
   // The shown fields of values in the order their reads start, most rows first once they are counted.
   std::vector<std::int64_t> value_order;
+  // The bytes of each shown field's values over the family's numbers, guessed from a sample when the reads
+  // are settled: a read of one field's values takes room for them at once rather than copying its text each
+  // time it outgrows it.
+  std::unordered_map<std::int64_t, std::size_t> value_bytes;
 };
 
 ColumnPlan plan_columns(store::CollectionStore& store, std::span<const Field* const> columns) {
@@ -459,6 +488,8 @@ struct SampledRows {
   std::int64_t shown = 0;
   std::int64_t cards = 0;
   std::unordered_map<std::int64_t, std::int64_t> by_field;  // of the shown fields
+  // The bytes of the shown fields' cells, when the statement gives them in a third column.
+  std::unordered_map<std::int64_t, std::int64_t> bytes_by_field;
 };
 
 Result<SampledRows> sampled_rows(store::sqlite::Database& db, std::string_view sql,
@@ -478,6 +509,7 @@ Result<SampledRows> sampled_rows(store::sqlite::Database& db, std::string_view s
           if (auto field = row.integer(0); field && shown.contains(*field)) {
             sampled.shown += count;
             sampled.by_field[*field] += count;
+            if (row.size() > 2) sampled.bytes_by_field[*field] += row.integer(2).value_or(0);
           }
           return {};
         });
@@ -503,9 +535,11 @@ Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, s
                           ColumnPlan& plan) {
   constexpr std::int64_t covered_value = 5, uncovered_value = 40, walked = 4, card_seek = 16;
   if (!plan.shown.values.empty()) {
-    auto values =
-        sampled_rows(db, "SELECT field, count(*) FROM val WHERE card BETWEEN ? AND ? GROUP BY field", range,
-                     plan.shown.values);
+    auto values = sampled_rows(
+        db,
+        "SELECT field, count(*), sum(length(CAST(v AS BLOB))) FROM val WHERE card BETWEEN ? AND ? "
+        "GROUP BY field",
+        range, plan.shown.values);
     if (!values) return std::unexpected(std::move(values.error()));
     auto covered = field_cells_covered(db);
     if (!covered) return std::unexpected(std::move(covered.error()));
@@ -513,6 +547,16 @@ Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, s
     std::stable_sort(plan.value_order.begin(), plan.value_order.end(), [&](std::int64_t a, std::int64_t b) {
       return values->by_field[a] > values->by_field[b];
     });
+    // A guess too large costs nothing but address space: the pages of room never written are never given.
+    const auto span = static_cast<std::uint64_t>(range.second) - static_cast<std::uint64_t>(range.first) + 1;
+    constexpr std::uint64_t most_guessed = std::uint64_t{1} << 30;
+    for (const auto& [field, bytes] : values->bytes_by_field) {
+      if (values->cards <= 0 || bytes <= 0) continue;
+      // A ninth more than the sample's share, for the spread between stretches of cards.
+      const std::uint64_t guess =
+          static_cast<std::uint64_t>(bytes) * span / static_cast<std::uint64_t>(values->cards) / 8 * 9 + 4096;
+      plan.value_bytes[field] = static_cast<std::size_t>(std::min(guess, most_guessed));
+    }
   }
   if (!plan.shown.items.empty()) {
     auto items =
@@ -689,9 +733,9 @@ Result<bool> each_element_group(store::sqlite::Database& db, std::string_view sq
     // The text is made only for an element that is taken.
     auto text = row.text(2);
     if (!text) return {};
-    auto rank = row.value(3);
+    auto rank = RankKey::of(row, 3);
     if (!rank) return std::unexpected(std::move(rank.error()));
-    group.push_back(Element{RankKey(*rank), texts.size(), text->size()});
+    group.push_back(Element{std::move(*rank), texts.size(), text->size()});
     texts += *text;
     return {};
   });
@@ -815,7 +859,10 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
   } else {
     // One field a read: its columns are found once rather than at each row, and its number is not read back.
     for (const std::int64_t n : plan.value_order) {
-      reads.push_back([put_cells, &positions = shown.values.at(n), n, into = cells.new_text()](Database& db) {
+      const std::uint32_t into = cells.new_text();
+      if (const auto guessed = plan.value_bytes.find(n); guessed != plan.value_bytes.end())
+        cells.text(into).reserve(guessed->second);
+      reads.push_back([put_cells, &positions = shown.values.at(n), n, into](Database& db) {
         return db.each_row_view("SELECT card, v, j FROM val WHERE field = ?", {n},
                                 [&](const RowView& row) { return put_cells(row, positions, 1, into); });
       });

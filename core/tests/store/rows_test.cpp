@@ -402,6 +402,15 @@ TEST_F(CardRows, EachWayOfReadingTheCellsGivesTheSameRows) {
   ASSERT_TRUE(lines.write(store()));
 
   const Field title = field("title"), tags = field("tags"), genres = field("genres"), site = field("site");
+  // Ranks of each kind a base may hold besides numbers and none (texts, bytes, an infinity), mixed within
+  // the cards of two tags: a walk reads them from the row in place, the whole reading of a field from cells.
+  const auto tags_number = store().known_number(tags.id);
+  ASSERT_TRUE(tags_number);
+  ASSERT_TRUE(store().db().execute(
+      "UPDATE item SET rank = CASE (card + unicode(substr(fp, 2))) % 5 WHEN 0 THEN 'r' || (card % 3) "
+      "WHEN 1 THEN CAST('b' || (card % 2) AS BLOB) WHEN 2 THEN 9e999 WHEN 3 THEN NULL ELSE rank END "
+      "WHERE field = " +
+      std::to_string(*tags_number)));
   std::vector<Field> extras;
   for (int f = 0; f < 12; ++f) extras.push_back(field("extra" + std::to_string(f)));
   std::vector<const Field*> all{&title, &tags, &genres, &site};
@@ -430,6 +439,21 @@ TEST_F(CardRows, EachWayOfReadingTheCellsGivesTheSameRows) {
     ASSERT_EQ(read[0].size(), 302u);
     EXPECT_EQ(read[1], read[0]) << one.columns.size();
     EXPECT_EQ(read[2], read[0]) << one.columns.size();
+  }
+  auto ranked = elements_by_card(store(), *tags_number, false);
+  ASSERT_TRUE(ranked);
+  std::map<std::string, std::string, std::less<>> joined;
+  for (const CardElement& element : *ranked) {
+    std::string& cell = joined[std::string(store().uuid(element.card).value_or(""))];
+    cell += cell.empty() ? element.text : ", " + element.text;
+  }
+  for (CellReads way : {CellReads::Walks, CellReads::ByField}) {
+    RowOptions options;
+    options.cell_reads = way;
+    for (const auto& [id, cells] : asked("F", {&tags}, options)) {
+      ASSERT_EQ(cells.size(), 1u);
+      EXPECT_EQ(cells[0], joined[id]) << id;
+    }
   }
   // The texts a card is grouped by, through the key of each card, are its elements through the index.
   auto texts = field_texts(store(), "F", genres, false);
