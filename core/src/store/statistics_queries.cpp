@@ -261,8 +261,11 @@ struct FactsRead {
 // A value is converted once however many cards hold it: the slot of each distinct value, numbers by their
 // bits, texts and JSON texts by their bytes.
 sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& positions,
-                                      std::string_view condition, FactsRead& read) {
+                                      std::string_view condition, std::size_t cards, FactsRead& read) {
   const bool json = stored_as_json(read.type);
+  // A card holds one value of a field: room for every card at once spares the copies of a growing array
+  // and the fresh pages each copy touches.
+  read.held.reserve(cards);
   std::unordered_map<std::uint64_t, std::uint32_t> numbers;
   platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> texts;
   platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> json_texts;
@@ -271,6 +274,7 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
   // here since a row's text lasts until the next step.
   StoredValue::Kind last_kind = StoredValue::Kind::null;
   std::string last_text;
+  std::uint64_t last_bits = 0;
   std::uint32_t last_slot = 0;
   std::string sql = "SELECT card, v, j FROM val WHERE field = ?";
   sql += condition;
@@ -291,9 +295,15 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
         slot = *null;
         break;
       case StoredValue::Kind::number: {
-        auto [at, added] = numbers.try_emplace(std::bit_cast<std::uint64_t>(value.number), 0);
+        const auto bits = std::bit_cast<std::uint64_t>(value.number);
+        if (last_kind == StoredValue::Kind::number && bits == last_bits) {
+          slot = last_slot;
+          break;
+        }
+        auto [at, added] = numbers.try_emplace(bits, 0);
         if (added) at->second = made();
         slot = at->second;
+        last_bits = bits;
         break;
       }
       case StoredValue::Kind::text:
@@ -312,9 +322,9 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
     }
     if (value.kind == StoredValue::Kind::text || value.kind == StoredValue::Kind::json) {
       if (last_kind != value.kind || slot != last_slot) last_text.assign(value.text);
-      last_kind = value.kind;
-      last_slot = slot;
     }
+    last_kind = value.kind;
+    last_slot = slot;
     // In a table of positions the card's number stands for its position until the walk has ended.
     read.held.emplace_back(
         positions.dense() ? static_cast<std::uint32_t>(*card) : positions.position_of(*card), slot);
@@ -336,6 +346,8 @@ sqlite::Result<void> read_element_facts(sqlite::Database& db, const Positions& p
   // (position, text number), in the order of the rows; the positions of rows without a text apart. In a
   // table of positions, the card's number stands for its position until the walk has ended.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
+  // A card holding a field of elements holds one at least: the first room made for the cards.
+  rows.reserve(cards);
   std::vector<std::uint32_t> untexted;
   // The index walked gives equal texts one after the other: most rows hold the text of the row before.
   std::uint32_t last = 0;
@@ -392,6 +404,7 @@ sqlite::Result<void> read_element_facts(sqlite::Database& db, const Positions& p
   std::vector<Facts::Text> counted(counts_texts ? texts.size() : 0, Facts::kNone);
   for (std::size_t k = 0; k < texts.size() && counts_texts; ++k) counted[k] = read.cells.counted(texts[k]);
   std::vector<Facts::Text> card_texts;
+  read.held.reserve(read.holding);
   for (std::size_t position = 0; position < cards; ++position) {
     const std::span<const std::uint32_t> held(by_card.data() + starts[position],
                                               starts[position + 1] - starts[position]);
@@ -516,7 +529,7 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
         if (read.type.holds_items() != items) continue;
         all.emplace_back([&, items](sqlite::Database& db) {
           auto done = items ? read_element_facts(db, positions, condition, n, read)
-                            : read_value_facts(db, positions, condition, read);
+                            : read_value_facts(db, positions, condition, n, read);
           if (!done) measure_failed = true;
           if (measures_left.fetch_sub(1) == 1 && !measure_failed) finish();
           return done;
