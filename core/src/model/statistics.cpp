@@ -137,13 +137,14 @@ StatisticsReport report(const Facts& facts, std::span<const std::string> cards, 
     if (covered[day] < 0) covered[day] = now.covers(period, facts.text(day)) ? 1 : 0;
     return covered[day] == 1;
   };
+  shared.owned.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!covers(facts.day[i])) continue;
     ++out.count;
     if (facts.wish[i]) {
       ++out.wished;
     } else {
-      shared.owned.push_back(i);
+      shared.owned.push_back(static_cast<std::uint32_t>(i));
     }
   }
   out.owned = static_cast<std::int64_t>(shared.owned.size());

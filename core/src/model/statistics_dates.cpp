@@ -33,7 +33,7 @@ std::optional<std::int64_t> month_of(std::string_view day) {
 // The owned cards with a day, in the order of `platform_text::less` of their days (their canonical forms
 // byte by byte), cards of equal forms in position order. Each day is put in order once, however many cards
 // hold it.
-std::vector<std::size_t> dated_in_order(const Shared& shared) {
+CardPositions dated_in_order(const Shared& shared) {
   const Facts& facts = shared.facts;
   std::vector<Text> days;
   std::vector<std::uint32_t> place(facts.text_count(), kNone);
@@ -63,14 +63,14 @@ std::vector<std::size_t> dated_in_order(const Shared& shared) {
     if (facts.day[i] != kNone) ++starts[rank[place[facts.day[i]]] + 1];
   }
   for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
-  std::vector<std::size_t> dated(starts.empty() ? 0 : starts.back());
-  for (std::size_t i : shared.owned) {
+  CardPositions dated(starts.empty() ? 0 : starts.back());
+  for (const std::uint32_t i : shared.owned) {
     if (facts.day[i] != kNone) dated[starts[rank[place[facts.day[i]]]]++] = i;
   }
   return dated;
 }
 
-void add_curve(const std::vector<std::size_t>& dated, const Shared& shared, StatisticsReport& report) {
+void add_curve(const CardPositions& dated, const Shared& shared, StatisticsReport& report) {
   const Facts& facts = shared.facts;
   const std::string_view first = facts.text(facts.day[dated.front()]);
   const std::string_view final = facts.text(facts.day[dated.back()]);
@@ -118,7 +118,7 @@ void add_curve(const std::vector<std::size_t>& dated, const Shared& shared, Stat
 
 void add_dates(const Shared& shared, StatisticsReport& report) {
   const Facts& facts = shared.facts;
-  const std::vector<std::size_t> dated = dated_in_order(shared);
+  const CardPositions dated = dated_in_order(shared);
   if (dated.empty()) return;
 
   std::map<std::string, MonthTotals, std::less<>> months;

@@ -22,23 +22,18 @@ constexpr std::int64_t kHighestNumbered = 500;
 
 // A series or bar holds the positions of its cards, kept only for those the report keeps, of the thousands
 // that may open.
+// Their positions are gathered as the report keeps them, to be moved into it: a copy of each kept list, and
+// twice the room for all, cost fresh pages by the thousand at 300,000 cards.
 struct SeriesTotals {
   std::string name;
-  std::vector<std::size_t> positions;
+  CardPositions positions;
   std::vector<std::int64_t> numbers;
 };
 
 struct Bar {
   std::string label;
-  std::vector<std::size_t> positions;
+  CardPositions positions;
 };
-
-CardPositions kept(const std::vector<std::size_t>& positions) {
-  CardPositions out;
-  out.reserve(positions.size());
-  for (std::size_t i : positions) out.push_back(static_cast<std::uint32_t>(i));
-  return out;
-}
 
 // Sorts by count, most first, then by the sort keys of the names and their bytes; stable.
 template <class T, class CountOf, class NameOf>
@@ -85,7 +80,7 @@ std::vector<Bar> bars(const Shared& shared, const Facts::Texts& held) {
       }
       if (std::ranges::find(of_the_card, bar) != of_the_card.end()) continue;
       of_the_card.push_back(bar);
-      out[bar].positions.push_back(i);
+      out[bar].positions.push_back(static_cast<std::uint32_t>(i));
     }
   }
   most_first(
@@ -101,7 +96,7 @@ std::vector<StatisticsCount> counts(std::vector<Bar>&& bars, std::size_t most) {
   for (std::size_t b = 0; b < bars.size() && b < most; ++b) {
     out.push_back(StatisticsCount{std::move(bars[b].label),
                                   static_cast<std::int64_t>(bars[b].positions.size()),
-                                  kept(bars[b].positions)});
+                                  std::move(bars[b].positions)});
   }
   return out;
 }
@@ -128,12 +123,12 @@ void add_series(const Shared& shared, StatisticsReport& report) {
       }
     }
     SeriesTotals& series = found[series_of_name[name]];
-    series.positions.push_back(i);
+    series.positions.push_back(static_cast<std::uint32_t>(i));
     if (const auto& place = facts.place[i]) series.numbers.push_back(*place);
   }
 
   // Each series with the positions of its cards.
-  std::vector<std::pair<StatisticsSeries, std::vector<std::size_t>>> all;
+  std::vector<std::pair<StatisticsSeries, CardPositions>> all;
   all.reserve(found.size());
   for (SeriesTotals& totals : found) {
     StatisticsSeries series;
@@ -162,7 +157,7 @@ void add_series(const Shared& shared, StatisticsReport& report) {
       [](const auto& s) -> std::string_view { return s.first.name; });
   if (all.size() > kMostSeries) all.resize(kMostSeries);
   for (auto& [series, positions] : all) {
-    series.cards = kept(positions);
+    series.cards = std::move(positions);
     report.series.push_back(std::move(series));
   }
 }

@@ -17,7 +17,7 @@ struct Shared {
   const Facts& facts;
   std::span<const std::string> cards;
   // The owned cards of the period, in position order.
-  std::vector<std::size_t> owned;
+  CardPositions owned;
   // 0 when today has no year.
   std::int64_t year_of_today = 0;
 };
