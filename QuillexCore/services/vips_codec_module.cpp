@@ -32,6 +32,9 @@ constexpr const char* load_options = "fail_on=error";
 
 using Image = VipsImageRef;
 
+// Up to this many pixels out, an image is reduced by one of libvips' workers.
+constexpr std::uint64_t one_worker_pixels = 1024 * 1024;
+
 // The result of a vips operation into `out`, or nothing (and the error buffer cleared) when it failed.
 template <class Operation>
 Image run(Operation&& operation) {
@@ -141,6 +144,15 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, do
   if (!image) return std::nullopt;
   image = flat_srgb(std::move(image));
   if (!image) return std::nullopt;
+
+  // A small image is a few strips of pixels: a pool of workers as wide as the machine would spend more in
+  // being woken and in making and freeing buffers of their own than in the pixels, and every freed page
+  // costs each processor the program runs on a flush of its address space. Callers that reduce many images
+  // run them side by side already; a large photo still takes every processor.
+  if (static_cast<std::uint64_t>(vips_image_get_width(image.get())) *
+          static_cast<std::uint64_t>(vips_image_get_height(image.get())) <=
+      one_worker_pixels)
+    vips_image_set_int(image.get(), VIPS_META_CONCURRENCY, 1);
 
   const int q = std::clamp(static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)), 1, 100);
   void* encoded = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include <string>
 #include <thread>
@@ -160,6 +161,50 @@ TEST(VipsImageCodec, RefusesImagesOfMorePixelsThanItsLimitAndSaysSo) {
   EXPECT_FALSE(codec.too_large(testing::png_header_only(1, 4'000'000'000u)));
   EXPECT_FALSE(codec.too_large(std::string(100, 'x')));
   EXPECT_FALSE(codec.too_large(""));
+}
+
+// The same reduction by libvips with a pool of workers as wide as it likes, as the codec makes it of an
+// untagged sRGB JPEG: small images are reduced on one worker, and must come out as they did on many.
+std::string reduced_by_many_workers(const std::string& data, int side, int quality) {
+  const int before = vips_concurrency_get();
+  vips_concurrency_set(8);
+  VipsImage* image = nullptr;
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  std::string bytes;
+  if (vips_thumbnail_buffer(const_cast<char*>(data.data()), data.size(), &image, side, "height", side, "size",
+                            VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr) == 0 &&
+      vips_jpegsave_buffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr) == 0) {
+    bytes.assign(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+  }
+  if (image != nullptr) g_object_unref(image);
+  vips_concurrency_set(before);
+  return bytes;
+}
+
+TEST(VipsImageCodec, GivesTheBytesOfAReductionOnManyWorkers) {
+  struct Case {
+    const char* what;
+    std::string data;
+    std::uint32_t side;
+  };
+  const std::string cover = testing::photo_jpeg(240, 320, 85);
+  const Case cases[] = {
+      {"a cover kept at its size", cover, 2048},
+      {"a cover reduced", cover, 256},
+      {"an image turned upright", testing::halves_jpeg(320, 240, 6), 256},
+      {"an image of as many pixels as one worker takes", testing::photo_jpeg(1024, 1024), 2048},
+      {"a larger image, reduced on many", testing::photo_jpeg(1600, 1200), 1024},
+  };
+  VipsImageCodec codec;
+  for (const Case& c : cases) {
+    auto bytes = codec.reduced(c.data, c.side, 0.8);
+    ASSERT_TRUE(bytes) << c.what;
+    const std::string many = reduced_by_many_workers(c.data, static_cast<int>(c.side), 80);
+    ASSERT_FALSE(many.empty()) << c.what;
+    EXPECT_TRUE(*bytes == many) << c.what;
+  }
 }
 
 TEST(VipsImageCodec, ReadsHeic) {
