@@ -1,6 +1,9 @@
 #include "base/multi_edit.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
@@ -110,6 +113,25 @@ Result<LineState> edit_lines(CollectionStore& store, const MultiEdit& edit,
   return store.lines_of_common(edit, *common, cards, at, by);
 }
 
+namespace {
+
+// The cards in the order of their numbers, those the base does not number last as given. The tables are kept
+// in the order of the card numbers, so an edit of cards in that order reads and writes each page once, in
+// turn; in the order of their ids (a window's choice) it goes back and forth over all of them.
+std::vector<std::string> in_number_order(const CollectionStore& store, std::span<const std::string> cards) {
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    order.emplace_back(store.known_number(cards[i]).value_or(std::numeric_limits<std::int64_t>::max()), i);
+  std::ranges::stable_sort(order, {}, &std::pair<std::int64_t, std::size_t>::first);
+  std::vector<std::string> sorted;
+  sorted.reserve(cards.size());
+  for (const auto& [number, i] : order) sorted.push_back(cards[i]);
+  return sorted;
+}
+
+}  // namespace
+
 std::expected<writes::Undoable, BaseProblem> edit_cards(CollectionStore& store, const MultiEdit& edit,
                                                         std::span<const std::string> cards,
                                                         std::string_view at, std::string_view by) {
@@ -118,7 +140,7 @@ std::expected<writes::Undoable, BaseProblem> edit_cards(CollectionStore& store, 
   auto step = store.transact(
       store::WriteMode::undoable(at, by),
       [&](CollectionStore& s) -> Result<const LineState*> {
-        auto lines = edit_lines(s, edit, cards, at, by);
+        auto lines = edit_lines(s, edit, in_number_order(s, cards), at, by);
         if (!lines) return std::unexpected(std::move(lines.error()));
         return &change.emplace(std::move(*lines));
       },

@@ -241,6 +241,35 @@ TEST_F(MultiEditTest, AnEditAcrossFamiliesIsOneStepThatUndoReverses) {
   EXPECT_EQ(unmarked(*restored), before);
 }
 
+// The edit goes through the cards in the order of their numbers, whatever order they come in: given in
+// another order, with a card twice, it writes the same lines and undoes the same way.
+TEST_F(MultiEditTest, CardsGivenInAnyOrderMakeTheSameEdit) {
+  Collection c;
+  for (const char* card : {"e", "b", "d", "a", "c"}) c.card(card, "fa").value(card, "f", card);
+  c.value("b", "g", 1).value("d", "g", 2).item("a", "t", "x", 4).item("d", "t", "y", 1);
+  seed(c);
+  CollectionStore other = testing::open_store((dir_ / "other.quillex").string());
+  ASSERT_TRUE(other.in_one_transaction([&](CollectionStore& s) { return s.put(c.lines); }));
+
+  const auto edit = base::model::parse_edit(
+      R"({"values": {"f": "Same", "g": null}, "added": {"t": ["x", "z"]}, "removed": {"t": ["y"]}})");
+  ASSERT_TRUE(edit);
+  const auto outcome = [&](CollectionStore& on, std::vector<std::string> cards) {
+    auto edited = base::model::edit_cards(on, *edit, cards, edited_at, "mac");
+    EXPECT_TRUE(edited) << edited.error().display();
+    const auto* step = edited ? std::get_if<UndoStep>(&*edited) : nullptr;
+    if (!step) return std::string("(no step)");
+    std::vector<std::string> absent = step->absent.members();
+    std::ranges::sort(absent);
+    std::string out = unmarked(step->before);
+    for (const auto& key : absent) out += " " + key;
+    auto all = on.all_lines();
+    EXPECT_TRUE(all) << all.error().message;
+    return out + " " + (all ? unmarked(*all) : std::string());
+  };
+  EXPECT_EQ(outcome(store(), {"e", "b", "d", "a", "c"}), outcome(other, {"c", "a", "d", "c", "b", "e"}));
+}
+
 TEST_F(MultiEditTest, AnEditOfOneFamilyUsesItsOwnFieldsAndAnEmptyEditWritesNothing) {
   seed(two_families());
   const std::string before = base_text();
