@@ -363,6 +363,14 @@ class CertificateTrustingObserver : public Observer {
 // publication sends nothing.
 class FtpsPublishTest : public PublishTest {
  protected:
+  // The folder of a proftpd peer serving `root`, both made, with the peer's certificate.
+  fs::path proftpd_folder(const fs::path& root) {
+    const fs::path peer = dir / "proftpd";
+    fs::create_directories(peer);
+    fs::create_directories(root);
+    EXPECT_TRUE(make_certificate(peer));
+    return peer;
+  }
   // `sign_ins`, when the server counts them, gives how many control connections signed in so far.
   void publish_twice(std::uint16_t port, const fs::path& root,
                      std::function<std::size_t()> sign_ins = nullptr) {
@@ -412,12 +420,8 @@ TEST_F(FtpsPublishTest, ToPyftpdlib) {
 }
 
 TEST_F(FtpsPublishTest, ToProftpdWhichWantsTheSessionResumed) {
-  const fs::path peer = dir / "proftpd";
   const fs::path root = dir / "home";
-  fs::create_directories(peer);
-  fs::create_directories(root);
-  ASSERT_TRUE(make_certificate(peer));
-  ProFtpd server(peer, root);
+  ProFtpd server(proftpd_folder(root), root);
   publish_twice(server.port, root, [&server] { return server.sign_ins(); });
   EXPECT_EQ(server.unresumed(), 0u);
 }
@@ -425,12 +429,8 @@ TEST_F(FtpsPublishTest, ToProftpdWhichWantsTheSessionResumed) {
 // A first publication on four links signs in once a link: the sweep of the temporary names that ends it
 // takes the main link alone rather than opening others for a few removals.
 TEST_F(FtpsPublishTest, TheSweepOpensNoLinkOfItsOwn) {
-  const fs::path peer = dir / "proftpd";
   const fs::path root = dir / "home";
-  fs::create_directories(peer);
-  fs::create_directories(root);
-  ASSERT_TRUE(make_certificate(peer));
-  ProFtpd server(peer, root);
+  ProFtpd server(proftpd_folder(root), root);
   ASSERT_NE(server.port, 0);
   make_collection(40, 5);
   site::settings::SiteSettings settings = site::settings::default_settings("en");
