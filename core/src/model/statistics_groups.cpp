@@ -20,10 +20,9 @@ using Text = Facts::Text;
 // Numbers above this are no place in a series: the series counts as not numbered.
 constexpr std::int64_t kHighestNumbered = 500;
 
-// A series or bar holds the positions of its cards, kept only for those the report keeps, of the thousands
-// that may open.
-// Their positions are gathered as the report keeps them, to be moved into it: a copy of each kept list, and
-// twice the room for all, cost fresh pages by the thousand at 300,000 cards.
+// A series or bar holds the positions of its cards, in the form the report keeps them, so that the few it
+// keeps of the thousands that may open are moved into it: a copy of each, at twice the room, cost fresh pages
+// by the thousand at 300,000 cards.
 struct SeriesTotals {
   std::string name;
   CardPositions positions;

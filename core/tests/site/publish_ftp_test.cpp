@@ -363,6 +363,21 @@ class CertificateTrustingObserver : public Observer {
 // publication sends nothing.
 class FtpsPublishTest : public PublishTest {
  protected:
+  // The request of a publication of a collection of 40 cards to the FTPS server on `port`, its settings
+  // saved.
+  PublishRequest ftps_request(std::uint16_t port) {
+    make_collection(40, 5);
+    site::settings::SiteSettings settings = site::settings::default_settings("en");
+    settings.server.transfer = SiteTransfer::Ftps;
+    settings.server.host = "127.0.0.1";
+    settings.server.port = port;
+    settings.server.user = "site";
+    settings.server.folder = "/";
+    EXPECT_TRUE(site::settings::save_site_settings(site.string(), settings));
+    PublishRequest given = request();
+    given.secret = "secret";
+    return given;
+  }
   // The folder of a proftpd peer serving `root`, both made, with the peer's certificate.
   fs::path proftpd_folder(const fs::path& root) {
     const fs::path peer = dir / "proftpd";
@@ -375,16 +390,7 @@ class FtpsPublishTest : public PublishTest {
   void publish_twice(std::uint16_t port, const fs::path& root,
                      std::function<std::size_t()> sign_ins = nullptr) {
     ASSERT_NE(port, 0);
-    make_collection(40, 5);
-    site::settings::SiteSettings settings = site::settings::default_settings("en");
-    settings.server.transfer = SiteTransfer::Ftps;
-    settings.server.host = "127.0.0.1";
-    settings.server.port = port;
-    settings.server.user = "site";
-    settings.server.folder = "/";
-    ASSERT_TRUE(site::settings::save_site_settings(site.string(), settings));
-    PublishRequest given = request();
-    given.secret = "secret";
+    const PublishRequest given = ftps_request(port);
 
     auto observer = std::make_shared<CertificateTrustingObserver>();
     auto first = engine::publish_with(given, observer, nullptr, 4, 10ms);
@@ -432,16 +438,7 @@ TEST_F(FtpsPublishTest, TheSweepOpensNoLinkOfItsOwn) {
   const fs::path root = dir / "home";
   ProFtpd server(proftpd_folder(root), root);
   ASSERT_NE(server.port, 0);
-  make_collection(40, 5);
-  site::settings::SiteSettings settings = site::settings::default_settings("en");
-  settings.server.transfer = SiteTransfer::Ftps;
-  settings.server.host = "127.0.0.1";
-  settings.server.port = server.port;
-  settings.server.user = "site";
-  settings.server.folder = "/";
-  ASSERT_TRUE(site::settings::save_site_settings(site.string(), settings));
-  PublishRequest given = request();
-  given.secret = "secret";
+  const PublishRequest given = ftps_request(server.port);
   auto published =
       engine::publish_with(given, std::make_shared<CertificateTrustingObserver>(), nullptr, 4, 10ms);
   ASSERT_TRUE(published) << published.error().value.index();
