@@ -117,8 +117,18 @@ struct Rank {
   std::string bytes;
 
   static Rank of(const RowView& row, int column) {
-    if (const auto real = row.real(column)) return {1, *real, {}};
-    if (const auto integer = row.integer(column)) return {1, static_cast<double>(*integer), {}};
+    const RowView::Cell looked = row.cell(column);
+    switch (looked.kind) {
+      case RowView::Cell::Kind::integer:
+        return {1, static_cast<double>(looked.integer), {}};
+      case RowView::Cell::Kind::real:
+        return {1, looked.real, {}};
+      case RowView::Cell::Kind::text:
+        return {2, 0, std::string(looked.text)};
+      case RowView::Cell::Kind::other:
+        break;
+    }
+    // Unreadable texts and blobs, by their bytes.
     auto cell = row.value(column);
     if (!cell) return {};
     if (const std::string* text = std::get_if<std::string>(&*cell)) return {2, 0, *text};

@@ -222,10 +222,18 @@ json::Value value_of(const sqlite::RowView& row, int value, int j) {
 }
 
 StoredValue StoredValue::of(const sqlite::RowView& row, int value, int j) {
-  if (auto n = row.integer(value)) return {Kind::number, static_cast<double>(*n), {}};
-  if (auto real = row.real(value))
-    return std::isfinite(*real) ? StoredValue{Kind::number, *real, {}} : StoredValue{};
-  if (auto text = row.text(value)) return {row.integer(j) == 1 ? Kind::json : Kind::text, 0, *text};
+  using Cell = sqlite::RowView::Cell;
+  const Cell cell = row.cell(value);
+  switch (cell.kind) {
+    case Cell::Kind::integer:
+      return {Kind::number, static_cast<double>(cell.integer), {}};
+    case Cell::Kind::real:
+      return std::isfinite(cell.real) ? StoredValue{Kind::number, cell.real, {}} : StoredValue{};
+    case Cell::Kind::text:
+      return {row.integer(j) == 1 ? Kind::json : Kind::text, 0, cell.text};
+    case Cell::Kind::other:
+      break;
+  }
   return {};
 }
 

@@ -405,6 +405,10 @@ std::optional<std::int64_t> RowView::integer(int column) const {
 std::optional<std::string_view> RowView::text(int column) const {
   sqlite3_value* cell = sqlite3_column_value(statement_, column);
   if (sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
+  return text_of(cell);
+}
+
+std::optional<std::string_view> RowView::text_of(sqlite3_value* cell) const {
   const auto* bytes = sqlite3_value_text(cell);
   const auto size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
   if (bytes == nullptr && size != 0) {
@@ -420,6 +424,22 @@ Result<Value> RowView::value(int column) const {
   Value cell;
   if (auto read = read_cell(statement_, column, cell); !read) return std::unexpected(std::move(read.error()));
   return cell;
+}
+
+RowView::Cell RowView::cell(int column) const {
+  sqlite3_value* cell = sqlite3_column_value(statement_, column);
+  switch (sqlite3_value_type(cell)) {
+    case SQLITE_INTEGER:
+      return {.kind = Cell::Kind::integer, .integer = static_cast<std::int64_t>(sqlite3_value_int64(cell))};
+    case SQLITE_FLOAT:
+      return {.kind = Cell::Kind::real, .real = sqlite3_value_double(cell)};
+    case SQLITE_TEXT:
+      if (const auto text = text_of(cell)) return {.kind = Cell::Kind::text, .text = *text};
+      break;
+    default:
+      break;
+  }
+  return {};
 }
 
 int RowView::size() const { return sqlite3_column_count(statement_); }

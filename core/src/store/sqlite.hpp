@@ -17,6 +17,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace quillex::store::sqlite {
 
@@ -98,6 +99,18 @@ class RowView {
   // The column as a `Row` holds it.
   Result<Value> value(int column) const;
 
+  // The column looked at once, for a reader that takes whichever of those kinds it holds: what `integer`,
+  // `real` and `text` give, asked one after another, without asking the cell's kind three times.
+  struct Cell {
+    enum class Kind { integer, real, text, other };
+    Kind kind = Kind::other;
+    std::int64_t integer = 0;
+    // As stored, an infinity included.
+    double real = 0;
+    std::string_view text;
+  };
+  Cell cell(int column) const;
+
   // For readers of other programs' files, which take a cell as it was stored:
   // How many columns the row has.
   int size() const;
@@ -109,6 +122,8 @@ class RowView {
 
  private:
   friend class Database;
+  // A text cell's bytes when they are valid UTF-8.
+  std::optional<std::string_view> text_of(sqlite3_value* cell) const;
   sqlite3_stmt* statement_;
   mutable bool out_of_memory_ = false;
 };

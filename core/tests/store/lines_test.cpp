@@ -135,6 +135,31 @@ TEST_F(Lines, ValuesGoToTheirColumnsAndComeBack) {
   EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
 }
 
+// Every kind of cell another program may have left in a value column reads in place, its kind looked at
+// once, as the whole row's cell reads.
+TEST_F(Lines, StoredValuesReadInPlaceAsTheirRowsRead) {
+  auto& db = store().db();
+  ASSERT_TRUE(
+      db.execute("CREATE TEMP TABLE cells (v, j INTEGER);"
+                 "INSERT INTO cells VALUES (7, 0), (-2.5, 0), (9e999, 0), (-9e999, 1), ('text', 0),"
+                 " ('[1,\"a\"]', 1), ('not json', 1), ('[1]', 0), ('5', 1), (CAST(x'ff41' AS TEXT), 0),"
+                 " (x'0102', 1), (NULL, 1), ('', 0)"));
+  std::vector<json::Value> in_place, whole;
+  ASSERT_TRUE(db.each_row_view("SELECT v, j FROM cells ORDER BY rowid", std::span<const sqlite::Value>{},
+                               [&](const sqlite::RowView& row) {
+                                 in_place.push_back(StoredValue::of(row, 0, 1).value());
+                                 auto cell = row.value(0);
+                                 if (!cell) return sqlite::Result<void>(std::unexpected(cell.error()));
+                                 whole.push_back(value_of(*cell, row.integer(1) == 1));
+                                 return sqlite::Result<void>{};
+                               }));
+  ASSERT_EQ(in_place.size(), 13u);
+  EXPECT_EQ(in_place, whole);
+  EXPECT_EQ(in_place[0], json::Value(7));
+  EXPECT_EQ(in_place[5], js(R"([1,"a"])"));
+  EXPECT_EQ(in_place[9], json::Value());
+}
+
 TEST_F(Lines, EachColumnTableRoundTrips) {
   struct Case {
     std::string_view table, id, members, column_table;
