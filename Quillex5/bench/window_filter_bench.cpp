@@ -3,7 +3,7 @@
 // "Genres" has "Policier" and "Année" from 1980 read as the window reads a source, its search keys left for
 // later. Beside it, its floor in the same run: a bare SQLite connection opened on the same file that reads
 // the list's cards with their ids and the cells of the columns the step's rows show, each page it needs
-// read once (QuillexCore/testing/smart_list_floor.hpp).
+// read once (QuillexCore/testing/smart_list_floor.hpp), and two such connections reading half each at once.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Quillex5/model/measure/measure_run.hpp"
@@ -118,10 +119,14 @@ void BM_WindowFilterStep(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFilterStep)->Apply(at_each_size);
 
-// The floor, its connection opened afresh for each read as the step opens its store.
+// The floor, its connections opened afresh for each read as the step opens its store: on one connection, or
+// on two at once, each reading the cards of half the tagged ones on its own thread, as a store reading its
+// list in shares could at best.
 void BM_WindowFilterStepFloor(benchmark::State& state) {
   const Demo& d = demo(state.range(0));
+  const bool halves = state.range(1) == 2;
   SmartListFloor::Numbers numbers;
+  std::int64_t middle = 0;
   {
     sqlite3* db = quillex::bench::open_bare(d.path);
     numbers.family = SmartListFloor::number_of(db, d.families.front().id);
@@ -130,18 +135,41 @@ void BM_WindowFilterStepFloor(benchmark::State& state) {
     for (const Field& field : d.shown)
       (field.has_items() ? numbers.shown_items : numbers.shown_values)
           .push_back(SmartListFloor::number_of(db, field.id));
+    quillex::bench::Statement find(
+        db,
+        "SELECT card FROM item WHERE field = ?1 AND text = 'Policier' ORDER BY card "
+        "LIMIT 1 OFFSET (SELECT count(*) / 2 FROM item WHERE field = ?1 AND text = "
+        "'Policier')");
+    sqlite3_bind_int64(find.s, 1, numbers.genres);
+    if (sqlite3_step(find.s) == SQLITE_ROW) middle = sqlite3_column_int64(find.s, 0);
     sqlite3_close(db);
   }
-  std::size_t found = 0;
-  std::int64_t sum = 0;
-  for (auto _ : state) {
+  SmartListFloor::Numbers first = numbers, second = numbers;
+  first.last_card = middle - 1;
+  second.first_card = middle;
+  const auto read = [&d](const SmartListFloor::Numbers& part, std::size_t& found, std::int64_t& sum) {
     sqlite3* db = quillex::bench::open_bare(d.path);
     {
-      SmartListFloor floor(db, numbers);
+      SmartListFloor floor(db, part);
       found = floor.read(true);
       sum += floor.sum();
     }
     sqlite3_close(db);
+  };
+  std::size_t found = 0;
+  std::int64_t sum = 0;
+  for (auto _ : state) {
+    if (halves) {
+      std::size_t other_found = 0;
+      std::int64_t other_sum = 0;
+      std::thread other([&] { read(second, other_found, other_sum); });
+      read(first, found, sum);
+      other.join();
+      found += other_found;
+      sum += other_sum;
+    } else {
+      read(numbers, found, sum);
+    }
     if (found != d.found) {
       state.SkipWithError("the floor found other cards");
       break;
@@ -151,7 +179,11 @@ void BM_WindowFilterStepFloor(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found);
   note_load(state);
 }
-BENCHMARK(BM_WindowFilterStepFloor)->Apply(at_each_size);
+BENCHMARK(BM_WindowFilterStepFloor)
+    ->ArgNames({"cards", "connections"})
+    ->ArgsProduct({{10'000, 100'000, 300'000}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace window_filter_bench

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +27,13 @@ namespace quillex::bench {
 
 class SmartListFloor {
  public:
-  // The numbers the statements name: of the family, of the two fields of the conditions, and of the shown
-  // fields of values and of elements.
+  // The numbers the statements name: of the family, of the two fields of the conditions, of the shown
+  // fields of values and of elements, and the range of card numbers whose cards are read.
   struct Numbers {
     std::int64_t family = -1, genres = -1, year = -1;
     std::vector<std::int64_t> shown_values, shown_items;
+    std::int64_t first_card = std::numeric_limits<std::int64_t>::min(),
+                 last_card = std::numeric_limits<std::int64_t>::max();
   };
 
   // The number of an id in the base's numbering; -1 when it has none.
@@ -54,7 +57,9 @@ class SmartListFloor {
                        nullptr, nullptr, nullptr),
           db);
     tagged_ = std::make_unique<Statement>(
-        db, "INSERT INTO temp.tagged (n) SELECT card FROM item WHERE field = ? AND text = 'Policier'");
+        db,
+        "INSERT INTO temp.tagged (n) SELECT card FROM item WHERE field = ?1 AND text = 'Policier' "
+        "AND card BETWEEN ?2 AND ?3");
     values_ = std::make_unique<Statement>(
         db, "SELECT v.card, v.field, v.v, v.j FROM temp.tagged t CROSS JOIN val v ON v.card = t.n");
     put_ = std::make_unique<Statement>(db, "INSERT INTO temp.found (n) VALUES (?)");
@@ -102,6 +107,8 @@ class SmartListFloor {
     check(sqlite3_exec(db_, "DELETE FROM temp.tagged; DELETE FROM temp.found", nullptr, nullptr, nullptr),
           db_);
     sqlite3_bind_int64(tagged_->s, 1, numbers_.genres);
+    sqlite3_bind_int64(tagged_->s, 2, numbers_.first_card);
+    sqlite3_bind_int64(tagged_->s, 3, numbers_.last_card);
     tagged_->step();
     std::vector<std::int64_t> passed;
     std::int64_t card = -1, held = 0;
