@@ -20,6 +20,10 @@
 
 #include "quillex/bridge/generated/bridge.hpp"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace quillex::bridge {
 
 namespace {
@@ -30,6 +34,22 @@ constexpr std::size_t count_size = 4;
 // Rows read by one thread at a time; a list of one run is read on the calling thread alone.
 constexpr std::size_t run_rows = 8'192;
 constexpr std::size_t most_threads = 4;
+
+// The processors this process may run on, read once. A process pinned to a few of them (taskset, a
+// container's quota) sees all the machine's in std::thread::hardware_concurrency: helpers beyond what it may
+// run on only take turns with the thread that waits for them.
+std::size_t processors() {
+  static const std::size_t count = [] {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+      return std::max<std::size_t>(1, static_cast<std::size_t>(CPU_COUNT(&allowed)));
+#endif
+    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+  }();
+  return count;
+}
 
 class Walk {
  public:
@@ -158,8 +178,7 @@ void read_runs(std::span<const std::uint8_t> bytes, const Runs& runs, std::vecto
       }
     }
   };
-  const std::size_t threads = std::min(
-      {most_threads, runs.starts.size(), std::max<std::size_t>(1, std::thread::hardware_concurrency())});
+  const std::size_t threads = std::min({most_threads, runs.starts.size(), processors()});
   std::vector<std::thread> helpers;
   try {
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
