@@ -2,13 +2,17 @@
 // in the shared rows, give the very rows that filtering and sorting the rows themselves gives; an edit never
 // reaches another list over the same rows.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Quillex5/model/window/row_filter.hpp"
@@ -114,6 +118,59 @@ TEST(RowListTest, AnEditCopiesSharedRowsAndListsCompareByTheirRows) {
   own.edit([](std::vector<CardRow>& rows) { rows.pop_back(); });
   EXPECT_EQ(own.storage().get(), kept);
   EXPECT_EQ(own.size(), shelf().size() - 1);
+}
+
+// Many rows are held apart, to be freed on the idle thread: shared, edited and dropped, they behave as few
+// do.
+TEST(RowListTest, ManyRowsAreSharedEditedAndDroppedAsFewAre) {
+  std::vector<CardRow> many;
+  for (int i = 0; i < 40'000; ++i)
+    many.push_back(row("card-" + std::to_string(i), {"Titre " + std::to_string(i)}));
+  RowList all(many);
+  const RowList shown = all.picked({39'999, 0});
+  const auto before = all.storage();
+  all.edit([](std::vector<CardRow>& rows) { rows[0].cells[0] = "Nouveau"; });
+  EXPECT_NE(all.storage(), before);
+  EXPECT_EQ(shown.back().cells[0], "Titre 0");
+  EXPECT_EQ(all.front().cells[0], "Nouveau");
+
+  // The list read dropped, the rows shown still hold theirs.
+  all = {};
+  EXPECT_EQ(shown.front().id, "card-39999");
+  EXPECT_TRUE((shown == std::vector<CardRow>{many[39'999], many[0]}));
+
+  RowList own(many);
+  const auto* kept = own.storage().get();
+  own.edit([](std::vector<CardRow>& rows) { rows.pop_back(); });
+  EXPECT_EQ(own.storage().get(), kept);
+  EXPECT_EQ(own.size(), many.size() - 1);
+}
+
+// The releases run in the order given, on one thread that is not the caller's and that the system runs only
+// when a processor is otherwise idle.
+TEST(RowListTest, ReleasesRunInTheirOrderOnAThreadOfIdlePriority) {
+  struct Seen {
+    int release = 0;
+    std::thread::id thread;
+    int policy = -1;
+  };
+  auto seen = std::make_shared<std::vector<Seen>>();
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  for (int i = 0; i < 3; ++i) {
+    release_when_idle([seen, done, i] {
+      seen->push_back({i, std::this_thread::get_id(), sched_getscheduler(0)});
+      if (i == 2) done->set_value();
+    });
+  }
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_EQ(seen->size(), 3u);
+  for (std::size_t i = 0; i < seen->size(); ++i) EXPECT_EQ((*seen)[i].release, static_cast<int>(i));
+  for (const Seen& one : *seen) {
+    EXPECT_NE(one.thread, std::this_thread::get_id());
+    EXPECT_EQ(one.thread, seen->front().thread);
+    EXPECT_EQ(one.policy, SCHED_IDLE);
+  }
 }
 
 // Rows sorted once and then searched are the rows searched and then sorted, ties and missing keys included.

@@ -4,7 +4,8 @@
 // refused, as is a text that is not UTF-8, and no room is reserved for more elements than the bytes left can
 // hold. A row whose counts are all made of ASCII bytes has its texts checked as one stretch of bytes. A long
 // list is read in runs of rows, up to four runs at once: a first pass finds where each run begins and checks
-// every count against the bytes, then the texts are checked and made run by run.
+// every count against the bytes, then the texts are checked and made run by run, into the rows the
+// application let go last when it kept them (kept_rows.hpp).
 
 #include <algorithm>
 #include <atomic>
@@ -16,9 +17,11 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "quillex/bridge/generated/bridge.hpp"
+#include "quillex/bridge/kept_rows.hpp"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -117,20 +120,28 @@ const std::uint8_t* end_of_plain_row(const Walk& walk) {
   return ahead.counts_past_ascii() ? nullptr : ahead.at();
 }
 
+// Reads the row into `row`, a row read before or a new one: its id and cells take the room they have.
 void read_row(Walk& walk, ListRow& row) {
   if (const std::uint8_t* end = end_of_plain_row(walk)) {
     const std::uint8_t* start = walk.at();
     if (!is_utf8({start, end})) throw BindingError(BindingError::Case::invalidText);
     row.id = walk.unchecked_text();
-    const std::size_t cells = walk.count();
-    row.cells.reserve(cells);
-    for (std::size_t c = 0; c < cells; ++c) row.cells.emplace_back(walk.unchecked_text());
+    // Every count was checked against the bytes: the cells are as many as said.
+    row.cells.resize(walk.count());
+    for (std::string& cell : row.cells) cell = walk.unchecked_text();
     return;
   }
   row.id = walk.text();
   const std::size_t cells = walk.count();
+  // A count is trusted only as far as the bytes left could hold its cells.
   row.cells.reserve(std::min(cells, walk.left() / count_size));
-  for (std::size_t c = 0; c < cells; ++c) row.cells.emplace_back(walk.text());
+  for (std::size_t c = 0; c < cells; ++c) {
+    if (c < row.cells.size())
+      row.cells[c] = walk.text();
+    else
+      row.cells.emplace_back(walk.text());
+  }
+  row.cells.resize(cells);
 }
 
 // Where each run of rows begins, and the bytes left after the last row.
@@ -189,7 +200,40 @@ void read_runs(std::span<const std::uint8_t> bytes, const Runs& runs, std::vecto
   if (failure) std::rethrow_exception(failure);
 }
 
+struct Kept {
+  std::mutex mutex;
+  std::vector<ListRow> rows;
+  std::uint64_t mark = 0;
+};
+
+Kept& kept() {
+  // Never destroyed: rows may be kept or taken back while the program's statics go.
+  static Kept* const kept = new Kept;
+  return *kept;
+}
+
+// The rows kept, taken out; none when none are kept.
+std::vector<ListRow> take_kept() {
+  Kept& held = kept();
+  const std::lock_guard lock(held.mutex);
+  return std::exchange(held.rows, {});
+}
+
 }  // namespace
+
+std::uint64_t keep_rows(std::vector<ListRow> rows, std::vector<ListRow>& replaced) {
+  Kept& held = kept();
+  const std::lock_guard lock(held.mutex);
+  replaced = std::exchange(held.rows, std::move(rows));
+  return ++held.mark;
+}
+
+std::vector<ListRow> take_kept_rows(std::uint64_t mark) {
+  Kept& held = kept();
+  const std::lock_guard lock(held.mutex);
+  if (held.mark != mark) return {};
+  return std::exchange(held.rows, {});
+}
 
 void read(BufferReader& in, std::vector<ListRow>& values) {
   const std::size_t count = in.count();
@@ -197,7 +241,8 @@ void read(BufferReader& in, std::vector<ListRow>& values) {
   const std::span<const std::uint8_t> bytes = in.rest();
   if (count > run_rows) {
     if (const auto runs = runs_of(bytes, count)) {
-      // Every count fits the bytes: the rows are as many as said.
+      // Every count fits the bytes: the rows are as many as said, read into rows kept when there are.
+      if (std::vector<ListRow> reused = take_kept(); !reused.empty()) values = std::move(reused);
       values.resize(count);
       read_runs(bytes, *runs, values);
       in.take(bytes.size() - runs->left);

@@ -9,6 +9,7 @@
 
 #include "boundary/generated/wire_types.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
+#include "quillex/bridge/kept_rows.hpp"
 
 namespace quillex::bridge {
 namespace {
@@ -47,6 +48,27 @@ std::vector<ListRow> read_row_by_row(BufferReader& in) {
 }
 
 std::vector<ListRow> read_in_bulk(BufferReader& in) {
+  std::vector<ListRow> rows;
+  read(in, rows);
+  return rows;
+}
+
+// Rows let go before the read, unlike those it reads: more or fewer, their cells more or fewer, longer or
+// shorter, some past ASCII.
+std::vector<ListRow> other_rows(std::size_t count) {
+  std::vector<ListRow> rows(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    rows[i].id = std::string(i % 45, 'k') + "ü";
+    for (std::size_t c = 0; c < (i * 7) % 13; ++c) rows[i].cells.push_back(std::string((i + c) % 300, 'z'));
+  }
+  return rows;
+}
+
+// The rows read in bulk into rows let go before, of as many rows as `kept`.
+std::vector<ListRow> read_into_kept(const std::string& bytes, std::size_t kept) {
+  std::vector<ListRow> replaced;
+  keep_rows(other_rows(kept), replaced);
+  BufferReader in = reader(bytes);
   std::vector<ListRow> rows;
   read(in, rows);
   return rows;
@@ -103,7 +125,33 @@ TEST(BridgeRows, BulkBytesAndRowsAreThoseOfTheRowByRowForm) {
     BufferReader in_bulk = reader(followed);
     EXPECT_EQ(read_in_bulk(in_bulk), expected);
     EXPECT_EQ(in_bulk.remaining(), 4u);  // what follows the rows is left to the next value
+    for (const std::size_t kept : {c.rows.size() / 2, c.rows.size() + 9'000})
+      EXPECT_EQ(read_into_kept(bytes, kept), expected) << kept << " rows kept";
   }
+}
+
+TEST(BridgeRows, KeptRowsGoToTheNextLongListReadOrBackByTheirMarkOnce) {
+  std::vector<ListRow> replaced;
+  const std::uint64_t first = keep_rows(other_rows(10), replaced);
+  EXPECT_TRUE(replaced.empty());
+  const std::uint64_t second = keep_rows(other_rows(20), replaced);
+  EXPECT_EQ(replaced, other_rows(10));
+  EXPECT_TRUE(take_kept_rows(first).empty());
+  EXPECT_EQ(take_kept_rows(second), other_rows(20));
+  EXPECT_TRUE(take_kept_rows(second).empty());
+
+  // A list short enough to be read on one thread leaves them; a long one takes them.
+  const std::uint64_t third = keep_rows(other_rows(30), replaced);
+  const std::string few = written_row_by_row(varied_rows(100)),
+                    many = written_row_by_row(varied_rows(20'000));
+  BufferReader short_list = reader(few), long_list = reader(many);
+  read_in_bulk(short_list);
+  read_in_bulk(long_list);
+  EXPECT_TRUE(take_kept_rows(third).empty());
+  const std::uint64_t fourth = keep_rows(other_rows(30), replaced);
+  BufferReader short_again = reader(few);
+  read_in_bulk(short_again);
+  EXPECT_EQ(take_kept_rows(fourth), other_rows(30));
 }
 
 BindingError::Case failure_of(std::vector<ListRow> (*read_rows)(BufferReader&), const std::string& bytes) {
@@ -188,6 +236,7 @@ TEST(BridgeRows, EachTextIsCheckedWhetherItsRowIsCheckedWholeOrTextByText) {
         const auto expected = read_row_by_row(by_row);
         EXPECT_EQ(expected, as_application_rows(rows));
         EXPECT_EQ(read_in_bulk(in_bulk), expected);
+        EXPECT_EQ(read_into_kept(bytes, rows.size()), expected);
       }
     }
   }
@@ -212,6 +261,9 @@ TEST(BridgeRows, ALongListIsRefusedAsRowByRowWhereverItsFaultLies) {
   for (const auto& c : damaged) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(failure_of(read_in_bulk, c.bytes), failure_of(read_row_by_row, c.bytes));
+    std::vector<ListRow> replaced;
+    keep_rows(other_rows(6 * 8'192), replaced);
+    EXPECT_EQ(failure_of(read_in_bulk, c.bytes), failure_of(read_row_by_row, c.bytes)) << "into rows kept";
   }
   EXPECT_EQ(failure_of(read_in_bulk, late_text), BindingError::Case::invalidText);
   EXPECT_EQ(failure_of(read_in_bulk, text_then_short), BindingError::Case::invalidText);

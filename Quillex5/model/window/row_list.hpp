@@ -12,6 +12,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -65,9 +66,14 @@ class RowList {
   using value_type = Row;
   using size_type = std::size_t;
 
+  // Lists of at least this many rows, once no list holds them, are kept for the next long list read to fill
+  // in place (quillex/bridge/kept_rows.hpp), and freed on the idle thread (`release_when_idle`) if none
+  // does; fewer are freed where they are dropped, in a few milliseconds at most.
+  static constexpr std::size_t freed_apart = 16'384;
+
   RowList() = default;
   // The rows in their own order; a plain vector converts, so callers may hand rows as they are.
-  RowList(Rows rows) : storage_(std::make_shared<Rows>(std::move(rows))) {}
+  RowList(Rows rows) : storage_(held(std::move(rows))) {}
   // The rows of `storage` at the positions of `order`, in that order; every position lies in the storage.
   RowList(std::shared_ptr<const Rows> storage, Order order)
       : storage_(std::const_pointer_cast<Rows>(std::move(storage))),
@@ -116,7 +122,7 @@ class RowList {
   template <class Change>
   void edit(Change&& change) {
     if (!storage_ || order_ || storage_.use_count() > 1) {
-      storage_ = std::make_shared<Rows>(copied());
+      storage_ = held(copied());
       order_.reset();
     }
     change(*storage_);
@@ -135,6 +141,10 @@ class RowList {
   }
 
  private:
+  // The storage of these rows. A collection read again drops the rows read before as the new reading starts:
+  // freed there, 300,000 rows would take a processor from it, and the new rows would take fresh memory.
+  static std::shared_ptr<Rows> held(Rows rows);
+
   bool same_order(const RowList& other) const {
     for (std::size_t i = 0; i < size(); ++i)
       if (position(i) != other.position(i)) return false;
@@ -145,5 +155,10 @@ class RowList {
   std::shared_ptr<Rows> storage_;
   std::shared_ptr<const Order> order_;
 };
+
+// Runs `release`, which frees what it holds, on a thread of its own that the system runs only when a
+// processor would otherwise stay idle, one release after another in the order given; what is still waiting
+// when the program ends is not run.
+void release_when_idle(std::function<void()> release);
 
 }  // namespace quillex::app

@@ -49,7 +49,11 @@ class SearchKeys {
         keys[i] = key_of(stored[i].cells);
       }
     });
-    if (left) return SearchKeys();
+    if (left) {
+      // Stopped as the next reading starts: the keys made so far are freed where they do not slow it.
+      if (keys.size() >= RowList::freed_apart) release_when_idle([dropped = std::move(made.keys_)] {});
+      return SearchKeys();
+    }
     return made;
   }
   // The key of one row's cells.
