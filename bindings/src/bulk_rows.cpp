@@ -212,10 +212,12 @@ Kept& kept() {
   return *kept;
 }
 
-// The rows kept, taken out; none when none are kept.
-std::vector<ListRow> take_kept() {
+// The rows kept, taken out for a list of `count` rows; none when none are kept, or when they are more than
+// twice as many: the rows past the list's would be freed by the read, which they would hold back.
+std::vector<ListRow> take_kept(std::size_t count) {
   Kept& held = kept();
   const std::lock_guard lock(held.mutex);
+  if (held.rows.size() > 2 * count) return {};
   return std::exchange(held.rows, {});
 }
 
@@ -242,7 +244,7 @@ void read(BufferReader& in, std::vector<ListRow>& values) {
   if (count > run_rows) {
     if (const auto runs = runs_of(bytes, count)) {
       // Every count fits the bytes: the rows are as many as said, read into rows kept when there are.
-      if (std::vector<ListRow> reused = take_kept(); !reused.empty()) values = std::move(reused);
+      if (std::vector<ListRow> reused = take_kept(count); !reused.empty()) values = std::move(reused);
       values.resize(count);
       read_runs(bytes, *runs, values);
       in.take(bytes.size() - runs->left);

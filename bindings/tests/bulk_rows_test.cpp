@@ -152,6 +152,12 @@ TEST(BridgeRows, KeptRowsGoToTheNextLongListReadOrBackByTheirMarkOnce) {
   BufferReader short_again = reader(few);
   read_in_bulk(short_again);
   EXPECT_EQ(take_kept_rows(fourth), other_rows(30));
+
+  // A long list less than half as long as the rows kept leaves them too.
+  const std::uint64_t fifth = keep_rows(other_rows(40'001), replaced);
+  BufferReader long_again = reader(many);
+  read_in_bulk(long_again);
+  EXPECT_EQ(take_kept_rows(fifth).size(), 40'001u);
 }
 
 BindingError::Case failure_of(std::vector<ListRow> (*read_rows)(BufferReader&), const std::string& bytes) {

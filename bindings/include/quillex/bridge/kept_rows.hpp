@@ -1,8 +1,9 @@
 #pragma once
 
-// Rows the application let go, kept a moment so that the next long list read fills them in place: each
-// row's id and cells are written into the room they already have, so that the list read makes almost no
-// new text and the rows let go are not freed one text at a time while it runs. One list is kept at a time.
+// Rows the application let go, kept a moment so that the next long list read of at least half as many rows
+// fills them in place: each row's id and cells are written into the room they already have, so that the list
+// read makes almost no new text and the rows let go are not freed one text at a time while it runs. One list
+// is kept at a time.
 //
 //   std::vector<ListRow> replaced;
 //   const auto mark = keep_rows(std::move(rows), replaced);   // `replaced`: the list kept before, if any
