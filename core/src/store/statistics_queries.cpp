@@ -217,6 +217,85 @@ sqlite::Result<std::int64_t> counted_holding(
   return *row && !(*row)->empty() ? sqlite::as_integer((**row)[0]).value_or(0) : 0;
 }
 
+using Runs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+// The card numbers outside the runs, each range `card > after AND card < before`, an end left open where it
+// has none: with the runs they take in every value `card` may hold, in SQLite's order of values.
+struct Outside {
+  std::optional<std::int64_t> after;
+  std::optional<std::int64_t> before;
+};
+
+// The cards given as runs that leave out few of the numbers the values' cards hold (every card of the base
+// but a few, as a whole collection shown): the ranges between and around the runs, else nothing. A field's
+// values of these cards are then counted whole by SQLite, less the rows of the cards outside, walked once
+// in the order of the table's cards, rather than each row of every counted field tested against the runs
+// (at 300,000 cards half the time of the counts).
+sqlite::Result<std::optional<std::vector<Outside>>> outside_runs(sqlite::Database& db, const Runs& runs) {
+  if (runs.empty()) return std::nullopt;
+  auto ends = db.first("SELECT (SELECT min(card) FROM val), (SELECT max(card) FROM val)");
+  if (!ends) return std::unexpected(std::move(ends.error()));
+  if (!*ends || (*ends)->size() != 2) return std::nullopt;
+  const auto lowest = sqlite::as_integer((**ends)[0]);
+  const auto highest = sqlite::as_integer((**ends)[1]);
+  // No value at all, or cards numbered as no card is: the runs tell them apart.
+  if (!lowest || !highest || *lowest < 0) return std::nullopt;
+  Runs sorted = runs;
+  std::ranges::sort(sorted);
+  std::uint64_t held = 0;
+  for (const auto& [first, last] : sorted) held += static_cast<std::uint64_t>(last - first + 1);
+  // The cards outside are walked with all their fields: a few of them only.
+  const std::uint64_t most_outside = std::max<std::uint64_t>(held / 16, 64);
+  std::uint64_t outside = 0;
+  const auto add = [&](std::int64_t from, std::int64_t to) {
+    if (to >= from) outside += static_cast<std::uint64_t>(to - from) + 1;
+    return outside <= most_outside;
+  };
+  if (!add(*lowest, sorted.front().first - 1) || !add(sorted.back().second + 1, *highest))
+    return std::nullopt;
+  std::vector<Outside> ranges{Outside{std::nullopt, sorted.front().first}};
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (!add(sorted[i - 1].second + 1, sorted[i].first - 1)) return std::nullopt;
+    ranges.push_back(Outside{sorted[i - 1].second, sorted[i].first});
+  }
+  ranges.push_back(Outside{sorted.back().second, std::nullopt});
+  return std::optional(std::move(ranges));
+}
+
+// The rows of each field number among `numbers` that the cards outside the runs hold.
+sqlite::Result<std::vector<std::int64_t>> rows_outside(sqlite::Database& db, std::span<const Outside> ranges,
+                                                       std::span<const std::int64_t> numbers) {
+  std::vector<std::int64_t> rows(numbers.size(), 0);
+  for (const Outside& range : ranges) {
+    std::string sql = "SELECT field FROM val WHERE ";
+    std::vector<sqlite::Value> params;
+    if (range.after) {
+      sql += "card > ?";
+      params.emplace_back(*range.after);
+    }
+    if (range.before) {
+      sql += params.empty() ? "card < ?" : " AND card < ?";
+      params.emplace_back(*range.before);
+    }
+    auto read = db.each_row_view(sql, params, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+      const auto field = row.integer(0);
+      if (!field) return {};
+      if (const auto at = std::ranges::find(numbers, *field); at != numbers.end())
+        ++rows[at - numbers.begin()];
+      return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+  }
+  return rows;
+}
+
+// The rows of a field, whoever holds them.
+sqlite::Result<std::int64_t> every_row(sqlite::Database& db, std::int64_t field) {
+  auto row = db.first("SELECT count(*) FROM val WHERE field = ?", {field});
+  if (!row) return std::unexpected(std::move(row.error()));
+  return *row && !(*row)->empty() ? sqlite::as_integer((**row)[0]).value_or(0) : 0;
+}
+
 // The number of cards of each family number, families in the order of their first card.
 sqlite::Result<std::vector<std::pair<std::int64_t, std::int64_t>>> family_counts(sqlite::Database& db,
                                                                                  const Positions& positions,
@@ -516,11 +595,16 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
     with_facts(out.facts);
     finished = true;
   };
+  // The ranges of cards outside the runs, when the counts apart take every row of their fields less those of
+  // these cards: the fields so counted and the rows of these cards in each.
+  std::optional<std::vector<Outside>> outside;
+  std::vector<std::int64_t> wholly_counted;
+  std::vector<std::int64_t> held_outside;
   std::atomic<std::size_t> measures_left = measure_reads.size();
   std::atomic<bool> measure_failed = false;
 
   const CollectionStore::FirstRead reads_first =
-      [&](sqlite::Database&, std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
+      [&](sqlite::Database& db, std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
     std::vector<CollectionStore::ConnectionRead> all;
     // The fields of elements first: each of their cards holds several rows, so theirs are the longest reads
     // and the others share the connections around them.
@@ -536,12 +620,28 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
         });
       }
     }
+    if (runs) {
+      auto ranges = outside_runs(db, *runs);
+      if (!ranges) return std::unexpected(std::move(ranges.error()));
+      outside = std::move(*ranges);
+    }
     for (Count& count : counts) {
       if (count.by) continue;
-      all.emplace_back([&](sqlite::Database& db) -> sqlite::Result<void> {
-        auto held = counted_holding(db, positions, runs, condition, count.number, count.items, n);
+      const bool whole = outside && !count.items;
+      if (whole) wholly_counted.push_back(count.number);
+      all.emplace_back([&, whole](sqlite::Database& db) -> sqlite::Result<void> {
+        auto held = whole ? every_row(db, count.number)
+                          : counted_holding(db, positions, runs, condition, count.number, count.items, n);
         if (!held) return std::unexpected(std::move(held.error()));
         count.holding = *held;
+        return {};
+      });
+    }
+    if (!wholly_counted.empty()) {
+      all.emplace_back([&](sqlite::Database& db) -> sqlite::Result<void> {
+        auto rows = rows_outside(db, *outside, wholly_counted);
+        if (!rows) return std::unexpected(std::move(rows.error()));
+        held_outside = std::move(*rows);
         return {};
       });
     }
@@ -560,6 +660,11 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
   // No measure read, or none ended last.
   if (!finished) finish();
 
+  for (Count& count : counts) {
+    if (count.by || count.items) continue;
+    if (const auto at = std::ranges::find(wholly_counted, count.number); at != wholly_counted.end())
+      count.holding -= held_outside[static_cast<std::size_t>(at - wholly_counted.begin())];
+  }
   out.families = family_ids(store, by_family);
   for (const Field& field : counted) {
     const auto number = store.known_number(field.id);

@@ -782,7 +782,8 @@ TEST_F(StatisticsQueries, TheStatisticsOfEveryFieldKindAreThoseOfTheirEntriesRea
 }
 
 // The cards holding something in a counted field no measure reads are told apart by the runs of numbers the
-// cards given make, up to a limit, and past it one by one: both give the counts of the rows handed out.
+// cards given make, up to a limit, and past it one by one; the fields of nearly every card are counted whole
+// less the rows of the cards left out: each gives the counts of the rows handed out.
 TEST_F(StatisticsQueries, CardsGivenInRunsOfNumbersCountWhatTheyHoldAsCardsGivenOneByOne) {
   Collection c;
   c.family("fam", "Livres");
@@ -841,6 +842,12 @@ TEST_F(StatisticsQueries, CardsGivenInRunsOfNumbersCountWhatTheyHoldAsCardsGiven
   for (std::size_t k = numbered.size(); k-- > 0;)
     if (k % 7 != 3) gapped.push_back(numbered[k].second);
   gapped.push_back(gapped.front());
+  // Every card but two before the runs, two between them and two after: each pair holds a price and notes.
+  std::vector<std::string> all_but_six;
+  for (std::size_t k = 0; k < numbered.size(); ++k)
+    if (k > 1 && k != 40 && k != 41 && k + 2 < numbered.size()) all_but_six.push_back(numbered[k].second);
+  // Too many cards left out for their rows to be walked apart.
+  const std::vector<std::string> first_ten(all.begin(), all.begin() + 10);
   const std::size_t limit = CollectionStore::most_runs_for_statistics;
   const struct {
     const char* name;
@@ -851,6 +858,8 @@ TEST_F(StatisticsQueries, CardsGivenInRunsOfNumbersCountWhatTheyHoldAsCardsGiven
       {"runs up to the limit", every_other(limit), limit},
       {"runs past the limit", every_other(limit + 1), limit + 1},
       {"gaps, backwards, one card twice", gapped, 0},
+      {"every card but a few before, between and after the runs", all_but_six, 0},
+      {"the first cards alone", first_ten, 0},
       {"no card known", {}, 0},
   };
   // Every card makes a few runs: the numbers of a few other lines fall between them.
