@@ -49,7 +49,8 @@ class SmartListFloor {
         db,
         "SELECT i.card, u.uuid FROM item i JOIN card c ON c.n = i.card "
         "JOIN uuid u ON u.n = i.card WHERE i.field = ?2 AND i.text = 'Policier' "
-        "AND c.family = ?1 AND c.trashed IS NULL AND EXISTS (SELECT 1 FROM val v "
+        "AND i.card BETWEEN ?4 AND ?5 AND c.family = ?1 AND c.trashed IS NULL AND EXISTS (SELECT 1 FROM val "
+        "v "
         "WHERE v.card = i.card AND v.field = ?3 AND v.v >= 1980) ORDER BY i.card");
     check(sqlite3_exec(db,
                        "CREATE TEMP TABLE IF NOT EXISTS tagged (n INTEGER PRIMARY KEY); "
@@ -83,6 +84,8 @@ class SmartListFloor {
       sqlite3_bind_int64(conditions_->s, 1, numbers_.family);
       sqlite3_bind_int64(conditions_->s, 2, numbers_.genres);
       sqlite3_bind_int64(conditions_->s, 3, numbers_.year);
+      sqlite3_bind_int64(conditions_->s, 4, numbers_.first_card);
+      sqlite3_bind_int64(conditions_->s, 5, numbers_.last_card);
       while (sqlite3_step(conditions_->s) == SQLITE_ROW) {
         cards_.push_back(sqlite3_column_int64(conditions_->s, 0));
         sum += sqlite3_column_bytes(conditions_->s, 1);

@@ -265,6 +265,13 @@ JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& p
   Queue queue;
   queue.jobs.assign(std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
   std::optional<Failure> failure;
+  // A round stopped by a failure: the jobs no worker finished go back with it.
+  const auto stopped = [&](Failure failed) -> JobsRun {
+    std::lock_guard held(queue.lock);
+    std::vector<Job> undone(std::make_move_iterator(queue.jobs.begin()),
+                            std::make_move_iterator(queue.jobs.end()));
+    return {std::unexpected(std::move(failed)), std::move(main), std::move(undone)};
+  };
   for (;;) {
     std::size_t count;
     {
@@ -292,10 +299,7 @@ JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& p
       main = std::move(end.link);
       if (!end.result) {
         publication.signals->settle([] {});
-        std::lock_guard held(queue.lock);
-        std::vector<Job> undone(std::make_move_iterator(queue.jobs.begin()),
-                                std::make_move_iterator(queue.jobs.end()));
-        return {std::unexpected(std::move(end.result.error())), std::move(main), std::move(undone)};
+        return stopped(std::move(end.result.error()));
       }
       continue;
     }
@@ -338,12 +342,7 @@ JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& p
       }
     }
     for (std::thread& thread : threads) thread.join();
-    if (failure) {
-      std::lock_guard held(queue.lock);
-      std::vector<Job> undone(std::make_move_iterator(queue.jobs.begin()),
-                              std::make_move_iterator(queue.jobs.end()));
-      return {std::unexpected(std::move(*failure)), std::move(main), std::move(undone)};
-    }
+    if (failure) return stopped(std::move(*failure));
   }
 }
 

@@ -269,9 +269,9 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
 namespace {
 
 // A text cell's bytes; out of memory when SQLite could not give them.
-Result<std::string_view> text_bytes(sqlite3_stmt* statement, int column) {
-  auto* text = sqlite3_column_text(statement, column);
-  auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+Result<std::string_view> text_bytes(sqlite3_value* cell) {
+  const auto* text = sqlite3_value_text(cell);
+  const auto size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
   if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
   return std::string_view(reinterpret_cast<const char*>(text), size);
 }
@@ -294,7 +294,7 @@ Result<void> read_cell(sqlite3_stmt* statement, int i, Value& cell) {
       break;
     }
     case SQLITE_TEXT: {
-      auto bytes = text_bytes(statement, i);
+      auto bytes = text_bytes(sqlite3_column_value(statement, i));
       if (!bytes) return std::unexpected(std::move(bytes.error()));
       if (!valid_utf8(*bytes)) {
         cell = UnreadableText{std::string(*bytes)};
@@ -409,15 +409,18 @@ std::optional<std::string_view> RowView::text(int column) const {
 }
 
 std::optional<std::string_view> RowView::text_of(sqlite3_value* cell) const {
-  const auto* bytes = sqlite3_value_text(cell);
-  const auto size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
-  if (bytes == nullptr && size != 0) {
+  const auto text = bytes_of(cell);
+  if (!text || !valid_utf8(*text)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string_view> RowView::bytes_of(sqlite3_value* cell) const {
+  auto bytes = text_bytes(cell);
+  if (!bytes) {
     out_of_memory_ = true;
     return std::nullopt;
   }
-  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  if (!valid_utf8(text)) return std::nullopt;
-  return text;
+  return *bytes;
 }
 
 Result<Value> RowView::value(int column) const {
@@ -451,13 +454,9 @@ std::optional<double> RowView::real(int column) const {
 }
 
 std::optional<std::string_view> RowView::stored_text(int column) const {
-  if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return std::nullopt;
-  auto bytes = text_bytes(statement_, column);
-  if (!bytes) {
-    out_of_memory_ = true;
-    return std::nullopt;
-  }
-  return *bytes;
+  sqlite3_value* cell = sqlite3_column_value(statement_, column);
+  if (sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
+  return bytes_of(cell);
 }
 
 std::expected<void, CopyRefusal> copy_base(std::string_view source, std::string_view target, int wait_ms,

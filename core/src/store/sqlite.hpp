@@ -124,6 +124,8 @@ class RowView {
   friend class Database;
   // A text cell's bytes when they are valid UTF-8.
   std::optional<std::string_view> text_of(sqlite3_value* cell) const;
+  // A text cell's bytes as stored; none, and the row marked out of memory, when SQLite could not give them.
+  std::optional<std::string_view> bytes_of(sqlite3_value* cell) const;
   sqlite3_stmt* statement_;
   mutable bool out_of_memory_ = false;
 };
