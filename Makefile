@@ -95,7 +95,7 @@ PACKAGE_DIR := $(abspath $(BUILD))/package
 package:
 	@scripts/install-deps --package
 	@rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/quillex5
-	@tar --exclude=./.git --exclude=./$(BUILD) --exclude=./build -cf - . | tar -xf - -C $(PACKAGE_DIR)/quillex5
+	@tar --exclude=./.git --exclude=./$(BUILD) --exclude=./build --exclude=node_modules -cf - . | tar -xf - -C $(PACKAGE_DIR)/quillex5
 	@cd $(PACKAGE_DIR)/quillex5 && dpkg-buildpackage -b -us -uc -j$(JOBS)
 	@lintian --fail-on error $(PACKAGE_DIR)/quillex5_*.changes
 	@ls $(PACKAGE_DIR)/*.deb

@@ -283,6 +283,47 @@
     return (hash & (buckets - 1)) >>> 0;
   }
 
+  // ---- Colours ----
+
+  function channels(hex) {
+    return [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  }
+
+  function hexOf(rgb) {
+    return "#" + rgb.map((c) => Math.round(c).toString(16).padStart(2, "0")).join("");
+  }
+
+  // `share` of the first colour and the rest of the second, component by component, as CSS's
+  // color-mix(in srgb) mixes them.
+  function mix(first, share, second) {
+    const a = channels(first);
+    const b = channels(second);
+    return hexOf(a.map((c, i) => c * share + b[i] * (1 - share)));
+  }
+
+  function luminance(hex) {
+    const [r, g, b] = channels(hex).map((c) => {
+      const v = c / 255;
+      return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  }
+
+  function contrast(first, second) {
+    const [light, dark] = [luminance(first), luminance(second)].sort((x, y) => y - x);
+    return (light + 0.05) / (dark + 0.05);
+  }
+
+  // The accent mixed with `toward` (black on a light page, white on a dark one), keeping as much of the
+  // accent as leaves text in it readable (4.5:1) on every one of `backgrounds`.
+  function readableAccent(accent, toward, backgrounds, most) {
+    for (let share = most; share > 0; share -= 0.02) {
+      const ink = mix(accent, share, toward);
+      if (backgrounds.every((background) => contrast(ink, background) >= 4.5)) return ink;
+    }
+    return toward;
+  }
+
   const site = global.quillexSite || (global.quillexSite = {});
-  site.rules = { foldingTables, fold, sortKey, known, shown, remove, normalize, spread, settle, bucketOf };
+  site.rules = { foldingTables, fold, sortKey, known, shown, remove, normalize, spread, settle, bucketOf, mix, contrast, readableAccent };
 })(typeof window !== "undefined" ? window : globalThis);

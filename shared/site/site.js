@@ -12,6 +12,7 @@
   const VIEWS = ["grid", "gallery", "table"];
   const FORMAT = 1;
   const COLOR = /^#[0-9a-fA-F]{6}$/;
+  const DEFAULT_ACCENT = "#f7941d";
 
   const site = window.quillexSite || (window.quillexSite = {});
   const rules = site.rules;
@@ -805,7 +806,7 @@
       }
       return "";
     });
-    const head = el("tr", {}, [thumbs ? el("th", { class: "qlx-thumbnail-cell" }) : null].concat(labels.map((label) => el("th", { text: label }))));
+    const head = el("tr", {}, [thumbs ? el("th", { class: "qlx-thumbnail-cell" }, [el("span", { class: "qlx-unseen", text: t("site.picture") })]) : null].concat(labels.map((label) => el("th", { text: label }))));
     const body = el("tbody");
     const table = el("table", { class: "qlx-table" + (thumbs ? " qlx-with-thumbnails" : "") }, [el("thead", {}, [head]), body]);
     return { node: el("div", { class: "qlx-table-frame" }, [table]), body: body, thumbs: thumbs };
@@ -839,7 +840,8 @@
     const title = titleOf(row);
     const name = thumbnailOf(row);
     return el("a", { class: "qlx-tile", href: target }, [
-      el("span", { class: "qlx-tile-frame" }, [name ? image(name, "thumbnail", title) : el("span", { class: "qlx-tile-letter", text: initial(title) })]),
+      // The title beside the picture names the tile: the picture itself says nothing more.
+      el("span", { class: "qlx-tile-frame" }, [name ? image(name, "thumbnail") : el("span", { class: "qlx-tile-letter", "aria-hidden": "true", text: initial(title) })]),
       el("span", { class: "qlx-tile-title", text: title }),
     ]);
   }
@@ -1066,12 +1068,15 @@
         step("›", t("site.next"), steps.next),
       ]));
     }
+    const heading = el("h1", { class: "qlx-title", tabindex: "-1", text: title });
     const page = el("article", { class: "qlx-card-page" }, [
       bar,
-      el("div", { class: "qlx-card-head" }, [el("h1", { class: "qlx-title", text: title }), el("span", { class: "qlx-family", text: familyOf(card).name })]),
+      el("div", { class: "qlx-card-head" }, [heading, el("span", { class: "qlx-family", text: familyOf(card).name })]),
       ...cardBody(card, title),
     ]);
     present(route, page, pageTitle(title), true);
+    // The card that opens is where a keyboard or a screen reader goes on from, not the top of the page.
+    heading.focus({ preventScroll: true });
   }
 
   // ---- Routing ----
@@ -1083,6 +1088,9 @@
     const current = state.current;
     if (route.card && current && !current.card && current.address === address(Object.assign({}, route, { card: undefined }))) {
       state.kept = { address: current.address, element: current.element, title: current.title, scroll: window.scrollY };
+    }
+    if (route.card && state.kept) {
+      state.kept.opened = address(route);
     } else if (!route.card && state.kept && state.kept.address !== address(route)) {
       state.kept = null;
     }
@@ -1103,6 +1111,9 @@
         state.current = { address: kept.address, element: kept.element, card: false, title: kept.title };
         const head = kept.element.querySelector(".qlx-list-head");
         if (head) watchHead(head);
+        // Back on the list, the focus is on the card that was open, where the visitor left the list.
+        const opened = [...kept.element.querySelectorAll("a[href]")].find((link) => link.getAttribute("href") === kept.opened);
+        if (opened) opened.focus({ preventScroll: true });
         requestAnimationFrame(() => window.scrollTo(0, kept.scroll));
         return;
       }
@@ -1121,6 +1132,14 @@
     if (document.querySelector(".qlx-viewer")) return;
     const focus = document.activeElement;
     if (focus && (focus.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(focus.tagName))) return;
+    if (event.key === "Escape" && state.current && state.current.card) {
+      // Back where the card was opened from: the list kept in the history, else the card bar's way back.
+      event.preventDefault();
+      const back = document.querySelector(".qlx-card-bar .qlx-back");
+      if (state.kept) history.back();
+      else if (back) location.hash = back.getAttribute("href");
+      return;
+    }
     if (!state.steps) return;
     const target = event.key === "ArrowLeft" ? state.steps.previous : event.key === "ArrowRight" ? state.steps.next : null;
     if (!target) return;
@@ -1136,13 +1155,28 @@
     }, 150);
   }
 
+  // The accent and the texts drawn in it: dark enough on the light page, light enough on the dark one, whatever
+  // colour the collection has.
+  function inkOf(accent) {
+    const style = document.documentElement.style;
+    style.setProperty("--qlx-accent", accent);
+    for (const [scheme, page, surface, soft, toward, most] of [
+      ["light", "#ffffff", "#f4f4f6", 0.14, "#000000", 0.78],
+      ["dark", "#161618", "#242427", 0.22, "#ffffff", 0.7],
+    ]) {
+      const backgrounds = [page, surface, rules.mix(accent, soft, page)];
+      style.setProperty("--qlx-accent-ink-" + scheme, rules.readableAccent(accent, toward, backgrounds, most));
+    }
+  }
+
   function start(root) {
     state.root = root;
     if (!root || root.format !== FORMAT) {
       failed();
       return;
     }
-    if (typeof root.color === "string" && COLOR.test(root.color)) document.documentElement.style.setProperty("--qlx-accent", root.color);
+    const accent = typeof root.color === "string" && COLOR.test(root.color) ? root.color : DEFAULT_ACCENT;
+    inkOf(accent);
     buildHeader();
     document.getElementById("qlx-footer").textContent = t("site.madeWith");
     document.getElementById("qlx-main").replaceChildren(el("p", { class: "qlx-status", text: t("site.loading") }));

@@ -30,6 +30,7 @@ constexpr std::string_view index_template =
     "<meta name=\"robots\" content=\"{{robots}}\">\n"
     "<meta name=\"generator\" content=\"Quillex\">\n"
     "<title>{{title}}</title>\n"
+    "<link rel=\"icon\" href=\"{{icon}}\">\n"
     "<link rel=\"stylesheet\" href=\"{{css}}\">\n"
     "<script defer src=\"{{rules}}\"></script>\n"
     "<script defer src=\"{{js}}\"></script>\n"
@@ -394,6 +395,10 @@ std::string index_page(const settings::SiteChoices& choices, const Collection& c
   replace_all(page, "{{title}}", escape_html(collection.name));
   replace_all(page, "{{robots}}", choices.indexable ? "index, follow" : "noindex, nofollow");
   replace_all(page, "{{css}}", escape_html(named.assets.at("site.css")));
+  // The collection's illustration is the site's icon; without one, an empty icon keeps browsers from asking
+  // for a favicon.ico that the site does not have.
+  const std::string* illustration = named.illustration.as_string();
+  replace_all(page, "{{icon}}", illustration ? escape_html(*illustration) : std::string("data:,"));
   replace_all(page, "{{strings}}", escape_html(named.strings));
   replace_all(page, "{{rules}}", escape_html(named.assets.at("rules.js")));
   replace_all(page, "{{js}}", escape_html(named.assets.at("site.js")));

@@ -48,9 +48,10 @@ class SiteInBrowser : public testing::SiteTest {
     return check_in_browser(out, argument);
   }
 
-  static std::string check_in_browser(const quillex::testing::TempDir& out, std::string_view argument) {
+  static std::string check_in_browser(const quillex::testing::TempDir& out, std::string_view argument,
+                                      std::string_view check = "browser_check.py") {
     const std::string command = "HOME=" + (out / "home").string() + " /usr/bin/python3 " +
-                                QUILLEX_SOURCE_DIR + "/core/tests/site/fixtures/browser_check.py " +
+                                QUILLEX_SOURCE_DIR + "/core/tests/site/fixtures/" + std::string(check) + " " +
                                 (out / "site").string() + " " + std::string(argument) + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     if (!pipe) return "the check did not start";
@@ -127,6 +128,66 @@ TEST_F(SiteInBrowser, SiteOfSeveralListsShowsItsHomeWithItsIllustrationAndOpensA
   const std::string report = write_and_check(out, "--home", pixel(200));
   EXPECT_NE(report.find("the illustration shows in the header and the hero"), std::string::npos) << report;
   EXPECT_NE(report.find("list opened from its shelf"), std::string::npos) << report;
+}
+
+// Every kind of page passes axe-core's rules at a phone's and a desktop's width, in each language of the
+// site, and the keyboard opens a result on its heading and comes back to it.
+TEST_F(SiteInBrowser, EveryKindOfPagePassesTheAccessibilityRulesAndTheKeyboardComesBackToWhatItOpened) {
+  ASSERT_TRUE(model::demo::write(store(), 60, "mac-1", 11, {}));
+  ASSERT_TRUE(store().read_numbers());
+  auto families = model::schema::families(store());
+  ASSERT_TRUE(families && !families->empty());
+  auto fields = model::schema::fields(store(), families->front().id, false);
+  ASSERT_TRUE(fields);
+  std::string title_field, genres_field, image_field;
+  for (const auto& field : *fields) {
+    if (field.role == "title") title_field = field.id;
+    if (field.label == "Genres") genres_field = field.id;
+    if (field.type_name == "image" && image_field.empty()) image_field = field.id;
+  }
+  auto live = model::lists::live_cards(store());
+  ASSERT_TRUE(live && live->size() == 60);
+  const std::string title = "Zyxwvut under test";
+  store::testing::FixtureBase change;
+  change.value(std::string(*store().uuid(live->at(7).first)), title_field,
+               json::canonical(json::Value(title)));
+  const std::string bytes = pixel(90);
+  const std::string name = images::name_of(bytes);
+  std::ofstream(images_dir() / (name + ".jpg"), std::ios::binary) << bytes;
+  std::ofstream(images_dir() / (name + "-256.jpg"), std::ios::binary) << bytes;
+  change.value(std::string(*store().uuid(live->at(3).first)), image_field,
+               json::canonical(json::Value(name)));
+  // The whole collection shows as grouped thumbnails or a table, the family's list as a gallery or a table.
+  change.line(
+      "views", "all.desktop",
+      {{"panes",
+        json::array(
+            {json::object({{"view", "grid"}, {"grouped", true}, {"group", json::array({genres_field})}}),
+             json::object({{"view", "table"}})})}});
+  change.line(
+      "views", families->front().id + ".desktop",
+      {{"panes", json::array({json::object({{"view", "gallery"}}), json::object({{"view", "table"}})})}});
+  // A second family, so that the site opens on its home of shelves.
+  change.family("B", "Films", 2)
+      .field("b", "B", "Title", "text")
+      .card("b1", "B")
+      .value("b1", "b", R"("Alien")");
+  ASSERT_TRUE(change.write(store()));
+
+  for (const std::string language : {"en", "fr"}) {
+    SCOPED_TRACE(language);
+    auto texts = files::texts(std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "strings", language);
+    ASSERT_TRUE(texts);
+    settings::SiteChoices choices = settings::choices(settings::default_settings(language));
+    auto written = site::write(store(), images(), choices, {"Demo & Co", "#f7941d", "EUR", pixel(200)},
+                               *texts, "2026-05-01");
+    ASSERT_TRUE(written) << written.error().message;
+    quillex::testing::TempDir out;
+    ASSERT_TRUE(files::place(written->first, out / "site"));
+    std::filesystem::create_directories(out / "home");
+    const std::string report = check_in_browser(out, language + " '" + title + "'", "axe_check.py");
+    EXPECT_NE(report.find("keyboard: a row opens on its heading"), std::string::npos) << report;
+  }
 }
 
 }  // namespace

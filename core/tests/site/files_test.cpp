@@ -250,7 +250,7 @@ TEST(SiteTexts, FrenchFillsWhatTheLanguageLacks) {
 
   auto shipped = texts(strings_folder, "en");
   ASSERT_TRUE(shipped);
-  EXPECT_EQ(shipped->size(), 43u);
+  EXPECT_EQ(shipped->size(), 44u);
   EXPECT_EQ(shipped->at("site.everything"), "The whole collection");
 }
 

@@ -1,8 +1,10 @@
 // The site's rules script, run under Node.js, gives the core's answers: folding, sort keys, card buckets
-// and the reading of card layouts.
+// and the reading of card layouts; and the ink it draws texts in stays readable on the page.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -100,10 +102,47 @@ std::string run(const std::string& command) {
   return out;
 }
 
+// Accents of every lightness, with the light page's and the dark page's backgrounds and the colour the text
+// is mixed toward.
+struct AccentCase {
+  std::string accent, toward;
+  std::vector<std::string> backgrounds;
+};
+const std::vector<AccentCase> accents = {
+    {"#f7941d", "#000000", {"#ffffff", "#f4f4f6", "#fef0df"}},
+    {"#ffff00", "#000000", {"#ffffff", "#f4f4f6"}},
+    {"#2a7ae2", "#000000", {"#ffffff", "#f4f4f6"}},
+    {"#ffffff", "#000000", {"#ffffff"}},
+    {"#000000", "#000000", {"#ffffff"}},
+    {"#f7941d", "#ffffff", {"#161618", "#242427", "#4a3118"}},
+    {"#1a1a80", "#ffffff", {"#161618", "#242427"}},
+};
+
+double luminance(const std::string& hex) {
+  double sum = 0;
+  const double weights[] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double v = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+    sum += weights[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+double contrast(const std::string& a, const std::string& b) {
+  const auto [dark, light] = std::minmax(luminance(a), luminance(b));
+  return (light + 0.05) / (dark + 0.05);
+}
+
 TEST(SiteRules, TheRulesScriptAnswersAsTheCore) {
   json::Array cases_texts, cases_buckets, cases_layouts;
   for (const std::string& text : texts) cases_texts.emplace_back(text);
   for (const auto& [id, count] : buckets) cases_buckets.push_back(json::array({id, count}));
+  json::Array cases_accents;
+  for (const AccentCase& c : accents) {
+    json::Array backgrounds;
+    for (const std::string& background : c.backgrounds) backgrounds.emplace_back(background);
+    cases_accents.push_back(json::array({c.accent, c.toward, json::Value(std::move(backgrounds))}));
+  }
   for (const LayoutCase& c : layouts) {
     json::Array ids;
     for (const std::string& id : c.fields) ids.emplace_back(id);
@@ -114,7 +153,8 @@ TEST(SiteRules, TheRulesScriptAnswersAsTheCore) {
       json::object({{"folding", model::folding::rules()},
                     {"texts", json::Value(cases_texts)},
                     {"buckets", json::Value(cases_buckets)},
-                    {"layouts", json::Value(cases_layouts)}}));
+                    {"layouts", json::Value(cases_layouts)},
+                    {"accents", json::Value(cases_accents)}}));
   const std::string source = QUILLEX_SOURCE_DIR;
   const std::string output = run("node " + source + "/core/tests/site/fixtures/rules_check.js " + source +
                                  "/shared/site/rules.js " + (dir / "cases.json").string() + " 2>&1");
@@ -141,6 +181,13 @@ TEST(SiteRules, TheRulesScriptAnswersAsTheCore) {
         << "known of layout " << i;
     EXPECT_EQ(json::canonical(spread.at(i)), json::canonical(files::layout_json(layouts[i].layout.spread())))
         << "spread of layout " << i;
+  }
+  // Text in the accent's ink is readable on each background, whatever the collection's colour.
+  const json::Array& inks = *answers->find("inks")->as_array();
+  for (std::size_t i = 0; i < accents.size(); ++i) {
+    for (const std::string& background : accents[i].backgrounds)
+      EXPECT_GE(contrast(*inks.at(i).as_string(), background), 4.5)
+          << accents[i].accent << " on " << background;
   }
 }
 
