@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that every text key the program names has its text in both string tables, and that the two tables
-hold the same keys.
+"""Checks that every text key the program names has its text in both string tables, that the two tables
+hold the same keys, and that no text names another computer's keys or keychain.
 
 The interface texts live in shared/strings/en.json and fr.json, one object from dotted key to text each. The
 program names a key by a string literal: given to a lookup (`phrases::text("card.show")`,
@@ -31,6 +31,10 @@ SYMBOLS = "Quillex5/ui/icons.cpp"
 KEY = re.compile(r"[a-z][A-Za-z0-9]*(?:\.[A-Za-z0-9]+)+")
 LOOKUP = re.compile(r"\b(?:text|filled|counted)\(\s*$")
 SYMBOL_ENTRY = re.compile(r'\{\s*"([^"]+)"\s*,\s*"[^"]+"\s*\}')
+# The keys of this computer are named by their words (Ctrl+L, Shift, Backspace), the secret store is the
+# keyring: never by another keyboard's glyphs or another system's name.
+OTHER_KEYBOARD = re.compile("[\u2318\u2303\u21e7\u2325\u232b\u2326\u23ce]")
+OTHER_KEYRING = re.compile(r"\bkeychain", re.IGNORECASE)
 
 
 def number_before(source: str, at: int) -> bool:
@@ -116,6 +120,9 @@ def faults(root: pathlib.Path) -> list:
     for name, texts in tables.items():
         for key in sorted(all_keys - set(texts)):
             found.append(f"{name}: no text for {key}, which another table has")
+        for key, text in sorted(texts.items()):
+            if OTHER_KEYBOARD.search(text) or OTHER_KEYRING.search(text):
+                found.append(f"{name}: {key} names another computer's keys or keychain: {text}")
     namespaces = {key.split(".")[0] for key in all_keys}
     not_keys = symbols(root)
     for path in sources(root):
@@ -151,6 +158,12 @@ SELF_TEST_CASES = {
         ("shared/strings/fr.json", '{"card.show": "A", "card.hide": "M", "status.read": "", "card.extra": ""}',
          "en.json: no text for card.extra"),
     "a table that is not an object of texts": ("shared/strings/en.json", '["card.show"]', "not one object"),
+    "a shortcut written in another keyboard's glyphs":
+        ("shared/strings/en.json", '{"card.show": "Show (\u2318L)", "card.hide": "Hide", "status.read": ""}',
+         "card.show names another computer's keys"),
+    "the keychain for the keyring":
+        ("shared/strings/en.json", '{"card.show": "In the Keychain", "card.hide": "Hide", "status.read": ""}',
+         "card.show names another computer's keys or keychain"),
 }
 
 

@@ -35,38 +35,6 @@ std::string with_device_words(std::string text, const std::string& device) {
   return text;
 }
 
-// The texts name keys by the glyphs of another keyboard; this one's keys carry words, joined by "+" to the
-// key they modify ("⌘⌫" is "Ctrl+Backspace", "⌘-click" is "Ctrl-click"). Command is Control here, so the
-// shortcuts that take both there take Control and Alt here ("⌃⌘I" is "Ctrl+Alt+I").
-std::string with_this_keyboard(std::string text) {
-  struct Glyph {
-    std::string_view glyph;
-    std::string_view word;
-    bool modifier;
-  };
-  static constexpr Glyph glyphs[] = {
-      {"⌃⌘", "Ctrl+Alt", true}, {"⌘", "Ctrl", true},       {"⌃", "Ctrl", true},    {"⇧", "Shift", true},
-      {"⌥", "Alt", true},       {"⌫", "Backspace", false}, {"⌦", "Delete", false}, {"⏎", "Return", false}};
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    // The first glyph that the text goes on with: a pair before its parts.
-    const Glyph* found = nullptr;
-    for (const Glyph& glyph : glyphs)
-      if (!found && std::string_view(text).substr(at).starts_with(glyph.glyph)) found = &glyph;
-    if (!found) {
-      out.push_back(text[at++]);
-      continue;
-    }
-    out.append(found->word);
-    at += found->glyph.size();
-    const bool key_follows = at < text.size() && text[at] != ' ' && text[at] != '-' && text[at] != ')' &&
-                             text[at] != ',' && text[at] != ';' && text[at] != '.';
-    if (found->modifier && key_follows) out.push_back('+');
-  }
-  return out;
-}
-
 std::optional<Table> read_table(std::string_view name) {
   const std::optional<std::string_view> bytes = embedded::document(name);
   if (!bytes) return std::nullopt;
@@ -78,7 +46,7 @@ std::optional<Table> read_table(std::string_view name) {
   Table table;
   for (const auto& [key, value] : *members)
     if (const std::string* text = value.as_string())
-      table.emplace(key, with_this_keyboard(with_device_words(*text, *device->as_string())));
+      table.emplace(key, with_device_words(*text, *device->as_string()));
   return table;
 }
 
