@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <iterator>
 
 #include "Quillex5/model/illustrations/appearance.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/window/empty_pane.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
@@ -121,6 +123,29 @@ TEST_F(AppearanceWindowTest, ChoicesAreWrittenAtOnceAndCancelPutsBackWhatWasTher
   EXPECT_EQ(entry().illustration, "covers");
   EXPECT_EQ(entry().frame, Frame::None);
   EXPECT_TRUE(window_->sidebar_illustration()->isHidden());
+}
+
+// A screen reader hears each picture as a button named by its appearance, the current one selected, and its
+// default action chooses it.
+TEST_F(AppearanceWindowTest, EachPictureIsAButtonNamedByItsAppearanceThatAScreenReaderChooses) {
+  wait_for_collection();
+  ASSERT_TRUE(open_from_sidebar());
+  const auto& catalogue = library_->resources().illustrations().catalogue();
+  const auto reading = [](IllustrationTile* shown) { return QAccessible::queryAccessibleInterface(shown); };
+  for (std::size_t i = 0; i < sheet()->tiles().size(); ++i) {
+    QAccessibleInterface* read = reading(sheet()->tiles()[i]);
+    ASSERT_TRUE(read);
+    const std::string name = i < catalogue.size() ? catalogue[i].name : phrases::text("appearance.myCovers");
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), name);
+    EXPECT_EQ(read->role(), QAccessible::Button) << name;
+    EXPECT_TRUE(read->state().focusable && read->state().selectable) << name;
+    EXPECT_EQ(read->state().selected, i < catalogue.size() && catalogue[i].id == "books") << name;
+    EXPECT_EQ(read->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  }
+  reading(tile("wines"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(entry().illustration, "wines");
+  EXPECT_TRUE(reading(tile("wines"))->state().selected);
+  EXPECT_FALSE(reading(tile("books"))->state().selected);
 }
 
 TEST_F(AppearanceWindowTest, CancelWithoutAChangeWritesNothingAndNoCollectionDisablesTheCommand) {

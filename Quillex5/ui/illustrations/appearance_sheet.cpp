@@ -2,12 +2,9 @@
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 
 #include <QButtonGroup>
-#include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -38,10 +35,8 @@ QColor secondary_at(const QWidget& widget, double opacity) {
 
 IllustrationTile::IllustrationTile(const std::string& name, IllustrationBox* picture,
                                    std::function<void()> choose)
-    : choose_(std::move(choose)) {
+    : ChoiceTile(name, std::move(choose)) {
   setObjectName("illustrationTile");
-  setAccessibleName(q(name));
-  setFocusPolicy(Qt::StrongFocus);
   setFixedWidth(tile_width);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -55,12 +50,6 @@ IllustrationTile::IllustrationTile(const std::string& name, IllustrationBox* pic
   column->addWidget(label);
 }
 
-void IllustrationTile::set_selected(bool selected) {
-  if (selected_ == selected) return;
-  selected_ = selected;
-  update();
-}
-
 void IllustrationTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -72,38 +61,19 @@ void IllustrationTile::paintEvent(QPaintEvent*) {
   ground.setColorAt(1, secondary_at(*this, 0.16));
   painter.fillPath(rounded, ground);
   // The border is drawn inside the rounded rectangle: a selected tile's thick one is inset by half its width.
-  if (selected_) {
+  if (selected()) {
     QPainterPath inside;
     inside.addRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
     painter.drawPath(inside);
   } else {
-    painter.setPen(QPen(secondary_at(*this, hovering_ ? 0.4 : 0.2), 1));
+    painter.setPen(QPen(secondary_at(*this, underMouse() ? 0.4 : 0.2), 1));
     painter.drawPath(rounded);
   }
   if (hasFocus()) {
     painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
   }
-}
-
-void IllustrationTile::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint())) choose_();
-}
-
-void IllustrationTile::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) return choose_();
-  QWidget::keyPressEvent(event);
-}
-
-void IllustrationTile::enterEvent(QEnterEvent*) {
-  hovering_ = true;
-  update();
-}
-
-void IllustrationTile::leaveEvent(QEvent*) {
-  hovering_ = false;
-  update();
 }
 
 AppearanceSheetDialog::AppearanceSheetDialog(AppearanceSheet sheet, CollectionCovers& covers, QWidget* parent)

@@ -14,6 +14,7 @@
 
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/images/collection_covers.hpp"
+#include "Quillex5/ui/choice_tile.hpp"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -24,25 +25,13 @@ namespace quillex::app {
 class IllustrationBox;
 class IllustrationFrameView;
 
-// One tile of the sheet's grid: the picture on a soft ground, the name below; a click chooses it.
-class IllustrationTile final : public QWidget {
+// One tile of the sheet's grid: the picture on a soft ground, the name below; a click or Space chooses it.
+class IllustrationTile final : public ChoiceTile {
  public:
   IllustrationTile(const std::string& name, IllustrationBox* picture, std::function<void()> choose);
-  void set_selected(bool selected);
-  bool selected() const { return selected_; }
-  void choose() { choose_(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  std::function<void()> choose_;
-  bool selected_ = false;
-  bool hovering_ = false;
 };
 
 class AppearanceSheetDialog final : public QDialog {
