@@ -36,6 +36,8 @@ class AccountServicePeer {
   // "https://127.0.0.1:PORT/v1".
   const std::string& base_url() const { return base_url_; }
   std::uint16_t port() const { return port_; }
+  // The service's process.
+  pid_t pid() const { return child_; }
   // The authority's certificate in PEM, and the file that holds it.
   const std::string& authority() const { return authority_; }
   std::filesystem::path authority_file() const { return folder_ / "tls" / "authority.pem"; }

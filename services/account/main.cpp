@@ -1,6 +1,7 @@
 // quillex_account_service: the local account service over HTTPS on 127.0.0.1, for development and tests.
 //
-//   quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N] [--test-hooks]
+//   quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N] [--connections N]
+//                           [--test-hooks]
 //
 // It makes its certificates in DIR when they are not there (clients trust DIR/authority.pem), listens on
 // the port (0, the default, takes a free one), prints "listening on https://127.0.0.1:PORT/v1" once ready,
@@ -11,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -69,10 +72,34 @@ bool routed(const std::string& method) {
   return method == "GET" || method == "HEAD" || method == "POST" || method == "PUT" || method == "DELETE";
 }
 
-int usage() {
-  std::cerr
-      << "usage: quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N] "
-         "[--test-hooks]\n";
+constexpr const char* kUsage =
+    "usage: quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N]\n"
+    "                               [--connections N] [--test-hooks]\n"
+    "       quillex_account_service --help | --version\n"
+    "\n"
+    "The local account service of Quillex, over HTTPS on 127.0.0.1 until SIGINT or SIGTERM. Quillex uses it\n"
+    "when started with -cloudURL https://127.0.0.1:PORT/v1 -cloudAuthority DIR/authority.pem.\n"
+    "\n"
+    "  --certificates DIR  the folder of its certificate authority and certificate, made there when absent\n"
+    "  --port N            the port to listen on; 0, the default, takes a free one\n"
+    "  --store FILE        an SQLite file that keeps its state across restarts; without it, in memory\n"
+    "  --device-limit N    the devices an account may hold (3)\n"
+    "  --connections N     the connections served at once (512); past them, connections wait\n"
+    "  --test-hooks        also answer the test paths below /v1/_test/, which give the codes it would mail\n"
+    "  --help              this text\n"
+    "  --version           the version\n";
+
+// A whole number of decimal digits, all of the text.
+std::optional<long long> whole_number(const std::string& text) {
+  if (text.empty() || text.size() > 18 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stoll(text);
+}
+
+// A wrong command line: what is wrong, then the usage, on the error output.
+int wrong(const std::string& what) {
+  std::cerr << "quillex_account_service: " << what << "\n" << kUsage;
   return 2;
 }
 
@@ -82,29 +109,44 @@ int main(int argc, char** argv) {
   std::string folder;
   std::string state_file;
   int port = 0;
+  std::size_t connections = HttpsServer::kMostConnections;
   ServiceOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    const bool has_value = i + 1 < argc;
-    try {
-      if (argument == "--certificates" && has_value) {
-        folder = argv[++i];
-      } else if (argument == "--store" && has_value) {
-        state_file = argv[++i];
-      } else if (argument == "--port" && has_value) {
-        port = std::stoi(argv[++i]);
-      } else if (argument == "--device-limit" && has_value) {
-        options.device_limit = std::stoll(argv[++i]);
-      } else if (argument == "--test-hooks") {
-        options.test_hooks = true;
-      } else {
-        return usage();
-      }
-    } catch (const std::exception&) {
-      return usage();
+    if (argument == "--help" || argument == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (argument == "--version") {
+      std::cout << "quillex_account_service " << QUILLEX_VERSION << "\n";
+      return 0;
+    }
+    if (argument == "--test-hooks") {
+      options.test_hooks = true;
+      continue;
+    }
+    const bool takes_value = argument == "--certificates" || argument == "--store" || argument == "--port" ||
+                             argument == "--device-limit" || argument == "--connections";
+    if (!takes_value) return wrong("unknown option " + argument);
+    if (i + 1 >= argc) return wrong(argument + " needs a value");
+    const std::string value = argv[++i];
+    if (argument == "--certificates") {
+      folder = value;
+    } else if (argument == "--store") {
+      state_file = value;
+    } else {
+      const std::optional<long long> number = whole_number(value);
+      const long long least = argument == "--port" ? 0 : 1;
+      const long long most = argument == "--port" ? 65535 : argument == "--connections" ? 100'000 : INT64_MAX;
+      if (!number || *number < least || *number > most)
+        return wrong(argument + " takes a whole number from " + std::to_string(least) + " to " +
+                     std::to_string(most) + ", not " + value);
+      if (argument == "--port") port = static_cast<int>(*number);
+      if (argument == "--device-limit") options.device_limit = *number;
+      if (argument == "--connections") connections = static_cast<std::size_t>(*number);
     }
   }
-  if (folder.empty() || port < 0 || port > 65535 || options.device_limit < 1) return usage();
+  if (folder.empty()) return wrong("--certificates DIR is needed");
 
   CertificateFiles files;
   try {
@@ -136,7 +178,7 @@ int main(int argc, char** argv) {
     journals = std::make_unique<SqliteJournalStore>(file);
   }
   AccountService service(std::move(accounts), std::move(journals), options, file);
-  HttpsServer server(files.certificate, files.key);
+  HttpsServer server(files.certificate, files.key, connections);
   if (!server.is_valid()) {
     std::cerr << "quillex_account_service: the certificates in " << folder << " cannot be used\n";
     return 1;
@@ -147,6 +189,7 @@ int main(int argc, char** argv) {
   server.set_keep_alive_max_count(kRequestsOnAConnection);
   server.set_keep_alive_timeout(1);
   const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
+    ConnectionDeadlines::request_read();
     answer_into(service.handle(asked_of(request)), response);
   };
   server.Get(".*", handler);
@@ -158,6 +201,11 @@ int main(int argc, char** argv) {
   // unread at its read time-out; such a request is answered here, before that read, as the routes above
   // answer it.
   server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
+    // Answered by the error handler below, which closes the connection.
+    if (!length_is_sound(request)) {
+      response.status = 400;
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
       return httplib::Server::HandlerResponse::Unhandled;
     if (routed(request.method)) {
@@ -172,6 +220,7 @@ int main(int argc, char** argv) {
   server.set_error_handler([&](const httplib::Request&, httplib::Response& response) {
     // Every answer of the service carries its Date.
     if (response.has_header("Date")) return;
+    ConnectionDeadlines::request_read();
     const int status = response.status;
     Refusal refusal = bad_request("the request cannot be read");
     if (status == 413) refusal = Refusal{413, "batch_too_large", "the body is too large", {}, {}};

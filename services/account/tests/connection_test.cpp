@@ -1,0 +1,291 @@
+// The local account service's connections, byte by byte over plain sockets and OpenSSL: clients that trickle
+// their handshake or their request are closed at the deadline while others are served, each connection's
+// thread ends with it, and a request whose length is not one number is refused and its connection closed.
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QuillexCore/testing/account_service_peer.hpp"
+
+namespace quillex::account_service {
+namespace {
+
+using core_services::testing::AccountServicePeer;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A writer to a socket the service closed gets an error, not the end of the test.
+const bool kNoBrokenPipes = [] {
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
+int connected_socket(std::uint16_t port) {
+  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (descriptor >= 0 &&
+      connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return descriptor;
+  if (descriptor >= 0) close(descriptor);
+  return -1;
+}
+
+// Whether the service closed the socket: its end of stream, or a reset. What it sent before is read and
+// dropped (a TLS client's writes need none of it).
+bool closed(int descriptor) {
+  char buffer[4096];
+  while (true) {
+    const ssize_t got = recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got > 0) continue;
+    return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+}
+
+// A TLS client of the service that trusts its authority.
+class TlsClient {
+ public:
+  TlsClient(std::uint16_t port, const std::string& authority_file)
+      : context_(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free) {
+    SSL_CTX_load_verify_locations(context_.get(), authority_file.c_str(), nullptr);
+    SSL_CTX_set_verify(context_.get(), SSL_VERIFY_PEER, nullptr);
+    descriptor_ = connected_socket(port);
+    tls_ = SSL_new(context_.get());
+    SSL_set_fd(tls_, descriptor_);
+    SSL_set_tlsext_host_name(tls_, "localhost");
+    SSL_set1_host(tls_, "localhost");
+  }
+  ~TlsClient() {
+    SSL_free(tls_);
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  TlsClient(const TlsClient&) = delete;
+  TlsClient& operator=(const TlsClient&) = delete;
+
+  bool handshake() { return descriptor_ >= 0 && SSL_connect(tls_) == 1; }
+  bool write(const std::string& bytes) {
+    return SSL_write(tls_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+  }
+  // What comes until the service closes the connection, or until nothing has come for `quiet`.
+  std::string read_all(std::chrono::milliseconds quiet = 5s) {
+    std::string read;
+    char buffer[4096];
+    while (SSL_pending(tls_) > 0 || poll_readable(quiet)) {
+      const int got = SSL_read(tls_, buffer, sizeof buffer);
+      if (got <= 0) {
+        closed_ = true;
+        break;
+      }
+      read.append(buffer, static_cast<std::size_t>(got));
+    }
+    return read;
+  }
+  // Whether the last read ended with the service closing the connection.
+  bool closed() const { return closed_; }
+  int descriptor() const { return descriptor_; }
+
+ private:
+  bool poll_readable(std::chrono::milliseconds wait) {
+    pollfd waiting{descriptor_, POLLIN, 0};
+    return poll(&waiting, 1, static_cast<int>(wait.count())) > 0;
+  }
+
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_;
+  SSL* tls_ = nullptr;
+  int descriptor_ = -1;
+  bool closed_ = false;
+};
+
+// The bytes a TLS client sends first: its ClientHello.
+std::string client_hello() {
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+  SSL* tls = SSL_new(context.get());
+  BIO* in = BIO_new(BIO_s_mem());
+  BIO* out = BIO_new(BIO_s_mem());
+  SSL_set_bio(tls, in, out);
+  SSL_set_connect_state(tls);
+  SSL_do_handshake(tls);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(out, &data);
+  std::string hello(data, static_cast<std::size_t>(size));
+  SSL_free(tls);
+  return hello;
+}
+
+// The threads of a process.
+int threads_of(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+constexpr const char* kAccountHead = "GET /v1/account HTTP/1.1\r\nHost: localhost\r\n\r\n";
+
+TEST(AccountServiceConnections,
+     ClientsThatTrickleTheirHandshakeOrRequestAreClosedAtTheDeadlineAndOthersServed) {
+  // A bound of 8 connections, held by 4 clients trickling a request and 8 trickling a ClientHello (4 of them
+  // waiting for a thread): a byte every 1.5 s, each well within the wait for one byte.
+  AccountServicePeer service({"--connections", "8"});
+  ASSERT_TRUE(service.ready()) << service.failure();
+  struct Trickler {
+    std::unique_ptr<TlsClient> tls;  // a request's head inside TLS; else a ClientHello on the socket
+    int socket = -1;
+    Clock::time_point connected;
+    std::optional<Clock::duration> closed_after;
+    std::size_t sent = 0;
+  };
+  std::vector<Trickler> tricklers(12);
+  const std::string hello = client_hello();
+  ASSERT_GT(hello.size(), 20u);
+  for (std::size_t i = 0; i < tricklers.size(); ++i) {
+    Trickler& trickler = tricklers[i];
+    trickler.connected = Clock::now();
+    if (i < 4) {
+      trickler.tls = std::make_unique<TlsClient>(service.port(), service.authority_file().string());
+      ASSERT_TRUE(trickler.tls->handshake());
+      trickler.socket = trickler.tls->descriptor();
+    } else {
+      trickler.socket = connected_socket(service.port());
+    }
+    ASSERT_GE(trickler.socket, 0);
+  }
+  const auto started = Clock::now();
+  auto answered = std::async(std::launch::async, [&] { return service.send("GET", "account").status; });
+  const std::string head = kAccountHead;
+  std::size_t open = tricklers.size();
+  while (open > 0 && Clock::now() - started < 40s) {
+    for (Trickler& trickler : tricklers) {
+      if (trickler.closed_after) continue;
+      if (closed(trickler.socket)) {
+        trickler.closed_after = Clock::now() - trickler.connected;
+        --open;
+        continue;
+      }
+      const std::size_t next = trickler.sent % (trickler.tls ? head.size() : hello.size());
+      if (trickler.tls ? trickler.tls->write(head.substr(next, 1))
+                       : send(trickler.socket, hello.data() + next, 1, MSG_NOSIGNAL) == 1)
+        ++trickler.sent;
+    }
+    std::this_thread::sleep_for(open > 0 ? 1500ms : 0ms);
+  }
+  for (const Trickler& trickler : tricklers) {
+    if (!trickler.tls) close(trickler.socket);
+  }
+  // The other client was served within its own time-out, once the tricklers' threads were free.
+  EXPECT_EQ(answered.get(), 401);
+  EXPECT_LT(Clock::now() - started, 30s);
+  for (std::size_t i = 0; i < tricklers.size(); ++i) {
+    SCOPED_TRACE(i < 4 ? "a request's head, trickled" : "a ClientHello, trickled");
+    const Trickler& trickler = tricklers[i];
+    ASSERT_TRUE(trickler.closed_after);
+    // Closed at the deadline from when its thread took it up, though its bytes kept coming: not at a wait
+    // for one byte. The last four waited for a thread as long first.
+    const auto taken_up = i < 8 ? 0s : 10s;
+    EXPECT_GE(*trickler.closed_after, taken_up + 9500ms);
+    EXPECT_LT(*trickler.closed_after, taken_up + 15s);
+    EXPECT_GE(trickler.sent, 6u);
+  }
+}
+
+TEST(AccountServiceConnections, EachConnectionsThreadEndsWithIt) {
+  AccountServicePeer service;
+  ASSERT_TRUE(service.ready()) << service.failure();
+  const int alone = threads_of(service.pid());
+  ASSERT_GT(alone, 0);
+  constexpr int kClients = 12;
+  std::vector<std::unique_ptr<TlsClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<TlsClient>(service.port(), service.authority_file().string()));
+    ASSERT_TRUE(clients.back()->handshake());
+  }
+  EXPECT_EQ(threads_of(service.pid()), alone + kClients);
+  for (const auto& client : clients) ASSERT_TRUE(client->write(kAccountHead));
+  for (const auto& client : clients) EXPECT_TRUE(client->read_all(200ms).starts_with("HTTP/1.1 401"));
+  clients.clear();
+  bool ended = false;
+  for (const auto until = Clock::now() + 10s; !ended && Clock::now() < until;
+       std::this_thread::sleep_for(50ms))
+    ended = threads_of(service.pid()) == alone;
+  EXPECT_TRUE(ended) << threads_of(service.pid()) << " threads, " << alone << " before the connections";
+}
+
+TEST(AccountServiceConnections, ARequestWhoseLengthIsNotOneNumberIsRefusedAndItsConnectionClosed) {
+  AccountServicePeer service;
+  ASSERT_TRUE(service.ready()) << service.failure();
+  const std::string body = R"({"email":"nobody@example.org"})";
+  const std::string size = std::to_string(body.size());
+  const auto request = [&](const std::string& length_fields) {
+    return "POST /v1/auth/forgot/code HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n" +
+           length_fields + "\r\n" + body;
+  };
+  // Sent after each refused one: a request of its own, which a server reading the other length would take
+  // from the body.
+  const std::string next = kAccountHead;
+  struct Case {
+    const char* what;
+    std::string fields;
+    bool sound;
+  };
+  const std::vector<Case> cases{
+      {"two lengths", "Content-Length: " + size + "\r\nContent-Length: 3\r\n", false},
+      {"two lengths in one field", "Content-Length: " + size + ", 3\r\n", false},
+      {"a length that is no number", "Content-Length: " + size + "x\r\n", false},
+      {"a negative length", "Content-Length: -" + size + "\r\n", false},
+      {"a length beside a transfer coding", "Content-Length: " + size + "\r\nTransfer-Encoding: chunked\r\n",
+       false},
+      {"one length", "Content-Length: " + size + "\r\n", true},
+      {"one length twice", "Content-Length: " + size + "\r\nContent-Length: " + size + "\r\n", true},
+      {"one length twice in one field", "Content-Length: " + size + " , " + size + "\r\n", true},
+      {"one length with a leading zero", "Content-Length: 0" + size + "\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TlsClient client(service.port(), service.authority_file().string());
+    ASSERT_TRUE(client.handshake());
+    if (c.sound) {
+      // Answered, and the connection goes on.
+      ASSERT_TRUE(client.write(request(c.fields)));
+      const std::string answer = client.read_all(300ms);
+      EXPECT_TRUE(answer.starts_with("HTTP/1.1 204")) << answer;
+      ASSERT_TRUE(client.write(next));
+      const std::string then = client.read_all(300ms);
+      EXPECT_TRUE(then.starts_with("HTTP/1.1 401")) << then;
+      continue;
+    }
+    ASSERT_TRUE(client.write(request(c.fields) + next));
+    const std::string answers = client.read_all(2s);
+    EXPECT_TRUE(answers.starts_with("HTTP/1.1 400")) << answers;
+    EXPECT_NE(answers.find("Connection: close"), std::string::npos) << answers;
+    EXPECT_NE(answers.find(R"("code":"bad_request")"), std::string::npos) << answers;
+    // Nothing of what followed was taken for a request.
+    EXPECT_EQ(answers.find("HTTP/1.1", 1), std::string::npos) << answers;
+    EXPECT_TRUE(client.closed());
+  }
+  EXPECT_EQ(service.send("GET", "account").status, 401);
+}
+
+}  // namespace
+}  // namespace quillex::account_service
