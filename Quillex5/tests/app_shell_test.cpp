@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -913,7 +915,18 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
   ASSERT_TRUE(picker);
   auto* star = picker->findChild<QAbstractButton*>("icon:star");
   ASSERT_TRUE(star);
+  // Each cell of the symbols and each colour is heard by its name, and whether it is the one chosen.
+  for (QAbstractButton* cell : picker->findChildren<QAbstractButton*>(QRegularExpression("^(icon|color):"))) {
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(cell);
+    EXPECT_FALSE(read->text(QAccessible::Name).isEmpty()) << cell->objectName().toStdString();
+    EXPECT_TRUE(read->state().checkable) << cell->objectName().toStdString();
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(star)->text(QAccessible::Name), "Star");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(picker->findChild<QAbstractButton*>("color:gray"))
+                ->text(QAccessible::Name),
+            "Grey");
   star->click();
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(star)->state().checked);
   WAIT_FOR(std::ranges::any_of(
                window.model()->collection().families(),
                [](const auto& family) { return family.icon == std::optional<std::string>("star"); }),

@@ -35,6 +35,10 @@ const std::vector<std::string>& colors() {
   return names;
 }
 
+std::string symbol_label(const std::string& symbol) { return phrases::text("icons.symbol." + symbol); }
+
+std::string color_label(const std::string& color) { return phrases::text("icons.color." + color); }
+
 bool takes_color(const std::optional<std::string>& icon) {
   return !icon || !icon->starts_with("q4:") || icon->starts_with("q4:vector/");
 }

@@ -24,6 +24,9 @@ struct SymbolTheme {
 const std::vector<SymbolTheme>& symbol_themes();
 // The twelve colour names, in their order.
 const std::vector<std::string>& colors();
+// What a symbol and a colour are called in the interface language, for those who hear the picker.
+std::string symbol_label(const std::string& symbol);
+std::string color_label(const std::string& color);
 // An older edition's picture keeps its own colours; any other icon, or none, takes the colour chosen.
 bool takes_color(const std::optional<std::string>& icon);
 // "bookmark" for a simple list, "gearshape" for a smart one.

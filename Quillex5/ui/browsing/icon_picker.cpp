@@ -129,8 +129,10 @@ void IconPicker::build_page() {
           icons::icon(name.empty() ? default_symbol_ : name, picture ? QColor() : tint, picture ? 22 : 15),
           picture ? 22 : 15, page);
       if (name.empty()) button->setToolTip(q(phrases::text("icons.defaultIcon")));
-      if (numbered)
-        button->setAccessibleName(q(phrases::filled("icons.number", {{"number", std::to_string(i + 1)}})));
+      button->setAccessibleName(q(numbered
+                                      ? phrases::filled("icons.number", {{"number", std::to_string(i + 1)}})
+                                  : name.empty() ? phrases::text("icons.defaultIcon")
+                                                 : icon_choices::symbol_label(name)));
       connect(button, &QToolButton::clicked, this,
               [this, name] { pick(name.empty() ? std::nullopt : std::optional(name), color_); });
       grid->addWidget(button, static_cast<int>(i) / kPickerColumns, static_cast<int>(i) % kPickerColumns);
@@ -165,6 +167,8 @@ QWidget* IconPicker::build_colors() {
         q("color:" + name), picker_color_dot(name.empty() ? QColor() : icons::color_of(name)), 18, row);
     button->setFixedSize(26, 26);
     if (name.empty()) button->setToolTip(q(phrases::text("icons.defaultColor")));
+    button->setAccessibleName(
+        q(name.empty() ? phrases::text("icons.defaultColor") : icon_choices::color_label(name)));
     connect(button, &QToolButton::clicked, this,
             [this, name] { pick(icon_, name.empty() ? std::nullopt : std::optional(name)); });
     grid->addWidget(button, static_cast<int>(i) / kPickerColorColumns,
