@@ -2,6 +2,7 @@
 // group's bubble, and the pile of covers, over real bases on virtual time with offscreen widgets.
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -659,6 +660,45 @@ std::vector<std::vector<std::string>> titles(const std::vector<card_actions::Sec
     for (const auto& entry : section) shown.back().push_back(entry.title);
   }
   return shown;
+}
+
+// A screen reader hears the gallery as a list of its cards by their titles, the middle one selected and
+// placed where its cover is, and the default action of an item chooses it.
+TEST_F(ThumbnailGridTest, TheGalleryIsHeardAsAListOfItsCardsTheMiddleOneSelected) {
+  PaneBody pane(pane_views(model), 0);
+  GalleryView* gallery = show_gallery(pane, QSize(900, 600), "c3");
+  ASSERT_TRUE(gallery);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(gallery);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_EQ(list->childCount(), static_cast<int>(model->rows().shown().size()));
+  const auto selected = [&] {
+    std::vector<std::string> names;
+    for (int i = 0; i < list->childCount(); ++i)
+      if (list->child(i)->state().selected)
+        names.push_back(list->child(i)->text(QAccessible::Name).toStdString());
+    return names;
+  };
+  for (int i = 0; i < list->childCount(); ++i) {
+    QAccessibleInterface* item = list->child(i);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name).toStdString(), gallery->item_title(static_cast<std::size_t>(i)));
+    EXPECT_FALSE(item->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(list->indexOfChild(item), i);
+    EXPECT_EQ(item->parent(), list);
+  }
+  EXPECT_EQ(selected(), std::vector<std::string>{"Ubik"});
+  EXPECT_TRUE(QRect(gallery->mapToGlobal(QPoint()), gallery->size()).contains(list->child(2)->rect()));
+
+  QApplication::setActiveWindow(&pane);
+  gallery->setFocus();
+  QTest::keyClick(gallery, Qt::Key_Left);
+  EXPECT_EQ(selected(), std::vector<std::string>{"Emma"});
+  ASSERT_TRUE(gallery->hasFocus());
+  EXPECT_EQ(list->focusChild(), list->child(1));
+  list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c1"}));
+  EXPECT_EQ(selected().size(), 1u);
 }
 
 TEST_F(ThumbnailGridTest, TheCardMenuOffersItsSectionsInOrderForWhereTheCardsAre) {

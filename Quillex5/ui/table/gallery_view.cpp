@@ -22,6 +22,7 @@
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/card_menus.hpp"
+#include "Quillex5/ui/table/gallery_accessible.hpp"
 #include "Quillex5/ui/table/group_bubble.hpp"
 
 namespace quillex::app {
@@ -190,6 +191,7 @@ GalleryView::GalleryView(const PaneViews& views, int pane, QWidget* parent)
         if (fading() == 0) former_ = QPixmap();
         return !rests || !former_.isNull();
       }) {
+  gallery_accessible::install();
   setObjectName(QStringLiteral("gallery%1").arg(pane));
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
@@ -247,8 +249,11 @@ void GalleryView::follow(bool items_changed) {
       for (const auto& row : views_.cards.rows().shown()) ids.push_back(row.id);
   }
   const auto shown = views_.cards.gallery_index(items_, static_cast<std::size_t>(pane_));
+  const int before = ribbon_.target();
   ribbon_.update(std::move(ids), (grouped ? "g" : "c") + std::to_string(lists_), version_,
                  shown ? std::optional<int>(static_cast<int>(*shown)) : std::nullopt);
+  if (items_changed) gallery_accessible::items_renewed(*this);
+  if (items_changed || ribbon_.target() != before) gallery_accessible::moved(*this, ribbon_.target());
   if (ribbon_.moving() || !former_.isNull()) animate();
   show_caption();
   place_bubble();
@@ -294,7 +299,9 @@ void GalleryView::animate() { frames_.start(); }
 
 void GalleryView::move_to(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= items_.count) return;
+  const bool another = index != ribbon_.target();
   ribbon_.move(index);
+  if (another) gallery_accessible::moved(*this, index);
   animate();
   // A copy: choosing tells this view, which reads its items again.
   const thumbnail_tiles::GridItems items = items_;
@@ -413,6 +420,19 @@ void GalleryView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   show_caption();
   place_bubble();
+}
+
+std::string GalleryView::item_title(std::size_t index) const {
+  const auto caption = views_.cards.gallery_caption(items_, index);
+  return caption ? caption->title : std::string();
+}
+
+QRect GalleryView::item_rect(int index) const {
+  const double s = side();
+  const auto shown = ribbon_.visible(width(), s);
+  if (!shown || index < shown->first || index > shown->second) return {};
+  const auto placement = cover_ribbon::place(index, ribbon_.center(), s, width(), height());
+  return cover_transform(placement).mapRect(QRectF(-s / 2, -s / 2, s, s)).toAlignedRect() & rect();
 }
 
 std::optional<int> GalleryView::item_at(const QPoint& at) const {

@@ -45,6 +45,10 @@ class GalleryView final : public QWidget {
   void move_to(int index);
   // The menu of the cover at that point, which it chooses first; none off the covers.
   QMenu* menu_at(const QPoint& at);
+  // The title of the item at that index (a card's title, a group's name), and where its cover is drawn
+  // (empty while it is out of view): what screen readers say of it.
+  std::string item_title(std::size_t index) const;
+  QRect item_rect(int index) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
