@@ -72,10 +72,11 @@ fuzz:
 	done
 
 # Starts the application on the user's data folder; on a library with no collection it makes a demo
-# collection of DEMO cards and opens it.
+# collection of DEMO cards and opens it. It builds what `cmake --install` installs (the program, its modules
+# and the account service), not the tests, so that an install after it finds every file.
 DEMO ?= 1000
 run: configure
-	@cmake --build $(BUILD)/main -j $(JOBS) --target quillex5
+	@cmake --build $(BUILD)/main -j $(JOBS) --target quillex_installed
 	@$(BUILD)/main/Quillex5/quillex5 -demo $(DEMO)
 
 # Starts the local account service on https://127.0.0.1:$(ACCOUNT_PORT)/v1 until Ctrl-C, its certificates made

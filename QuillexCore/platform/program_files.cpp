@@ -1,5 +1,6 @@
 #include "QuillexCore/platform/program_files.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 namespace quillex::core_services::program_files {
@@ -21,6 +22,17 @@ fs::path resources_of(const fs::path& program) {
 }
 
 fs::path resources() { return resources_of(program_folder()); }
+
+std::vector<std::string> shared_app_files() {
+  std::vector<std::string> files;
+  const std::string_view named = QUILLEX_PROGRAM_DATA;
+  for (std::size_t at = 0; at <= named.size();) {
+    const std::size_t end = std::min(named.find(',', at), named.size());
+    if (end > at) files.emplace_back(named.substr(at, end - at));
+    at = end + 1;
+  }
+  return files;
+}
 
 std::optional<fs::path> installed_library(const fs::path& program, std::string_view name) {
   if (program.empty()) return std::nullopt;

@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillex::core_services::program_files {
 
@@ -22,6 +24,10 @@ std::filesystem::path resources_of(const std::filesystem::path& program);
 
 // The running program's data folder: `resources_of(program_folder())`.
 std::filesystem::path resources();
+
+// The files of the data folder that come from the project's shared/app/ (the import's catalogue, labels and
+// mapping), as paths relative to it: the one list the build copies, installs and looks for.
+std::vector<std::string> shared_app_files();
 
 // One of the private libraries of an installed program, lib/<arch>/quillex5/`name` relative to it, whether
 // the file is there or not; none when the program is not installed (no such folder beside it).

@@ -118,6 +118,7 @@
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "Quillex5/ui/window/window_toolbar.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
+#include "QuillexCore/platform/program_files.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
 
 namespace {
@@ -2067,8 +2068,11 @@ int main(int argc, char** argv) {
     write_models(data.path());
   std::filesystem::copy(QUILLEX_SHIPPED_ILLUSTRATIONS, folder + "/illustrations",
                         std::filesystem::copy_options::recursive);
-  for (const char* resource : {"import-formats.json", "quillex4-labels.json"})
-    QFile::copy(QStringLiteral(QUILLEX_SHARED_APP "/") + resource, data.path() + "/" + resource);
+  for (const std::string& resource : quillex::core_services::program_files::shared_app_files()) {
+    const std::filesystem::path copy = std::filesystem::path(folder) / resource;
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(QUILLEX_SHARED_APP) / resource, copy);
+  }
   auto library = std::make_shared<Library>(
       Library::Setup{folder, folder, defaults, scheduler->scheduling(), nullptr, true});
   SitePublication::install(*library);

@@ -4,19 +4,30 @@
 //   QUILLEX_PROBE_REPORT=FILE      appends a line to FILE: the window's menu titles joined by "|"; then the
 //                                  program ends
 //   QUILLEX_PROBE_CHOOSE=CODE      on the launch that finds FILE empty, instead of ending: chooses the
-//   language
-//                                  of that code in the settings with the keyboard and presses "Relaunch now"
+//                                  language of that code in the settings with the keyboard and presses
+//                                  "Relaunch now"
+//   QUILLEX_PROBE_IMPORT=LIST      instead of the menu titles: imports each "FORMAT<TAB>PATH" line of LIST
+//                                  through the window's File menu (the import sheet for another program's
+//                                  format), the open panel and the preview's Import, and reports
+//                                  "FORMAT<TAB>" and the text of the notice that ends it, or "opened "
+//                                  and the window's title when it ends on the new collection, one line each
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "Quillex5/ui/window/application.hpp"
 
@@ -47,9 +58,160 @@ void choose_and_relaunch(QMainWindow& window, const QString& code) {
   QTest::mouseClick(relaunch, Qt::LeftButton);
 }
 
+// Calls `step` with what `find` finds once it finds it, looking every 20 ms; after a minute, `late` instead.
+template <typename Found>
+void when_found(std::function<Found*()> find, std::function<void(Found&)> step, std::function<void()> late,
+                int tries = 3000) {
+  if (Found* found = find()) return step(*found);
+  if (tries == 0) return late();
+  QTimer::singleShot(20, [=] { when_found(find, step, late, tries - 1); });
+}
+
+template <typename Widget>
+Widget* shown_child(const char* name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (auto* widget = qobject_cast<Widget*>(top); widget && top->objectName() == QLatin1String(name))
+      return widget;
+    if (auto* widget = top->findChild<Widget*>(QLatin1String(name)); widget && widget->isVisible())
+      return widget;
+  }
+  return nullptr;
+}
+
+// What stands open, for a report of where an import stopped.
+QString shown_windows() {
+  QStringList shown;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) shown << top->metaObject()->className() + (':' + top->objectName());
+  return shown.join(' ');
+}
+
+QFileDialog* shown_panel() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* panel = qobject_cast<QFileDialog*>(top); panel && panel->isVisible()) return panel;
+  return nullptr;
+}
+
+// The imports of the list, one after the other, each ended by its notice or by its new collection.
+class Imports {
+ public:
+  Imports(QMainWindow& window, QStringList lines, QString report)
+      : window_(window), lines_(std::move(lines)), report_(std::move(report)) {}
+
+  void next() {
+    if (lines_.isEmpty()) return QCoreApplication::exit(0);
+    const QStringList line = lines_.takeFirst().split('\t');
+    format_ = line.value(0);
+    path_ = line.value(1);
+    if (format_ == "quillex5" || format_ == "csv")
+      return trigger(format_ == "csv" ? "importCsv" : "importArchive", [this] { answer_panel(); });
+    trigger("importOther", [this] { choose_format(); });
+  }
+
+ private:
+  void trigger(const char* action, std::function<void()> then) {
+    auto* item = window_.findChild<QAction*>(QLatin1String(action));
+    if (!item || !item->isEnabled()) return write("no enabled menu item " + QString::fromLatin1(action));
+    QTimer::singleShot(0, item, &QAction::trigger);
+    QTimer::singleShot(0, std::move(then));
+  }
+
+  // The import sheet: the format chosen in its list, then "Choose the File…".
+  void choose_format() {
+    when_found<QListWidget>([] { return shown_child<QListWidget>("formats"); },
+                            [this](QListWidget& formats) {
+                              for (int row = 0; row < formats.count(); ++row)
+                                if (formats.item(row)->data(Qt::UserRole).toString() == format_) {
+                                  formats.setCurrentRow(row);
+                                  break;
+                                }
+                              QWidget* sheet = formats.window();
+                              for (auto* choose : sheet->findChildren<QPushButton*>("choose"))
+                                if (choose->isVisible() && choose->isEnabled()) {
+                                  QTest::mouseClick(choose, Qt::LeftButton);
+                                  return answer_panel();
+                                }
+                              write("the sheet offers no Choose");
+                            },
+                            [this] { write("no import sheet, shown: " + shown_windows()); });
+  }
+
+  void answer_panel() {
+    when_found<QFileDialog>(
+        shown_panel,
+        [this](QFileDialog& panel) {
+          panel.findChild<QLineEdit*>("fileNameEdit")->setText(path_);
+          QMetaObject::invokeMethod(&panel, "accept", Qt::QueuedConnection);
+          press_import();
+        },
+        [this] { write("no open panel, shown: " + shown_windows()); });
+  }
+
+  // The preview's Import; a notice that comes in its place (the file refused) ends the import as well.
+  void press_import() {
+    when_found<QWidget>(
+        [] {
+          if (QWidget* notice = shown_child<QMessageBox>("archiveNotice")) return notice;
+          return static_cast<QWidget*>(shown_child<QPushButton>("import"));
+        },
+        [this](QWidget& found) {
+          if (auto* import = qobject_cast<QPushButton*>(&found)) {
+            const QString before = window_.windowTitle();
+            QTest::mouseClick(import, Qt::LeftButton);
+            return read_outcome(before);
+          }
+          read_outcome(window_.windowTitle());
+        },
+        [this] { write("no preview, shown: " + shown_windows()); });
+  }
+
+  // The notice that ends the import (a refusal, or what was missing), else the new collection in the window
+  // once no sheet stands over it.
+  void read_outcome(const QString& before) {
+    when_found<QWidget>(
+        [this, before]() -> QWidget* {
+          if (QWidget* notice = shown_child<QMessageBox>("archiveNotice")) return notice;
+          if (window_.windowTitle() != before && !QApplication::activeModalWidget()) return &window_;
+          return nullptr;
+        },
+        [this](QWidget& found) {
+          auto* notice = qobject_cast<QMessageBox*>(&found);
+          if (!notice) return write("opened " + window_.windowTitle());
+          const QString said = notice->text() + ' ' + notice->informativeText();
+          notice->done(QMessageBox::Cancel);
+          write(said);
+        },
+        [this] { write("no outcome, shown: " + shown_windows()); });
+  }
+
+  void write(const QString& said) {
+    QFile report(report_);
+    if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
+    report.write((format_ + '\t' + said.simplified() + '\n').toUtf8());
+    report.close();
+    QTimer::singleShot(0, [this] { next(); });
+  }
+
+  QMainWindow& window_;
+  QStringList lines_;
+  QString report_;
+  QString format_;
+  QString path_;
+};
+
+void import_each(QMainWindow& window) {
+  QFile list(qEnvironmentVariable("QUILLEX_PROBE_IMPORT"));
+  if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) return QCoreApplication::exit(2);
+  static Imports imports(window, QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts),
+                         qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
+  imports.next();
+}
+
 void watch() {
   QMainWindow* window = first_window();
   if (!window) return QTimer::singleShot(20, watch);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_IMPORT")) return import_each(*window);
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
   const bool first_launch = report.size() == 0;

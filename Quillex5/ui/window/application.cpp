@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
@@ -144,10 +145,11 @@ class FirstRowsPaint final : public QObject {
 // only at the first image, and the web view's, loaded at the first site preview, are looked for now too, or
 // no image would be reduced and no preview shown without a word until then.
 void say_missing_files(const std::filesystem::path& resources) {
+  std::vector<std::string> files = {"models/index.json",        "models/en/index.json", "models/credits.json",
+                                    "illustrations/index.json", "strings/en.json",      "strings/fr.json"};
+  std::ranges::copy(core_services::program_files::shared_app_files(), std::back_inserter(files));
   std::string missing;
-  for (const char* file :
-       {"models/index.json", "models/en/index.json", "models/credits.json", "illustrations/index.json",
-        "strings/en.json", "strings/fr.json", "import-formats.json", "quillex4-labels.json"}) {
+  for (const std::string& file : files) {
     std::error_code unknown;
     if (!std::filesystem::is_regular_file(resources / file, unknown))
       missing += std::string(missing.empty() ? "" : ", ") + file;
