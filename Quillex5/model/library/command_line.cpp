@@ -22,8 +22,6 @@ Launch arguments, each read in place of the stored setting of that name, for thi
   -guideURL ADDRESS       the online guide, which Help > Quillex Guide opens
   -contactURL ADDRESS     the contact page, which Contact us opens
   -scannerURL ADDRESS     the phone scanner service: its page for the phone and its relay
-                          (each of these five is https, or http to 127.0.0.1 or localhost; unset, the
-                          feature says it has no service)
   -measure yes            play the measurement run on the first window, report it in measure.txt in the
                           data folder, then quit
   -reportFirstPaint yes   print the monotonic clock's nanoseconds at the first paint of a table of cards,
@@ -31,6 +29,8 @@ Launch arguments, each read in place of the stored setting of that name, for thi
   -windowPicture FILE     write a PNG picture of the first window at the first paint of a table of cards
                           (with -demo, of the demo collection), then quit
   -SETTING VALUE          any other setting
+The five service addresses, -newsURL to -scannerURL, are https, or http to 127.0.0.1 or localhost; unset,
+each feature says it has no service.
 
 Options:
   -h, --help              print this help and quit
