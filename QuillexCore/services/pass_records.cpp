@@ -25,6 +25,8 @@ std::string_view base_problem_kind(bridge::BaseProblem::Case kind) {
       return "read-only";
     case bridge::BaseProblem::Case::MaybeWritten:
       return "maybe written";
+    case bridge::BaseProblem::Case::Erased:
+      return "erased";
   }
   return "refused";
 }

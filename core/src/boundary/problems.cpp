@@ -60,8 +60,8 @@ std::string fields(const char* name, std::initializer_list<std::pair<const char*
 
 wire::BaseProblem lowered(const base::BaseProblem& problem) {
   using Kind = wire::BaseProblem::Kind;
-  static constexpr std::array kinds{Kind::Busy,   Kind::Full,     Kind::Refused,
-                                    Kind::Closed, Kind::ReadOnly, Kind::MaybeWritten};
+  static constexpr std::array kinds{Kind::Busy,     Kind::Full,         Kind::Refused, Kind::Closed,
+                                    Kind::ReadOnly, Kind::MaybeWritten, Kind::Erased};
   return {kinds[static_cast<std::size_t>(problem.kind)], problem.display()};
 }
 

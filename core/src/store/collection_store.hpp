@@ -256,7 +256,9 @@ class CollectionStore {
   // inside the caller's transaction, with the number maps refreshed.
   sqlite::Result<UndoStep> step_of(const model::lines::LineState& change);
   // The change, marked (at, by) throughout, that puts the step's versions back; inside the caller's
-  // transaction. A card or field that was absent goes to the trash instead of being deleted.
+  // transaction. A card or field that was absent goes to the trash instead of being deleted. A card erased
+  // for good since does not come back, nor does any line of it; a step of erased cards only is refused as a
+  // change of cards the collection does not hold (`StoreError::of_absent_card`).
   sqlite::Result<model::lines::LineState> restoring(const UndoStep& step, std::string_view at,
                                                     std::string_view by);
 
@@ -514,6 +516,8 @@ class CollectionStore {
   // Refuses a change whose value, element or list member lines name a card that neither the change nor the
   // base holds as a line, or name none.
   sqlite::Result<void> refuse_lines_of_absent_cards(const model::lines::LineState& change);
+  // The change less the lines and tombstones of the cards that hold a final tombstone.
+  sqlite::Result<model::lines::LineState> without_erased_cards(const model::lines::LineState& change);
 
   // The row readers proper, each handing its lines on, on the store's connection or on one of its reading
   // connections: the rows of a column table (store/column_tables.hpp), the lines kept whole, the tombstones.

@@ -29,7 +29,14 @@ struct StoreError {
   // Met by the COMMIT of a write transaction.
   bool at_commit = false;
 
+  // A change of a card that the base does not hold (erased here or on another device): it can never be
+  // written.
+  bool of_absent_card = false;
+
   static StoreError refusal(std::string message) { return StoreError{std::move(message), std::nullopt}; }
+  static StoreError absent_card(std::string message) {
+    return StoreError{std::move(message), std::nullopt, false, true};
+  }
 
   const std::string& display() const { return message; }
   // Another connection held the base past the busy wait (SQLite's primary code SQLITE_BUSY).

@@ -103,6 +103,17 @@ sqlite::Result<std::vector<LineVersion>> held_versions(CollectionStore& store, c
   return held;
 }
 
+// The card a key hangs on: a card's own id, the first part of a value's or an element's id
+// ("card.field[.fingerprint]"), the second of a list member's ("list.card"); none for the other tables.
+std::optional<std::string_view> card_of_key(std::string_view table, std::string_view id) {
+  if (table == model::tables::cards) return id;
+  const std::size_t dot = id.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  if (table == model::tables::values || table == model::tables::items) return id.substr(0, dot);
+  if (table == model::tables::list_members) return id.substr(dot + 1);
+  return std::nullopt;
+}
+
 }  // namespace
 
 sqlite::Result<std::optional<UndoStep>> CollectionStore::write_change(const LineState& change,
@@ -134,8 +145,8 @@ sqlite::Result<void> CollectionStore::refuse_lines_of_absent_cards(const LineSta
         }
       }
       return std::unexpected(
-          sqlite::StoreError::refusal(std::string(table) + "/" + std::string(id) +
-                                      ": a line of a card that the collection does not hold"));
+          sqlite::StoreError::absent_card(std::string(table) + "/" + std::string(id) +
+                                          ": a line of a card that the collection does not hold"));
     }
   }
   return {};
@@ -263,7 +274,39 @@ sqlite::Result<LineState> CollectionStore::restoring(const UndoStep& step, std::
     }
     change.tombstones.insert(key, Tombstone{std::string(at), std::string(by), false});
   }
-  return change;
+  auto kept = without_erased_cards(change);
+  if (kept && kept->is_empty() && !change.is_empty())
+    return std::unexpected(sqlite::StoreError::absent_card("every card of the step was erased"));
+  return kept;
+}
+
+sqlite::Result<LineState> CollectionStore::without_erased_cards(const LineState& change) {
+  platform_text::KeyedMap<bool, platform_text::Bytes> erased;
+  auto is_erased = [&](std::string_view table, std::string_view id) -> sqlite::Result<bool> {
+    const std::optional<std::string_view> card = card_of_key(table, id);
+    if (!card) return false;
+    if (const bool* known = erased.get(*card)) return *known;
+    auto deleted = tombstone(model::tables::cards, *card);
+    if (!deleted) return std::unexpected(std::move(deleted.error()));
+    const bool gone = *deleted && (*deleted)->final;
+    erased.index_or_insert(*card) = gone;
+    return gone;
+  };
+  LineState kept;
+  for (const auto& [table, lines] : change.tables) {
+    for (const auto& [id, line] : lines) {
+      auto gone = is_erased(table, id);
+      if (!gone) return std::unexpected(std::move(gone.error()));
+      if (!*gone) kept.put_line(table, id, line);
+    }
+  }
+  for (const auto& [key, deletion] : change.tombstones) {
+    const auto parts = LineState::split(key);
+    auto gone = parts ? is_erased(parts->table, parts->id) : sqlite::Result<bool>(false);
+    if (!gone) return std::unexpected(std::move(gone.error()));
+    if (!*gone) kept.tombstones.insert(key, deletion);
+  }
+  return kept;
 }
 
 }  // namespace quillex::store

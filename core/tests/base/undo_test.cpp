@@ -192,6 +192,44 @@ TEST_F(Undo, WithoutTheFolderNothingIsLacking) {
   EXPECT_NE(line("values", "c1.img")->find(kOld), std::string::npos);
 }
 
+// A card erased for good since its step was made does not come back, nor does any line of it: a step of two
+// cards writes the other's lines back, and a step of the erased card alone is refused as of an erased card,
+// writing nothing, whatever the step (a value, a trash, a new card).
+TEST_F(Undo, TheLinesOfACardErasedSinceStayOutAndAStepOfItAloneIsRefused) {
+  FixtureBase second;
+  second.card("c2", "F").value("c2", "t", R"("c")");
+  seed(second);
+  FixtureBase both;
+  both.value("c1", "t", R"("x")").value("c2", "t", R"("y")");
+  const UndoStep of_both = write_undoable(both);
+  FixtureBase retitled;
+  retitled.value("c1", "t", R"("z")");
+  const UndoStep of_one = write_undoable(retitled);
+  FixtureBase trashed;
+  trashed.card("c1", "F", "2024-01-01T00:00:00.000Z", std::string(fixture_at));
+  const UndoStep of_trash = write_undoable(trashed);
+  FixtureBase made;
+  made.card("c3", "F").value("c3", "t", R"("new")");
+  const UndoStep of_new = write_undoable(made);
+  FixtureBase made_trashed;
+  made_trashed.card("c3", "F", std::nullopt, fixture_at);
+  seed(made_trashed);
+  ASSERT_EQ(ok(base().erase_trashed_cards(std::vector<std::string>{"c1", "c3"}, kUndoAt, "mac-1")), 2u);
+
+  for (const UndoStep* step : {&of_one, &of_trash, &of_new}) {
+    const BaseProblem refused = problem(base().undo(*step, kRedoAt, kDevice, nullptr, {}));
+    EXPECT_EQ(refused.kind, BaseProblem::Kind::Erased) << refused.text;
+  }
+  EXPECT_EQ(line("cards", "c1"), std::nullopt);
+  EXPECT_EQ(line("values", "c1.t"), std::nullopt);
+  EXPECT_EQ(line("cards", "c3"), std::nullopt);
+
+  written(base().undo(of_both, kAgainAt, kDevice, nullptr, {}));
+  EXPECT_EQ(unmarked(line("values", "c2.t")), R"({"cardId":"c2","fieldId":"t","value":"c"})");
+  EXPECT_EQ(line("values", "c1.t"), std::nullopt);
+  EXPECT_EQ(line("cards", "c1"), std::nullopt);
+}
+
 TEST_F(Undo, AClosedBaseLeavesTheStepUsable) {
   FixtureBase change;
   change.value("c1", "t", R"("x")");
