@@ -74,6 +74,42 @@ TEST_F(WriteTest, AChangeIsWrittenOnceAndItsUndoPutsBackTheValue) {
   EXPECT_EQ(title("c1"), "\"Dune Messiah\"");
 }
 
+// A step whose card was erased since can never be written again: it leaves the stack with a word of why, and
+// the steps below it are undone in turn.
+TEST_F(WriteTest, UndoPassesOverTheStepsOfACardErasedSinceAndUndoesTheOnesBelow) {
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
+  scheduler->run_until_idle();
+  const Field title_field = model->collection().fields().at(0);
+  card_changes::set_value(*model, JSONValue("Watchmen, Absolute"), title_field, "c2");
+  card_changes::set_value(*model, JSONValue("Dune Messiah"), title_field, "c1");
+  card_changes::trash(*model, {"c1"});
+  scheduler->run_until_idle();
+  list_members::empty_trash(*model);
+  scheduler->run_until_idle();
+  ASSERT_EQ(list_members::trashed_count(*model), 0);
+  ASSERT_EQ(title("c2"), "\"Watchmen, Absolute\"");
+
+  // The trash of the erased card, then its retitling: each goes with the same word, in the window's language.
+  const std::vector<std::pair<std::string, std::string>> words{
+      {"fr", "Cette étape portait sur une fiche effacée depuis : elle ne peut plus être annulée ni rétablie."},
+      {"en", "This step was of a card erased since: it can no longer be undone or redone."}};
+  for (const auto& [locale, word] : words) {
+    phrases::use_locale({locale, " ", "-"});
+    manager->undo();
+    scheduler->run_until_idle();
+    EXPECT_EQ(model->writing().status(), word);
+  }
+  phrases::use_locale({});
+  EXPECT_EQ(manager->redo_action_name(), "");
+  manager->undo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(title("c2"), "\"Watchmen\"");
+  EXPECT_FALSE(model->writing().save_trouble());
+  EXPECT_FALSE(manager->can_undo());
+  manager->redo();
+  EXPECT_EQ(title("c2"), "\"Watchmen, Absolute\"");
+}
+
 // A window no platform gave an undo stack keeps its steps in its own.
 TEST_F(WindowTest, AWindowWithoutAGivenUndoStackUndoesInItsOwn) {
   open(shelf("books", two_books()));
@@ -131,8 +167,9 @@ TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo)
 TEST_F(WriteTest, ARefusedChangeIsReportedAndDoesNotStopTheNext) {
   model->writing().write(refused(), {}, at, nullptr);
   EXPECT_TRUE(model->writing().unsaved().empty());
-  EXPECT_TRUE(model->writing().status().starts_with("The change was not saved: "));
-  ASSERT_TRUE(model->writing().save_trouble());
+  // In the window's own words, not the core's.
+  EXPECT_EQ(model->writing().status(), "The change was not saved: the collection refused the change");
+  EXPECT_EQ(model->writing().save_trouble(), "the collection refused the change");
   model->writing().write(titled("c2", "Next"), {}, at, nullptr);
   EXPECT_EQ(title("c2"), "\"Next\"");
 }
@@ -370,6 +407,7 @@ TEST(RetryPauseTest, OnlyWhatCanPassLaterIsTriedAgainWithAGrowingPause) {
       {{"closed", Case::Closed}, 6, Milliseconds(60'000)},
       {{"busy", Case::Busy}, 40, Milliseconds(60'000)},
       {{"refused", Case::Refused}, 1, std::nullopt},
+      {{"erased", Case::Erased}, 1, std::nullopt},
       {{"read-only", Case::ReadOnly}, 3, Milliseconds(8'000)},
       {{"disk I/O error", Case::MaybeWritten}, 1, Milliseconds(2'000)},
       {{"not JSON", std::nullopt}, 1, std::nullopt},

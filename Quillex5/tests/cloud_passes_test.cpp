@@ -19,6 +19,7 @@
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
@@ -307,6 +308,16 @@ std::shared_ptr<WindowLink> linked(Device& device, const std::shared_ptr<AppMode
   return link;
 }
 
+// The card put in the trash and the trash emptied, through a window of the device.
+void erase_through_window(Device& device, ManualScheduler& scheduler, const std::string& card) {
+  auto erasing = window_on_family(device, scheduler);
+  card_changes::trash(*erasing, {card});
+  scheduler.run_until_idle();
+  list_members::empty_trash(*erasing);
+  scheduler.run_until_idle();
+  ASSERT_TRUE(erasing->collection().store()->trashed_cards().empty());
+}
+
 std::vector<std::string> shown_ids(const AppModel& window) {
   std::vector<std::string> ids;
   for (const auto& row : window.rows().shown()) ids.push_back(row.id);
@@ -334,14 +345,7 @@ TEST_F(CloudPassesTest, EditionsFollowTheirCardsThroughAPassErasedOnesEndAndChan
   const Field title_field = shown->collection().fields().at(0);
 
   // The desk puts it in the trash and empties the trash, through its own window.
-  {
-    auto erasing = window_on_family(*desk, *scheduler);
-    card_changes::trash(*erasing, {"k1"});
-    scheduler->run_until_idle();
-    list_members::empty_trash(*erasing);
-    scheduler->run_until_idle();
-    ASSERT_TRUE(erasing->collection().store()->trashed_cards().empty());
-  }
+  ASSERT_NO_FATAL_FAILURE(erase_through_window(*desk, *scheduler, "k1"));
   ASSERT_NO_FATAL_FAILURE(pass_each({desk.get()}));
   // An open edition holds the passes that are not asked for.
   ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}, true));
@@ -379,6 +383,83 @@ TEST_F(CloudPassesTest, EditionsFollowTheirCardsThroughAPassErasedOnesEndAndChan
   EXPECT_FALSE(shown->chosen().editing());
   EXPECT_EQ(title(*laptop, "k2"), "Emma Woodhouse");
   EXPECT_FALSE(base->holdsUnsent());
+}
+
+// Text typed into a field of the card, committed as its field editor commits it when the edition ends: one
+// undoable write, then the draft forgotten.
+void type_into(AppModel& window, const std::string& card, const Field& field, const std::string& text) {
+  typed_text::keep(text, field, card, window);
+  typed_text::Fields::shared().enrol("editor." + card, card, true, [&window, card, field, text] {
+    typed_text::Fields::shared().forget("editor." + card);
+    std::optional<typed_text::Refusal> refusal;
+    typed_text::commit(text, field, card, window, refusal);
+    typed_text::forget(field, card, window);
+  });
+}
+
+// A card erased on another device while it is edited here: its edition ends when the window finds it gone, at
+// Done or at the pass that brings the erasure, with one word of it in the interface's language, and what was
+// typed into it is queued nowhere.
+TEST_F(CloudPassesTest, AnEditionWhoseCardWasErasedElsewhereEndsWithOneWordAndQueuesNothing) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+  desk->write_card("k2", "Emma");
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get()}));
+  phrases::use_locale({"fr", " ", "-"});
+  const std::string erased_word =
+      "Cette fiche a été effacée sur un autre appareil : ce qui y a été modifié depuis n'est pas gardé.";
+
+  auto shown = window_on_family(*laptop, *scheduler);
+  const Field title_field = shown->collection().fields().at(0);
+  int said = 0;
+  const auto counting = shown->writing().observe([&](WritingChanges changed) {
+    if (changed.has(WritingChange::Status) && shown->writing().status() == erased_word) ++said;
+  });
+  const auto base = bridge::CollectionBase::open(laptop->library->collection_path(kCollection), false);
+  const auto nothing_kept = [&](const std::string& card) {
+    EXPECT_FALSE(shown->writing().save_trouble()) << *shown->writing().save_trouble();
+    EXPECT_TRUE(shown->writing().unsaved().empty());
+    EXPECT_FALSE(base->line("values", card + ".t"));
+    EXPECT_FALSE(shown->chosen().editing());
+    EXPECT_TRUE(shown->chosen().selected().empty());
+  };
+
+  // The pass that brings the erasure ends the edition and says so; the field editor going with the edition
+  // commits what was typed, which has no card to go to and is said no more.
+  const auto link = linked(*laptop, shown);
+  shown->set_selected_cards({"k1"});
+  shown->chosen().start_editing("t");
+  type_into(*shown, "k1", title_field, "Dune Messiah");
+  ASSERT_NO_FATAL_FAILURE(erase_through_window(*desk, *scheduler, "k1"));
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get()}));
+  ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}, true));
+  ASSERT_FALSE(base->line("cards", "k1"));
+  EXPECT_FALSE(shown->chosen().editing());
+  EXPECT_EQ(shown->writing().status(), erased_word);
+  typed_text::Fields::shared().commit("k1");
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown->writing().status(), erased_word);
+  EXPECT_EQ(said, 1);
+  nothing_kept("k1");
+  EXPECT_FALSE(base->holdsUnsent());
+
+  // Done on a card whose erasure has landed in the base before the window read it again: the write that Done
+  // commits meets the erasure, and the window then lets go of the card.
+  shown->set_selected_cards({"k2"});
+  shown->writing().set_status("");
+  shown->chosen().start_editing("t");
+  type_into(*shown, "k2", title_field, "Emma Woodhouse");
+  base->putLines(base->erasureOfCards({"k2"}, scheduler->now_text(), desk->library->device_id()));
+  WindowCardSource pane(*shown);
+  pane.toggle_editing();
+  typed_text::Fields::shared().commit("k2");
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown->writing().status(), erased_word);
+  EXPECT_EQ(said, 2);
+  nothing_kept("k2");
+  phrases::use_locale({});
 }
 
 TEST_F(CloudPassesTest, LinesMergedByAPassThatThenFailedAreShownAndFoundInTheOpenTable) {

@@ -174,7 +174,7 @@ void empty_trash(AppModel& model) {
                            : Outcome<void>(std::unexpect, erasure.error());
                if (!erased) {
                  model->writing().set_status(
-                     phrases::filled("status.saveFailed", {{"error", erased.error().text}}));
+                     phrases::filled("status.saveFailed", {{"error", failure_phrase(erased.error())}}));
                } else {
                  if (model->collection().id() == collection) {
                    model->set_selected_cards({});

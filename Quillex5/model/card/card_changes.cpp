@@ -137,7 +137,7 @@ void trash(AppModel& model, const std::set<std::string>& cards) {
                          : Outcome<void>(std::unexpect, attempt.error());
              if (!written) {
                model.writing().set_status(
-                   phrases::filled("status.trashFailed", {{"error", written.error().text}}));
+                   phrases::filled("status.trashFailed", {{"error", failure_phrase(written.error())}}));
                model.sheets().set_busy(false);
                return;
              }

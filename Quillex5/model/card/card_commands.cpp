@@ -243,7 +243,8 @@ void CardCommands::apply_multi_edit() {
         const Outcome<void> written = attempt ? writing.take_attempt(*collection, std::move(*attempt), record)
                                               : Outcome<void>(std::unexpect, attempt.error());
         if (!written) {
-          std::string failure = phrases::filled("status.editFailed", {{"error", written.error().text}});
+          std::string failure =
+              phrases::filled("status.editFailed", {{"error", failure_phrase(written.error())}});
           writing.set_status(failure);
           chosen.set_multi_edit_failure(std::move(failure));
           model_.sheets().set_busy(false);

@@ -115,7 +115,8 @@ void change(AppModel& model, const std::set<std::string>& cards, const std::stri
             rewritten ? model.writing().take_attempt(*collection, std::move(rewritten->attempt), record)
                       : Outcome<void>(std::unexpect, rewritten.error());
         if (!written) {
-          model.writing().set_status(phrases::filled("status.loanFailed", {{"error", written.error().text}}));
+          model.writing().set_status(
+              phrases::filled("status.loanFailed", {{"error", failure_phrase(written.error())}}));
         } else if (model.collection().id() == collection) {
           if (rewritten->attempt) {
             model.writing().register_undo(record, undo_name);

@@ -27,7 +27,8 @@ std::optional<std::vector<std::string>> stored_gallery(AppModel& model, const st
   if (!store) return std::nullopt;
   const auto content = attempt([&] { return store->content(card); });
   if (!content) {
-    model.writing().set_status(phrases::filled("status.saveFailed", {{"error", content.error().text}}));
+    model.writing().set_status(
+        phrases::filled("status.saveFailed", {{"error", failure_phrase(content.error())}}));
     return std::nullopt;
   }
   const auto found = content->items.find(field);

@@ -334,7 +334,7 @@ void mark_collection(AppModel& model, const std::string& id, Mark mark) {
     const auto at = model.context().scheduling.clock->now_text();
     const Outcome<bool> marked = attempt([&] { return mark(*meta, id, at, library.device_id()); });
     if (!marked) {
-      model.writing().set_save_trouble(marked.error().text);
+      model.writing().set_save_trouble(failure_phrase(marked.error()));
       return;
     }
   }

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app {
@@ -53,9 +54,13 @@ void AppModel::leave_erased_cards() {
         // While changes wait to be written the base is behind the window: a card just made may not be there
         // yet. A base that could not be read leaves the choice as it is.
         if (!erased || erased->empty() || !writing_.unsaved().empty()) return;
+        const auto& edition = chosen_.edition();
+        const bool edited = chosen_.editing() && edition && erased->contains(edition->card);
         std::set<std::string> kept = chosen_.selected();
         for (const std::string& card : *erased) kept.erase(card);
         if (kept.size() != chosen_.selected().size()) set_selected_cards(std::move(kept));
+        // The edition ends with its card; what the user typed since has no card to go to.
+        if (edited) writing_.set_status(phrases::text("card.erasedElsewhere"));
       });
 }
 

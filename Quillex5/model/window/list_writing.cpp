@@ -110,7 +110,8 @@ void ListWriting::write_erasure(
   const std::string at = model_.context().scheduling.clock->now_text();
   const Outcome<LineState> change = attempt([&] { return erasure(*store, at); });
   if (!change) {
-    model_.writing().set_status(phrases::filled("status.saveFailed", {{"error", change.error().text}}));
+    model_.writing().set_status(
+        phrases::filled("status.saveFailed", {{"error", failure_phrase(change.error())}}));
     return;
   }
   model_.writing().write(*change, LinePatch{}, at, nullptr);

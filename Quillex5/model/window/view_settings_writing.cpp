@@ -23,7 +23,8 @@ bool ViewSettingsWriting::adopt_view_settings(ViewSettings settings) {
     return store->view_line(settings, element, model::views::Device::Desktop, at, model_.context().device_id);
   });
   if (!line) {
-    model_.writing().set_status(phrases::filled("status.saveFailed", {{"error", line.error().text}}));
+    model_.writing().set_status(
+        phrases::filled("status.saveFailed", {{"error", failure_phrase(line.error())}}));
     return false;
   }
   model_.rows().set_view_settings(std::move(settings));

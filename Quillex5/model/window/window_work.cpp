@@ -7,6 +7,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "Quillex5/model/language/phrases.hpp"
+
 namespace quillex::app {
 
 Failure failure_of(std::exception_ptr thrown) {
@@ -26,12 +28,36 @@ Failure failure_of(std::exception_ptr thrown) {
 
 std::optional<Milliseconds> retry_pause(const Failure& failure, int failures) {
   using Case = bridge::BaseProblem::Case;
-  if (!failure.base || *failure.base == Case::Refused) return std::nullopt;
+  if (!failure.base || *failure.base == Case::Refused || *failure.base == Case::Erased) return std::nullopt;
   constexpr Milliseconds first{2'000};
   constexpr Milliseconds most{60'000};
   Milliseconds pause = first;
   for (int n = 1; n < failures && pause < most; ++n) pause *= 2;
   return std::min(pause, most);
+}
+
+bool of_erased_card(const Failure& failure) { return failure.base == bridge::BaseProblem::Case::Erased; }
+
+std::string failure_phrase(const Failure& failure) {
+  using Case = bridge::BaseProblem::Case;
+  if (!failure.base) return phrases::text("save.cause.other");
+  switch (*failure.base) {
+    case Case::Busy:
+      return phrases::text("save.cause.busy");
+    case Case::Full:
+      return phrases::text("save.cause.full");
+    case Case::Closed:
+      return phrases::text("save.cause.closed");
+    case Case::ReadOnly:
+      return phrases::text("save.cause.readOnly");
+    case Case::MaybeWritten:
+      return phrases::text("save.cause.maybeWritten");
+    case Case::Erased:
+      return phrases::text("save.cause.erased");
+    case Case::Refused:
+      break;
+  }
+  return phrases::text("save.cause.refused");
 }
 
 std::string today_key(std::int64_t now) {

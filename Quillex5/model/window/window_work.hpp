@@ -47,8 +47,17 @@ auto attempt(Work&& work) -> Outcome<decltype(work())> {
 // doubled at each further failure up to 1 minute; a base that may only be read passes once its file is
 // writable again, and a write that may have landed is harmless to write again, so both are tried like a
 // busy one. Nothing when writing again cannot pass: a change the
-// base refuses, or a failure that is not the base's (an answer it cannot read, a value it cannot write).
+// base refuses, a change of a card erased, or a failure that is not the base's (an answer it cannot read, a
+// value it cannot write).
 std::optional<Milliseconds> retry_pause(const Failure& failure, int failures);
+
+// Whether the failure is that of a change of a card the collection no longer holds, erased here or on
+// another device: it can never be written.
+bool of_erased_card(const Failure& failure);
+
+// The cause of a failure as the window says it, in the interface's language: the words of the core and of
+// the system are for developers, not for the status line or an alert.
+std::string failure_phrase(const Failure& failure);
 
 // The day of the instant (milliseconds since 1970) in the device's time zone, "yyyy-MM-dd".
 std::string today_key(std::int64_t now);

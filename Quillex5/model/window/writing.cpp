@@ -110,10 +110,18 @@ void Writing::save(const LineState& change, const LinePatch& patch, const std::s
                               context_.device_id, undo != nullptr, true);
   const Outcome<void> settled =
       settle(*target.collection, change, patch, at, std::move(tried), std::move(undo), true);
-  if (!settled) {
-    set_status(phrases::filled("status.saveFailed", {{"error", settled.error().text}}));
-    say_save_trouble(settled.error().text);
-  }
+  if (settled) return;
+  if (of_erased_card(settled.error())) return card_erased();
+  set_status(phrases::filled("status.saveFailed", {{"error", failure_phrase(settled.error())}}));
+  say_save_trouble(failure_phrase(settled.error()));
+}
+
+void Writing::card_erased() {
+  set_status(phrases::text("card.erasedElsewhere"));
+  // The window still shows the card: it reads again once the write that met the erasure is over.
+  context_.scheduling.main->post([owner = context_.owner, this] {
+    if (const auto held = owner.lock()) written_();
+  });
 }
 
 Writing::Attempt Writing::write_once(CollectionStore& store, LineState change, LinePatch patch,
@@ -177,7 +185,7 @@ void Writing::queue(const std::string& collection, const LineState& change, cons
     if (keeping)
       kept = true;
     else
-      say_save_trouble(keeping.error().text);
+      say_save_trouble(failure_phrase(keeping.error()));
   } else {
     say_save_trouble(library.drafts_refusal());
   }
@@ -244,11 +252,17 @@ void Writing::failed_from_queue(const Unsaved& entry, const Failure& failure,
     for (Unsaved& queued : unsaved_)
       if (queued.draft == entry.draft) queued.before = std::move(before);
   }
-  set_status(phrases::filled("status.saveFailed", {{"error", failure.text}}));
-  say_save_trouble(failure.text);
+  const bool erased = of_erased_card(failure);
+  if (erased) {
+    card_erased();
+  } else {
+    set_status(phrases::filled("status.saveFailed", {{"error", failure_phrase(failure)}}));
+    say_save_trouble(failure_phrase(failure));
+  }
   const auto pause = retry_pause(failure, ++failures_in_row_);
   if (!pause) {
-    dropped_in_run_ = true;
+    // A change of a card erased is no trouble the user can mend: the word that it was erased says it all.
+    dropped_in_run_ = dropped_in_run_ || !erased;
     drop_from_queue(entry);
     failures_in_row_ = 0;
     retry_first();
@@ -344,11 +358,17 @@ void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string&
     }
     undone = std::unexpected(failure);
   }
+  // A step of cards erased since can never be written: it leaves the stacks, and the next undo takes the step
+  // below it.
+  if (!undone && of_erased_card(undone.error())) {
+    set_status(phrases::text("status.undoErased"));
+    return;
+  }
   const auto* inverse = undone ? std::get_if<std::shared_ptr<UndoRecord>>(&*undone) : nullptr;
   if (!inverse) {
     put_back();
     if (!undone)
-      set_status(phrases::filled("status.undoFailed", {{"error", undone.error().text}}));
+      set_status(phrases::filled("status.undoFailed", {{"error", failure_phrase(undone.error())}}));
     else if (const auto* lacking = std::get_if<std::set<std::string>>(&*undone); lacking && target.collection)
       bring_back_images({lacking->begin(), lacking->end()}, *target.collection, kept);
     return;

@@ -176,6 +176,8 @@ class Writing final : public NoticedPart<WritingChange> {
   void failed_from_queue(const Unsaved& entry, const Failure& failure, std::shared_ptr<UndoRecord> before);
   void queue_emptied();
   void say_save_trouble(const std::string& text);
+  // A change met the erasure of its card: said, and the window reads again so that it lets go of the card.
+  void card_erased();
   void forget_draft(const std::string& collection, const std::string& key);
   void drop_from_queue(const Unsaved& entry);
 
