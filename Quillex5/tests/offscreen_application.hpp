@@ -10,6 +10,7 @@
 
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
+#include "Quillex5/ui/value_wheel.hpp"
 
 namespace quillex::app {
 
@@ -21,6 +22,7 @@ inline QApplication& application() {
   if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return *running;
   prepare_site_preview();
   static QApplication* app = new QApplication(argc, argv);
+  hold_wheel_to_focus(*app);
   return *app;
 }
 

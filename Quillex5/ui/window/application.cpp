@@ -41,6 +41,7 @@
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/site/web_view.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/value_wheel.hpp"
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
@@ -304,6 +305,7 @@ int run_application(int argc, char** argv) {
   say_missing_files(core_services::program_files::resources());
   prepare_site_preview();
   QApplication app(argc, argv);
+  hold_wheel_to_focus(app);
   // Qt's raster engine cuts each large fill of a frame into runs of 64 lines handed to the global pool, and
   // the window's thread pays for waking each of its threads: with one a processor (13), the gallery gliding
   // in a tall window kept the window's thread busy for 38 to 48 % of its time, against 24 to 32 % with two.
