@@ -15,7 +15,6 @@
 #include <QSlider>
 #include <QSpontaneKeyEvent>
 #include <QTabBar>
-#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -25,33 +24,19 @@
 #include <vector>
 
 #include "Quillex5/model/builder/builder.hpp"
-#include "Quillex5/model/card/card_changes.hpp"
-#include "Quillex5/model/card/card_commands.hpp"
-#include "Quillex5/model/card/loan.hpp"
-#include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/card_editor_fixture.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/builder/build_grid.hpp"
 #include "Quillex5/ui/builder/build_inspector.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
-#include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/loan_views.hpp"
-#include "Quillex5/ui/card/multi_card_view.hpp"
-#include "Quillex5/ui/table/card_area.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 
 namespace quillex::app {
 namespace {
 
 using model::schema::FieldType;
-
-// A widget of that class the window shows now, if any: the sheets have no meta-object of their own.
-template <class Widget>
-Widget* shown_widget(QWidget& window) {
-  for (QWidget* widget : window.findChildren<QWidget*>())
-    if (auto* found = dynamic_cast<Widget*>(widget); found && found->isVisible()) return found;
-  return nullptr;
-}
 
 // What a value control shows as its value.
 QString value_of(QWidget& control) {
@@ -136,66 +121,21 @@ int wheel_over_unfocused(QWidget& screen, const std::function<void(const std::st
   return met;
 }
 
-class ValueWheelTest : public DemoWindowTest {
+class ValueWheelTest : public CardEditorTest {
  protected:
-  ValueWheelTest() : DemoWindowTest("wheel", 12, 1300, 640) {}
+  ValueWheelTest() : CardEditorTest("wheel", 640) {}
 
-  void show_cards() {
-    WAIT_FOR(model().rows().source() && !model().rows().loading() && model().collection().family() &&
-                 window_->table()->model()->rowCount() > 2,
-             20000);
-  }
-  std::optional<Field> field_of(FieldType type) {
-    const auto& fields = model().collection().fields();
-    const auto found =
-        std::ranges::find_if(fields, [type](const Field& field) { return field.kind() == type; });
-    return found == fields.end() ? std::optional<Field>() : std::optional(*found);
-  }
   // The step Undo would take back, if any.
   std::optional<std::string> undo_step() {
     const auto manager = model().writing().undo_manager();
     if (!manager || !manager->can_undo()) return std::nullopt;
     return manager->undo_action_name();
   }
-  CardPane& pane() { return *window_->findChild<CardArea*>("cardArea")->pane(); }
 };
 
 TEST_F(ValueWheelTest, TheCardEditorsChoicesDatesAndTabsPassTheWheelToThePageUnlessFocused) {
-  show_cards();
-  window_->table()->selectRow(0);
-  WAIT_FOR(model().chosen().shown_card().has_value(), 5000);
-  const std::string card = *model().chosen().shown_card();
-  // A card of two tabs, every field of the family on the first, one field a row so that the page scrolls;
-  // and a loan, so that its days show.
-  {
-    const auto store = model().collection().store();
-    const Family family = *model().collection().family();
-    using model::layout::Item;
-    CardLayout layout;
-    layout.columns = 12;
-    layout.tabs = {{"", {}}, {"More", {}}};
-    const auto fields = store->fields(family.id, false);
-    ASSERT_GT(fields.size(), 2U);
-    layout.tabs[1].items.push_back(Item{Item::Content::field(fields.front().id), 0, 0, 12, 1});
-    for (std::size_t row = 1; row < fields.size(); ++row)
-      layout.tabs[0].items.push_back(
-          Item{Item::Content::field(fields[row].id), 0, static_cast<std::int64_t>(row - 1), 12, 1});
-    JSONValue::Object line = *JSONValue::from(layout.line(family.id)).as_object();
-    line.set("updatedAt", "2026-01-01T00:00:00.000Z");
-    line.set("updatedBy", "pc-test");
-    LineState lines;
-    lines.tables["layouts"][family.id] = JSONValue(line);
-    store->put_lines(lines);
-    model().reread_family();
-  }
-  const auto loan = field_of(FieldType::Loan);
-  ASSERT_TRUE(loan && field_of(FieldType::Choice));
-  card_changes::set_value(model(), Loan{}.lent("Ann", "2026-03-01", "2026-03-15").value(), *loan, card);
-  WAIT_FOR(model().writing().unsaved().empty() && pane().card_view()->tabs(), 5000);
-  pane().source().toggle_editing();
-  WAIT_FOR(pane().findChild<QComboBox*>() && pane().findChild<QDateEdit*>("lentOn") &&
-               pane().findChild<QDateEdit*>("lentOn")->isVisible(),
-           5000);
+  ASSERT_NO_FATAL_FAILURE(edit_first_card());
+  ASSERT_TRUE(field_of(FieldType::Choice));
   const auto step = undo_step();
   const auto values = model().chosen().values();
 
@@ -225,14 +165,8 @@ TEST_F(ValueWheelTest, TheCardEditorsChoicesDatesAndTabsPassTheWheelToThePageUnl
 }
 
 TEST_F(ValueWheelTest, TheSeveralCardsSheetsChoicesChangeNothingUnderTheWheelUnlessFocused) {
-  show_cards();
-  window_->table()->selectionModel()->select(
-      QItemSelection(window_->table()->model()->index(0, 0), window_->table()->model()->index(2, 0)),
-      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  WAIT_FOR(pane().chosen_cards()->isVisible(), 5000);
-  QTest::mouseClick(pane().chosen_cards()->edit_button(), Qt::LeftButton);
-  MultiCardDetail* sheet = nullptr;
-  WAIT_FOR((sheet = shown_widget<MultiCardDetail>(*window_)) && !sheet->rows().empty(), 5000);
+  MultiCardDetail* sheet = open_several_cards_sheet();
+  ASSERT_TRUE(sheet);
   sheet->resize(sheet->width(), 440);
   const int met = wheel_over_unfocused(*sheet, [&](const std::string& name) {
     EXPECT_TRUE(model().chosen().multi_edit().is_empty()) << name;
@@ -248,7 +182,7 @@ TEST_F(ValueWheelTest, TheLendSheetsDaysStayUnderTheWheelUnlessFocused) {
   WAIT_FOR(model().chosen().selected().size() == 1, 5000);
   model().chosen().set_lending(model().chosen().selected());
   LendSheet* sheet = nullptr;
-  WAIT_FOR((sheet = shown_widget<LendSheet>(*window_)), 5000);
+  WAIT_FOR((sheet = visible_child<LendSheet>(*window_)), 5000);
   sheet->has_back()->setChecked(true);
   const int met = wheel_over_unfocused(
       *sheet, [&](const std::string& name) { EXPECT_FALSE(sheet->lend_button()->isEnabled()) << name; });

@@ -121,7 +121,8 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  if (type_ != FieldType::Checkbox) column->addWidget(caption(field_.label, this));
+  QLabel* label = type_ == FieldType::Checkbox ? nullptr : caption(field_.label, this);
+  if (label) column->addWidget(label);
   if (!type_) {
     auto* shown =
         caption(core_services::Display::text(value_of(source_, field_).value_or(JSONValue())), this);
@@ -181,6 +182,10 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
       break;
     }
   }
+  // Named by the field's label, as a sighted user reads it above the editor; a check box carries it itself.
+  if (!label || !input_) return;
+  input_->setAccessibleName(q(field_.label));
+  if (input_->parentWidget() == this) label->setBuddy(input_);
 }
 
 FieldEditor::~FieldEditor() {

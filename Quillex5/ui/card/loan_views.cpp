@@ -70,6 +70,8 @@ LoanEditor::LoanEditor(CardSource& source, Field field, QWidget* parent)
   borrower_->setObjectName("borrower");
   borrower_->setPlaceholderText(q(phrases::text("windows.loanBorrower")));
   borrower_->setAccessibleName(borrower_->placeholderText());
+  // Named by its field in a card; what it asks for stays said.
+  borrower_->setAccessibleDescription(borrower_->placeholderText());
   borrower_->setMinimumWidth(180);
   borrower_->installEventFilter(this);
   borrower_column->addWidget(borrower_);
@@ -86,8 +88,10 @@ LoanEditor::LoanEditor(CardSource& source, Field field, QWidget* parent)
   lent_box_ = new QWidget(this);
   auto* lent_line = new QHBoxLayout(lent_box_);
   lent_line->setContentsMargins(0, 0, 0, 0);
-  lent_line->addWidget(new QLabel(q(phrases::text("windows.loanLent")), lent_box_));
+  auto* lent_label = new QLabel(q(phrases::text("windows.loanLent")), lent_box_);
+  lent_line->addWidget(lent_label);
   lent_ = day_picker(lent_box_);
+  lent_label->setBuddy(lent_);
   lent_->setObjectName("lentOn");
   lent_line->addWidget(lent_);
   flow->addWidget(lent_box_);
@@ -101,8 +105,10 @@ LoanEditor::LoanEditor(CardSource& source, Field field, QWidget* parent)
   auto* back_line = new QHBoxLayout(back_box_);
   back_line->setContentsMargins(0, 0, 0, 0);
   back_line->setSpacing(4);
-  back_line->addWidget(new QLabel(q(phrases::text("loan.backPlanned")), back_box_));
+  auto* back_label = new QLabel(q(phrases::text("loan.backPlanned")), back_box_);
+  back_line->addWidget(back_label);
   back_ = day_picker(back_box_);
+  back_label->setBuddy(back_);
   back_->setObjectName("backOn");
   back_line->addWidget(back_);
   auto* remove = new QToolButton(back_box_);

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 #include <map>
 
 #include "Quillex5/model/browsing/list_icons.hpp"
@@ -160,7 +161,13 @@ MultiFieldRow::MultiFieldRow(std::shared_ptr<CardCommands> commands, Field field
   });
   header->addWidget(clear_);
   column->addLayout(header);
-  column->addWidget(build_editor());
+  column->addLayout(build_editor());
+  // Each input named by the field's label, as it reads above it; what it says of the cards stays its prompt.
+  for (QWidget* input : std::initializer_list<QWidget*>{text_, lines_, choice_, new_tag_})
+    if (input) {
+      input->setAccessibleName(q(field_.label));
+      label_->setBuddy(input);
+    }
   tokens_ = {commands_->chosen().observe([this](ChosenChanges changed) {
     if (changed.has(ChosenChange::MultiEdit)) refresh();
   })};
@@ -177,9 +184,9 @@ void MultiFieldRow::change(const std::function<void(MultiEdit&)>& change) {
   commands_->chosen().change_multi_edit(change);
 }
 
-QWidget* MultiFieldRow::build_editor() {
-  auto* box = new QWidget(this);
-  auto* column = new QVBoxLayout(box);
+QLayout* MultiFieldRow::build_editor() {
+  // The inputs stand beside the field's label, which names them for assistive technologies.
+  auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   switch (editor_) {
@@ -188,7 +195,7 @@ QWidget* MultiFieldRow::build_editor() {
         change([this, typed](MultiEdit& edit) { multi_field::stage(edit, row(), typed.toStdString()); });
       };
       if (field_.kind() == model::schema::FieldType::LongText) {
-        lines_ = new LongTextInput(box);
+        lines_ = new LongTextInput(this);
         lines_->setObjectName("draft");
         lines_->setPlainText(q(row().draft()));
         lines_->installEventFilter(this);
@@ -197,7 +204,7 @@ QWidget* MultiFieldRow::build_editor() {
           if (!emptying_) stage(typed);
         }));
       } else {
-        text_ = new QLineEdit(box);
+        text_ = new QLineEdit(this);
         text_->setObjectName("draft");
         text_->setText(q(row().draft()));
         connect(text_, &QLineEdit::textEdited, this, stage);
@@ -205,11 +212,11 @@ QWidget* MultiFieldRow::build_editor() {
         column->addWidget(limit_text(text_));
       }
       if (const auto whole = row().common_whole_text(); whole && TextLimits::is_too_long(*whole))
-        column->addWidget(new TextCutNote(*whole, false, box));
+        column->addWidget(new TextCutNote(*whole, false, this));
       break;
     }
     case multi_field::Editor::Choice: {
-      choice_ = new QComboBox(box);
+      choice_ = new QComboBox(this);
       connect(choice_, &QComboBox::activated, this, [this](int index) {
         const std::string chosen = choice_->itemData(index).toString().toStdString();
         change([this, chosen](MultiEdit& edit) { multi_field::choose(edit, row(), chosen); });
@@ -219,11 +226,11 @@ QWidget* MultiFieldRow::build_editor() {
     }
     case multi_field::Editor::Checkbox: {
       auto* line = new QHBoxLayout;
-      check_ = new QCheckBox(q(field_.label), box);
+      check_ = new QCheckBox(q(field_.label), this);
       connect(check_, &QCheckBox::clicked, this, [this](bool on) {
         change([this, on](MultiEdit& edit) { multi_field::check(edit, row(), on); });
       });
-      differs_ = multi_label(phrases::text("multi.differentValues"), box, true);
+      differs_ = multi_label(phrases::text("multi.differentValues"), this, true);
       line->addWidget(check_);
       line->addWidget(differs_);
       line->addStretch(1);
@@ -234,7 +241,7 @@ QWidget* MultiFieldRow::build_editor() {
       auto* line = new QHBoxLayout;
       line->setSpacing(2);
       for (std::int64_t n = 1; n <= std::max<std::int64_t>(field_.stars, 1); ++n) {
-        auto* star = new QToolButton(box);
+        auto* star = new QToolButton(this);
         star->setAutoRaise(true);
         star->setAccessibleName(q(phrases::card_stars_name(std::to_string(n), std::to_string(field_.stars))));
         connect(star, &QToolButton::clicked, this, [this, n] {
@@ -243,24 +250,24 @@ QWidget* MultiFieldRow::build_editor() {
         stars_.push_back(star);
         line->addWidget(star);
       }
-      differs_ = multi_label(phrases::text("multi.differentValues"), box, true);
+      differs_ = multi_label(phrases::text("multi.differentValues"), this, true);
       line->addWidget(differs_);
       line->addStretch(1);
       column->addLayout(line);
       break;
     }
     case multi_field::Editor::Tags: {
-      tags_ = new QWidget(box);
+      tags_ = new QWidget(this);
       chips_ = new FlowLayout(tags_, 4);
       column->addWidget(tags_);
-      more_ = new QPushButton(box);
+      more_ = new QPushButton(this);
       more_->setFlat(true);
       connect(more_, &QPushButton::clicked, this, [this] {
         shown_tags_ += 200;
         refresh_tags();
       });
       column->addWidget(more_, 0, Qt::AlignLeft);
-      new_tag_ = new QLineEdit(box);
+      new_tag_ = new QLineEdit(this);
       new_tag_->setObjectName("newTag");
       new_tag_->setPlaceholderText(q(phrases::text("multi.addTag")));
       new_tag_->installEventFilter(this);
@@ -269,12 +276,12 @@ QWidget* MultiFieldRow::build_editor() {
       break;
     }
     case multi_field::Editor::None: {
-      auto* note = multi_label(phrases::text("multi.notEditable"), box, true);
+      auto* note = multi_label(phrases::text("multi.notEditable"), this, true);
       column->addWidget(note);
       break;
     }
   }
-  return box;
+  return column;
 }
 
 void MultiFieldRow::refresh() {

@@ -75,7 +75,7 @@ class MultiFieldRow final : public QWidget {
   void change(const std::function<void(MultiEdit&)>& change);
   void refresh();
   void refresh_tags();
-  QWidget* build_editor();
+  QLayout* build_editor();
 
   std::shared_ptr<CardCommands> commands_;
   Field field_;

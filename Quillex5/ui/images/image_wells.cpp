@@ -367,7 +367,15 @@ void AddTile::paintEvent(QPaintEvent*) {
 ImageFieldBase::ImageFieldBase(CardSource& source, Field field, bool editing, QWidget* parent)
     : QWidget(parent), source_(source), field_(std::move(field)), editing_(editing) {
   setAcceptDrops(editing_);
+  // Reached with Tab, named by its field; a key chooses files while the card is edited.
   setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(q(field_.label));
+}
+
+bool ImageFieldBase::chooses(const QKeyEvent& event, bool space_free) const {
+  if (!editing_) return false;
+  const int key = event.key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Space && space_free);
 }
 
 void ImageFieldBase::choose() {
@@ -588,6 +596,8 @@ void ImageWell::keyPressEvent(QKeyEvent* event) {
   const auto name = image_name();
   if (event->key() == Qt::Key_Space && name) {
     show_viewer(*name);
+  } else if (chooses(*event, !name)) {
+    choose();
   } else if (event->matches(QKeySequence::Copy) && name) {
     copy_image(*name);
   } else if (event->matches(QKeySequence::Paste) && editing_) {
@@ -857,6 +867,8 @@ void GalleryWell::keyPressEvent(QKeyEvent* event) {
       selected_ && *selected_ < shown_.size() ? std::optional(shown_[*selected_]) : std::nullopt;
   if (event->key() == Qt::Key_Space && chosen) {
     show_viewer(*chosen);
+  } else if (chooses(*event, !chosen)) {
+    choose();
   } else if (event->matches(QKeySequence::Copy) && chosen) {
     copy_image(*chosen);
   } else if (event->matches(QKeySequence::Paste) && editing_) {

@@ -23,6 +23,7 @@
 #include "Quillex5/model/images/well_looks.hpp"
 #include "Quillex5/ui/motion_frames.hpp"
 
+class QKeyEvent;
 class QLabel;
 class QMimeData;
 class QPainter;
@@ -165,6 +166,8 @@ class ImageFieldBase : public QWidget {
   // Starts dragging the image out.
   void drag_out(const std::string& name);
   void show_viewer(const std::string& name);
+  // Whether the key opens the panel: Return while editing, and Space when it has no image to enlarge.
+  bool chooses(const QKeyEvent& event, bool space_free) const;
 
   CardSource& source_;
   Field field_;
