@@ -95,6 +95,8 @@ TEST_P(CardEditorAccessTest, EveryEditorOfTheCardAndOfTheSeveralCardsSheetIsName
   for (MultiFieldRow* row : sheet->rows())
     expect_named(*row, row->findChild<QLabel*>()->text().toStdString());
   EXPECT_GE(sheet->rows().size(), 10U);
+  EXPECT_EQ(accessible_name(*sheet->findChild<QWidget*>("fieldSearch")).toStdString(),
+            phrases::text("multi.searchField"));
   sheet->close();
 }
 

@@ -453,6 +453,7 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<CardCommands> commands, QWidget
   search_ = new QLineEdit(this);
   search_->setObjectName("fieldSearch");
   search_->setPlaceholderText(q(phrases::text("multi.searchField")));
+  search_->setAccessibleName(search_->placeholderText());
   search_->setClearButtonEnabled(true);
   search_->setFixedWidth(220);
   connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
