@@ -203,8 +203,9 @@ TEST_F(RefusedDataTest, ADamagedCollectionFileShowsItsCauseAndStaysAsItWas) {
     CollectionWindow& window = open_window();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window.model()->collection().refusal() && !window.model()->rows().loading(); }, 10000));
+    // The window says what is wrong in its own words, not SQLite's.
     const std::string cause = *window.model()->collection().refusal();
-    EXPECT_FALSE(cause.empty());
+    EXPECT_EQ(cause, phrases::text("read.cause.damaged"));
     const QString said = QString::fromStdString(phrases::filled("collection.openFailed", {{"error", cause}}));
     EXPECT_EQ(window.pane_area()->shown(), PaneArea::Shown::NoSource);
     EXPECT_EQ(window.pane_area()->no_source_title()->text(), said);

@@ -222,7 +222,8 @@ void BuildFields::read_erased_fields() {
       list = *read;
     else {
       failed = true;
-      model_.writing().set_status(phrases::filled("family.readFailed", {{"error", read.error().text}}));
+      model_.writing().set_status(
+          phrases::filled("family.readFailed", {{"error", reading_phrase(read.error())}}));
     }
   }
   if (!failed && list != erased_fields_) {

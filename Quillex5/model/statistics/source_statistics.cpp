@@ -171,7 +171,7 @@ void SourceStatistics::start() {
           reader_.reset();
           reader_cards_.reset();
           reader_rows_ = {};
-          status_ = phrases::filled("stats.failed", {{"error", outcome.error().text}});
+          status_ = phrases::filled("stats.failed", {{"error", reading_phrase(outcome.error())}});
           notices_.note(StatisticsChange::Status);
           return;
         }

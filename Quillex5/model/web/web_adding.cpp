@@ -6,6 +6,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/window_work.hpp"
 
 namespace quillex::app {
 
@@ -94,7 +95,8 @@ void WebAdding::write(std::vector<bridge::WebHit> copy) {
       },
       [this, sent](std::expected<core_services::WebAddOutcome, bridge::BaseProblem> outcome) {
         if (!outcome) {
-          notices_list_.push_back(phrases::filled("status.saveFailed", {{"error", outcome.error().message}}));
+          const Failure failure{outcome.error().message, outcome.error().kind};
+          notices_list_.push_back(phrases::filled("status.saveFailed", {{"error", failure_phrase(failure)}}));
           notices_.note(WebAddingChange::Notices);
           end_add(false);
         } else if (outcome->cancelled) {

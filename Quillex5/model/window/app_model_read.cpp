@@ -92,9 +92,10 @@ void AppModel::start_reading(const std::string& status_text, std::function<Readi
       reading_, std::move(work), [this, then = std::move(then), started](Outcome<Reading> outcome) {
         const auto held = hold_parts();
         if (!outcome) {
-          writing_.set_status(phrases::filled("collection.openFailed", {{"error", outcome.error().text}}));
+          const std::string cause = reading_phrase(outcome.error());
+          writing_.set_status(phrases::filled("collection.openFailed", {{"error", cause}}));
           // Nothing of the collection was ever read: the window says why in place of its cards.
-          if (!collection_.store()) collection_.refuse(outcome.error().text);
+          if (!collection_.store()) collection_.refuse(cause);
           rows_.set_loading(false);
           return;
         }

@@ -86,7 +86,7 @@ std::optional<std::string> OpenCollection::reread_family() {
                  store_->layout(id, model::layout::Kind::Compact)},
                 store_->fields(id, true)};
   });
-  if (!read) return read.error().text;
+  if (!read) return reading_phrase(read.error());
   const NoticeHold held(notices_);
   set_schema(read->schema);
   if (replace_value(trashed_fields_, read->trashed)) notices_.note(CollectionChange::TrashedFields);

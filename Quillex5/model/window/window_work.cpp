@@ -60,6 +60,13 @@ std::string failure_phrase(const Failure& failure) {
   return phrases::text("save.cause.refused");
 }
 
+std::string reading_phrase(const Failure& failure) {
+  using Case = bridge::BaseProblem::Case;
+  if (failure.base == Case::Refused || failure.base == Case::MaybeWritten || failure.base == Case::Erased)
+    return phrases::text("read.cause.damaged");
+  return failure_phrase(failure);
+}
+
 std::string today_key(std::int64_t now) {
   const std::time_t seconds = static_cast<std::time_t>(now / 1000 - (now % 1000 < 0 ? 1 : 0));
   std::tm local{};

@@ -58,6 +58,8 @@ bool of_erased_card(const Failure& failure);
 // The cause of a failure as the window says it, in the interface's language: the words of the core and of
 // the system are for developers, not for the status line or an alert.
 std::string failure_phrase(const Failure& failure);
+// The same for a failed read: a base that refuses to be read is damaged, or is no collection.
+std::string reading_phrase(const Failure& failure);
 
 // The day of the instant (milliseconds since 1970) in the device's time zone, "yyyy-MM-dd".
 std::string today_key(std::int64_t now);
