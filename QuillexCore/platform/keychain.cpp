@@ -1,6 +1,8 @@
 // The secret store over the Secret Service. Each operation takes the session bus and opens a service proxy of
 // its own, and lets both go at its end: no state outlives a call, and a bus that went away is not held. A
-// watchdog cancels whatever the operation still waits for once `wait_limit` has passed.
+// watchdog cancels whatever the operation still waits for once `wait_limit` has passed. Nothing asks the
+// keyring to unlock: its prompt holds the caller until someone answers it, and on a session with nobody to
+// answer (or a keyring that gives up on its prompter) until the watchdog; a locked item is no answer.
 
 #include "QuillexCore/platform/keychain.hpp"
 
@@ -96,11 +98,11 @@ class Query {
   GHashTable* table_;
 };
 
-// The items of the query, unlocked, with their secrets when `with_secrets`.
+// The items of the query, locked or not, with the secrets of the unlocked ones when `with_secrets`.
 std::vector<Owned<SecretItem>> find_items(SecretService* service, const Query& query, bool with_secrets,
                                           GCancellable* cancellable, bool& failed) {
-  const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                    (with_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
+  const auto flags =
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (with_secrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
   GError* failure = nullptr;
   GList* found = secret_service_search_sync(service, nullptr, query.table(), flags, cancellable, &failure);
   failed = failure != nullptr;
@@ -111,8 +113,17 @@ std::vector<Owned<SecretItem>> find_items(SecretService* service, const Query& q
   return items;
 }
 
+// Whether the collection a new item goes to is locked; false when there is none yet.
+bool default_collection_locked(SecretService* service, GCancellable* cancellable) {
+  GError* failure = nullptr;
+  Owned<SecretCollection> collection(secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &failure));
+  const OwnedError error(failure);
+  return error || (collection && secret_collection_get_locked(collection.get()));
+}
+
 // One operation on the items of a service and account, within the wait limit: the service reached and the
-// items found, unlocked, with their secrets when `with_secrets`.
+// items found, with their secrets when `with_secrets`.
 class Lookup {
  public:
   Lookup(const std::string& service_name, const std::string& account, bool with_secrets)
@@ -123,10 +134,13 @@ class Lookup {
     bool failed = false;
     items_ = find_items(opened_.service.get(), query_, with_secrets, deadline_.cancellable(), failed);
     searched_ = !failed;
+    for (const Owned<SecretItem>& item : items_) locked_ = locked_ || secret_item_get_locked(item.get());
   }
 
   // Whether the service answered the search; `items` is empty otherwise.
   bool searched() const { return searched_; }
+  // Whether some item found is locked: its text is out of reach without a prompt.
+  bool locked() const { return locked_; }
   SecretService* service() const { return opened_.service.get(); }
   const Query& query() const { return query_; }
   const std::vector<Owned<SecretItem>>& items() const { return items_; }
@@ -138,6 +152,7 @@ class Lookup {
   Query query_;
   std::vector<Owned<SecretItem>> items_;
   bool searched_ = false;
+  bool locked_ = false;
 };
 
 }  // namespace
@@ -145,7 +160,9 @@ class Lookup {
 bool Keychain::save(const std::string& text, const std::string& service_name, const std::string& account,
                     const std::string& label) {
   const Lookup lookup(service_name, account, false);
-  if (!lookup.searched()) return false;
+  if (!lookup.searched() || lookup.locked()) return false;
+  if (lookup.items().empty() && default_collection_locked(lookup.service(), lookup.cancellable()))
+    return false;
   SecretValue* value = secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
   bool saved = true;
   GError* failure = nullptr;
@@ -161,11 +178,13 @@ bool Keychain::save(const std::string& text, const std::string& service_name, co
   return saved;
 }
 
-std::optional<std::string> Keychain::read(const std::string& service_name, const std::string& account) {
+std::expected<std::optional<std::string>, Keychain::NoAnswer> Keychain::look_up(
+    const std::string& service_name, const std::string& account) {
   const Lookup lookup(service_name, account, true);
+  if (!lookup.searched() || lookup.locked()) return std::unexpected(NoAnswer{});
   if (lookup.items().empty()) return std::nullopt;
   SecretValue* value = secret_item_get_secret(lookup.items().front().get());
-  if (!value) return std::nullopt;
+  if (!value) return std::unexpected(NoAnswer{});
   gsize length = 0;
   const gchar* bytes = secret_value_get(value, &length);
   std::optional<std::string> text;
@@ -175,9 +194,13 @@ std::optional<std::string> Keychain::read(const std::string& service_name, const
   return text;
 }
 
+std::optional<std::string> Keychain::read(const std::string& service_name, const std::string& account) {
+  return look_up(service_name, account).value_or(std::nullopt);
+}
+
 bool Keychain::remove(const std::string& service_name, const std::string& account) {
   const Lookup lookup(service_name, account, false);
-  if (!lookup.searched()) return false;
+  if (!lookup.searched() || lookup.locked()) return false;
   // Deleted one by one: clearing by attributes passes over locked items and still reports success.
   bool deleted = true;
   GError* failure = nullptr;

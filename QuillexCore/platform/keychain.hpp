@@ -9,9 +9,11 @@
 //   std::optional<std::string> token = Keychain::read("com.lanternwick.quillex5.site", "site." + id);
 //
 // The operations hold no state and never throw: a session bus or keyring that is missing, locked or slow
-// gives false or none, after at most `wait_limit`. A stored text is never logged nor shown.
+// gives false or none (or no answer), after at most `wait_limit`; none asks a locked keyring to unlock. Each
+// may wait that long: a window calls them off its main thread. A stored text is never logged nor shown.
 
 #include <chrono>
+#include <expected>
 #include <optional>
 #include <string>
 
@@ -25,7 +27,12 @@ class Keychain {
   // An existing item keeps its label. True when the item now holds the text.
   static bool save(const std::string& text, const std::string& service, const std::string& account,
                    const std::string& label);
-  // The text of the item; none when there is no such item, it cannot be read or it is not UTF-8.
+  // No keyring answered: none reached, the item's collection locked, or no answer within `wait_limit`.
+  struct NoAnswer {};
+  // The text of the item; none when there is no such item or its text is not UTF-8.
+  static std::expected<std::optional<std::string>, NoAnswer> look_up(const std::string& service,
+                                                                     const std::string& account);
+  // The same, with no answer read as none.
   static std::optional<std::string> read(const std::string& service, const std::string& account);
   // Deletes the items of that service and account; true when none is left (also when there was none).
   static bool remove(const std::string& service, const std::string& account);

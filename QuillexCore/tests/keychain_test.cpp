@@ -26,6 +26,10 @@ TEST(KeychainTest, SavingAgainChangesOnlyTheTextAndKeepsOneItemWithItsFirstLabel
   EXPECT_EQ(Keychain::read(service, "session.pc-1"), "second");
   EXPECT_EQ(Keychain::read(service, "session.pc-2"), "other");
   EXPECT_EQ(Keychain::read("com.lanternwick.quillex5.elsewhere", "session.pc-1"), std::nullopt);
+  // No such item is an answer, unlike a keyring that gives none.
+  const auto missing = Keychain::look_up("com.lanternwick.quillex5.elsewhere", "session.pc-1");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(*missing, std::nullopt);
 
   EXPECT_TRUE(Keychain::remove(service, "session.pc-1"));
   EXPECT_TRUE(keyring.items(service, "session.pc-1").empty());
@@ -79,8 +83,12 @@ TEST(KeychainTest, WithoutAnAnsweringKeyringEveryOperationFailsQuietlyAndInBound
     ASSERT_TRUE(keyring.lock(true));
     const auto started = std::chrono::steady_clock::now();
     fails();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * Keychain::wait_limit);
+    EXPECT_FALSE(Keychain::look_up(service, "account").has_value());
+    // Without asking to unlock: nobody is there to answer a prompt.
+    EXPECT_FALSE(Keychain::save("new", service, "another account", "Quillex"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, Keychain::wait_limit);
     ASSERT_TRUE(keyring.lock(false));
+    EXPECT_TRUE(keyring.items(service, "another account").empty());
     EXPECT_EQ(keyring.items(service, "account"), (std::vector<Item>{{"Quillex", "kept"}}));
   }
 
@@ -89,7 +97,7 @@ TEST(KeychainTest, WithoutAnAnsweringKeyringEveryOperationFailsQuietlyAndInBound
   ASSERT_TRUE(keyring.ready()) << keyring.failure();
   keyring.freeze(true);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(Keychain::read(service, "account"), std::nullopt);
+  EXPECT_FALSE(Keychain::look_up(service, "account").has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * Keychain::wait_limit);
   keyring.freeze(false);
   EXPECT_TRUE(Keychain::save("secret", service, "account", "Quillex"));
