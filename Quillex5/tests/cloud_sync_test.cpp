@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/account/sync_status.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/tests/account_service_test.hpp"
@@ -51,15 +52,21 @@ TEST_F(CloudSyncTest, SignUpKeepsTheSessionInTheKeyringUntilSignOut) {
   EXPECT_EQ(items[0].secret.size(), 64u);
   EXPECT_EQ(cloud->passes().passes_asked(), 0);
 
-  // A later launch finds the session, and waits for the review before any pass.
+  // A later launch finds the session once the keyring answered, and waits for the review before any pass.
   auto relaunched = device("desk-1");
   relaunched->restore();
+  EXPECT_EQ(relaunched->session().keyring_answer(), AccountSession::KeyringAnswer::asked);
+  EXPECT_FALSE(relaunched->session().email());
+  scheduler->run_until_idle();
+  EXPECT_EQ(relaunched->session().keyring_answer(), AccountSession::KeyringAnswer::answered);
   EXPECT_EQ(relaunched->passes().state().status, SyncPasses::Status::idle);
   EXPECT_EQ(relaunched->passes().passes_asked(), 0);
   relaunched->session().set_awaiting_review(false);
   device("desk-1")->restore();
+  scheduler->run_until_idle();
   auto reviewed = device("desk-1");
   reviewed->restore();
+  scheduler->run_until_idle();
   EXPECT_EQ(reviewed->passes().passes_asked(), 1);
 
   reviewed->sign_out();
@@ -69,6 +76,7 @@ TEST_F(CloudSyncTest, SignUpKeepsTheSessionInTheKeyringUntilSignOut) {
   EXPECT_EQ(reviewed->session().last_address(), "ann@example.org");
   auto after = device("desk-1");
   after->restore();
+  scheduler->run_until_idle();
   EXPECT_EQ(after->passes().state().status, SyncPasses::Status::signed_out);
 }
 
@@ -208,6 +216,45 @@ TEST_F(CloudSyncTest, WithoutAServiceOrAKeyringNothingIsKept) {
   EXPECT_EQ(cloud->passes().state().status, SyncPasses::Status::signed_out);
   EXPECT_FALSE(cloud->session().awaiting_review());
   EXPECT_EQ(cloud->session().email(), std::nullopt);
+}
+
+TEST_F(CloudSyncTest, ALockedKeyringReadsAsSignedOutAndTheStoredSessionWaitsForItsUnlocking) {
+  sign_up(*device("desk-1"));
+  defaults->set_boolean("cloudEmail.desk-1.review", false);
+  const auto stored = keyring.items(AccountSession::keychain_service, "session.desk-1");
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_TRUE(keyring.lock(true));
+
+  auto locked = device("desk-1");
+  locked->restore();
+  scheduler->run_until_idle();
+  const AccountSession& session = locked->session();
+  EXPECT_EQ(session.keyring_answer(), AccountSession::KeyringAnswer::silent);
+  EXPECT_FALSE(session.has_session());
+  EXPECT_EQ(session.email(), std::nullopt);
+  EXPECT_EQ(locked->passes().state().status, SyncPasses::Status::signed_out);
+  EXPECT_FALSE(locked->passes().monitoring());
+  EXPECT_EQ(sync_status::status_line(locked->passes().status_inputs()), "The keyring did not answer");
+  EXPECT_EQ(
+      session.signed_out_text(),
+      "The keyring of this computer did not answer, so Quillex is not connected to your account for now. "
+      "Your session is kept: unlock the keyring, then open Quillex again.");
+  // The connect dialog offers the address that the session was for.
+  EXPECT_EQ(session.last_address(), "ann@example.org");
+  // Nothing stored went: the address, the review's answer and the token wait for a keyring that answers.
+  EXPECT_EQ(defaults->text("cloudEmail.desk-1"), "ann@example.org");
+  EXPECT_EQ(defaults->boolean("cloudEmail.desk-1.review"), false);
+  EXPECT_EQ(defaults->text("cloudEmail.desk-1.reason"), std::nullopt);
+
+  ASSERT_TRUE(keyring.lock(false));
+  EXPECT_EQ(keyring.items(AccountSession::keychain_service, "session.desk-1"), stored);
+  auto unlocked = device("desk-1");
+  unlocked->restore();
+  scheduler->run_until_idle();
+  EXPECT_TRUE(unlocked->session().has_session());
+  EXPECT_EQ(unlocked->session().email(), "ann@example.org");
+  EXPECT_TRUE(unlocked->passes().monitoring());
+  EXPECT_EQ(unlocked->passes().passes_run(), 1);
 }
 
 TEST(CloudSyncTexts, EachCodeGivesItsSentence) {

@@ -65,10 +65,10 @@ struct AccountContext {
       if (const auto held = owner.lock()) task();
     });
   }
-  // `hand_off` on the background runner with the account object as owner.
+  // `hand_off` on the background runner with the account object as owner; `task` cancels it.
   template <class Work, class Then>
-  void in_background(Work work, Then then) const {
-    hand_off(setup.scheduling, owner(), new_task(), std::move(work), std::move(then));
+  void in_background(Work work, Then then, Delayed task = new_task()) const {
+    hand_off(setup.scheduling, owner(), std::move(task), std::move(work), std::move(then));
   }
   // The same on the thread of the core's calls.
   template <class Result>

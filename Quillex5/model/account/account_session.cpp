@@ -49,13 +49,45 @@ AccountSession::AccountSession(const AccountContext& context, Hooks hooks)
 
 void AccountSession::restore() {
   const core_services::Preferences& defaults = *context_.setup.defaults;
-  email_ = defaults.text(context_.key());
-  token_ = email_ ? Keychain::read(keychain_service, "session." + context_.setup.device_id) : std::nullopt;
-  app_account_token_ = defaults.text(context_.key(".appAccountToken"));
   const std::optional<std::string> reason = defaults.text(context_.key(".reason"));
   sign_out_cause_ = reason ? cause_of(*reason) : std::nullopt;
   notices_.note(SessionChange::Account);
+  const std::optional<std::string> email = defaults.text(context_.key());
+  if (!email) {
+    app_account_token_ = defaults.text(context_.key(".appAccountToken"));
+    set_awaiting_review(defaults.boolean(context_.key(".review")).value_or(false));
+    return;
+  }
+  // The keyring may wait for its limit (a locked or stuck one): the windows come first.
+  keyring_ = KeyringAnswer::asked;
+  reading_ = new_task();
+  context_.in_background(
+      [account = "session." + context_.setup.device_id] {
+        return Keychain::look_up(keychain_service, account);
+      },
+      [this, email = *email](const std::expected<std::optional<std::string>, Keychain::NoAnswer>& answer) {
+        token_read(email, answer);
+      },
+      reading_);
+}
+
+void AccountSession::token_read(
+    const std::string& email,
+    const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer) {
+  const NoticeHold held = hold();
+  notices_.note(SessionChange::Account);
+  if (!answer) {
+    // Signed out for now, with nothing stored touched: the keys and the item wait for a keyring that answers.
+    keyring_ = KeyringAnswer::silent;
+    return;
+  }
+  const core_services::Preferences& defaults = *context_.setup.defaults;
+  keyring_ = KeyringAnswer::answered;
+  email_ = email;
+  token_ = *answer;
+  app_account_token_ = defaults.text(context_.key(".appAccountToken"));
   set_awaiting_review(defaults.boolean(context_.key(".review")).value_or(false));
+  hooks_.restored();
 }
 
 bool AccountSession::store(const Session& session) {
@@ -65,6 +97,8 @@ bool AccountSession::store(const Session& session) {
   }
   // The passes views read start again with the session they follow.
   const NoticeHold held = hold();
+  reading_.cancel();
+  keyring_ = KeyringAnswer::answered;
   token_ = session.token;
   apply(session.account);
   sign_out_cause_ = std::nullopt;
@@ -88,6 +122,8 @@ void AccountSession::apply(const std::optional<Account>& account) {
 
 void AccountSession::end() {
   const NoticeHold held = hold();
+  reading_.cancel();
+  keyring_ = KeyringAnswer::answered;
   set_awaiting_review(false);
   Keychain::remove(keychain_service, "session." + context_.setup.device_id);
   token_.reset();
@@ -117,6 +153,11 @@ std::optional<std::string> AccountSession::sign_out_cause_text() const {
       return phrases::text("ios.deleteAccountDone");
   }
   return std::nullopt;
+}
+
+std::optional<std::string> AccountSession::signed_out_text() const {
+  if (keyring_ == KeyringAnswer::silent) return phrases::text("sync.keyringSilent");
+  return sign_out_cause_text();
 }
 
 std::optional<std::string> AccountSession::last_address() const {

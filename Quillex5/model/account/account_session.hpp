@@ -5,9 +5,10 @@
 // the review of a newly connected device's first pass waits; with the requests that need the session (the
 // change of address and of password, the devices, the account read again) and the sentences of failed
 // requests. The token and passwords are never logged, shown or stored anywhere but the keyring and their
-// request. Main thread only.
+// request. The keyring is read off the main thread: until it answers, and when it does not, the device reads
+// as signed out and the stored session stays as it was. Main thread only.
 //
-//   session.restore();
+//   session.restore();  // then the `restored` hook once the keyring answered
 //   session.change_password(current, chosen, [](std::optional<CloudError> error) { … });
 //   auto token = session.observe([&](SessionChanges changed) {
 //     if (changed.has(SessionChange::Account)) show(session.email());
@@ -23,6 +24,7 @@
 
 #include "Quillex5/model/account/account_context.hpp"
 #include "Quillex5/model/observation.hpp"
+#include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/services/cloud_records.hpp"
 #include "QuillexCore/services/pass_records.hpp"
 
@@ -48,6 +50,10 @@ class AccountSession final : public Noticed<SessionChange> {
   static std::optional<SignOutCause> cause_of(std::string_view raw);
   static std::string_view raw_of(SignOutCause cause);
 
+  // What the keyring said of the stored session: `asked` while it is read, `silent` when no answer came (no
+  // keyring, a locked one, none within its limit).
+  enum class KeyringAnswer { answered, asked, silent };
+
   using Done = std::function<void(std::optional<CloudError>)>;
   // What the session asks of the account object around it.
   struct Hooks {
@@ -57,6 +63,8 @@ class AccountSession final : public Noticed<SessionChange> {
     std::function<void(std::string)> note;
     // A device of the account was removed: a pass follows.
     std::function<void()> device_removed;
+    // The keyring answered the read of the stored session, with a token or without.
+    std::function<void()> restored;
   };
 
   AccountSession(const AccountContext& context, Hooks hooks);
@@ -70,16 +78,21 @@ class AccountSession final : public Noticed<SessionChange> {
   const std::optional<std::string>& app_account_token() const { return app_account_token_; }
   std::optional<SignOutCause> sign_out_cause() const { return sign_out_cause_; }
   bool awaiting_review() const { return awaiting_review_; }
+  KeyringAnswer keyring_answer() const { return keyring_; }
   // Whether a connect dialog is on screen: a review starts in the dialog that connected, so while one is
   // shown no window opens another.
   bool connect_shown() const { return connect_dialogs_ > 0; }
   // A connect dialog comes on screen, or leaves it.
   void count_connect_dialog(bool shown) { connect_dialogs_ += shown ? 1 : -1; }
   std::optional<std::string> sign_out_cause_text() const;
+  // Why the device is signed out, when it is not by the user's choice: the keyring's silence, else the cause.
+  std::optional<std::string> signed_out_text() const;
   // The address the sign-in proposes.
   std::optional<std::string> last_address() const;
 
-  // Reads the stored session; without an address the keyring, which may be slow to answer, is not asked.
+  // Reads the stored session: the address and what goes with it at once, the token from the keyring in the
+  // background, and only with the token the account's address, app token and awaited review. Without an
+  // address the keyring is not asked. A keyring that gives no answer changes nothing stored.
   void restore();
   // Keeps a new session, whose first pass waits for its review: false, with nothing changed, when the
   // keyring refuses the token.
@@ -115,6 +128,9 @@ class AccountSession final : public Noticed<SessionChange> {
  private:
   // Without a session, `done` gets the refusal on the main queue and nothing is sent.
   bool refuse_without_session(const Done& done) const;
+  // The keyring's answer for the address `email` that the stored session names.
+  void token_read(const std::string& email,
+                  const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer);
 
   const AccountContext& context_;
   Hooks hooks_;
@@ -125,6 +141,9 @@ class AccountSession final : public Noticed<SessionChange> {
   std::optional<std::string> app_account_token_;
   std::optional<SignOutCause> sign_out_cause_;
   bool awaiting_review_ = false;
+  KeyringAnswer keyring_ = KeyringAnswer::answered;
+  // The read of the stored token, while it runs: a session kept or ended meanwhile cancels it.
+  Delayed reading_;
   int connect_dialogs_ = 0;
 };
 

@@ -8,7 +8,7 @@ CloudSync::CloudSync(Setup setup)
     : context_{std::move(setup), {}, {}, [this] { return std::weak_ptr<const void>(weak_from_this()); }},
       session_(context_,
                {[this] { session_started(); }, [this](std::string note) { reports_.show(std::move(note)); },
-                [this] { passes_.sync_now(false); }}),
+                [this] { passes_.sync_now(false); }, [this] { session_restored(); }}),
       access_(context_, session_),
       passes_(context_, session_,
               {[this] { run_pass(); }, [this](std::string note) { reports_.show(std::move(note)); }}),
@@ -25,6 +25,11 @@ CloudSync::Holds CloudSync::hold_all() {
 void CloudSync::restore() {
   const Holds held = hold_all();
   session_.restore();
+  passes_.restore();
+}
+
+void CloudSync::session_restored() {
+  const Holds held = hold_all();
   passes_.restore();
   if (session_.has_session() && session_.email() && !session_.awaiting_review()) {
     passes_.start_monitoring();

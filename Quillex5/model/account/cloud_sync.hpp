@@ -73,8 +73,8 @@ class CloudSync final : public LibraryCloud,
   // The library, while it lives.
   std::shared_ptr<Library> library() const { return context_.library.lock(); }
 
-  // Reads the stored session; the library calls it once, at the end of its start. A session that waits for
-  // no review starts monitoring and asks for a pass.
+  // Reads the stored session; the library calls it once, at the end of its start. Once the keyring has
+  // answered, a session that waits for no review starts monitoring and asks for a pass.
   void restore();
   // Ends the session on this device; the collections stay.
   void sign_out();
@@ -120,6 +120,8 @@ class CloudSync final : public LibraryCloud,
   Holds hold_all();
   // A new session was kept.
   void session_started();
+  // The keyring answered the read of the stored session.
+  void session_restored();
   // One pass: the account read again, then the core's pass on the thread of the core's calls.
   void run_pass();
   void pass_with();

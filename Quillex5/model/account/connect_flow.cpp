@@ -34,7 +34,7 @@ void ConnectFlow::set_shows(bool shows) {
 void ConnectFlow::appeared() {
   AccountSession& session = cloud_->session();
   if (!std::exchange(shown_, true)) session.count_connect_dialog(true);
-  if (address_.empty() && (session.email() || session.sign_out_cause_text()))
+  if (address_.empty() && (session.email() || session.signed_out_text()))
     address_ = session.last_address().value_or("");
   if (session.awaiting_review()) step_ = Step::review;
   notices_.note({ConnectChange::Typed, ConnectChange::Step});

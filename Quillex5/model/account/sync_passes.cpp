@@ -33,7 +33,8 @@ sync_status::Inputs SyncPasses::status_inputs() const {
                              milliseconds_of(last_sync_),
                              images && images->full,
                              pending_known_,
-                             context_.now()};
+                             context_.now(),
+                             session_.keyring_answer() == AccountSession::KeyringAnswer::silent};
 }
 
 void SyncPasses::set_state(State state) {

@@ -32,6 +32,7 @@ std::optional<std::int64_t> days_since_last_sync(const Inputs& inputs) {
 
 std::optional<std::string> status_line(const Inputs& inputs) {
   if (!inputs.signed_in) {
+    if (inputs.keyring_silent) return phrases::text("sync.keyringSilentLine");
     if (inputs.sign_out_cause == AccountSession::SignOutCause::removed ||
         inputs.sign_out_cause == AccountSession::SignOutCause::ended)
       return phrases::text("sync.notConnectedLine");
@@ -69,7 +70,8 @@ std::optional<std::string> status_line(const Inputs& inputs) {
 }
 
 std::string trouble_text(const Inputs& inputs) {
-  if (!inputs.signed_in) return phrases::text("sync.notConnectedLine");
+  if (!inputs.signed_in)
+    return phrases::text(inputs.keyring_silent ? "sync.keyringSilent" : "sync.notConnectedLine");
   if (!inputs.trouble) return phrases::text("sync.accountFull");
   return std::visit(
       Overloaded{

@@ -26,6 +26,8 @@ struct Inputs {
   bool account_full = false;
   bool pending_known = false;
   std::int64_t now = 0;
+  // The keyring gave no answer for the stored session.
+  bool keyring_silent = false;
 };
 
 // Whole days without a pass while a connection is awaited (counted from the last pass, else from the start

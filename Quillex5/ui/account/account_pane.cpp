@@ -267,7 +267,7 @@ void AccountPane::refresh() {
   signed_in_->setVisible(signed_in);
   signed_out_->setVisible(!signed_in);
   if (!signed_in) {
-    const auto cause = session.sign_out_cause_text();
+    const auto cause = session.signed_out_text();
     footer_->setText(q(cause.value_or(phrases::text("settings.signInHelp"))));
     footer_->setForegroundRole(cause ? QPalette::WindowText : QPalette::PlaceholderText);
     return;
