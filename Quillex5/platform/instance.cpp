@@ -11,6 +11,8 @@
 #include <QLocalSocket>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -73,18 +75,24 @@ bool hand_over(const std::string& data_folder, const InstanceRequest& request,
                std::chrono::milliseconds patience) {
   QLocalSocket socket;
   const auto until = std::chrono::steady_clock::now() + patience;
+  // One patience for the whole exchange: what is left of it, at least a moment to look.
+  const auto left = [&until] {
+    const auto rest =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(rest.count(), 1));
+  };
   // The running process may still be starting its server: try again until the patience runs out.
   for (;;) {
     socket.connectToServer(socket_name(data_folder));
-    if (socket.waitForConnected(200)) break;
+    if (socket.waitForConnected(std::min(200, left()))) break;
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   socket.write(QByteArray::fromStdString(request.line() + "\n"));
-  if (!socket.waitForBytesWritten(static_cast<int>(patience.count()))) return false;
+  if (!socket.waitForBytesWritten(left())) return false;
   QByteArray answer;
   while (!answer.contains('\n') && answer.size() < 64) {
-    if (!socket.waitForReadyRead(static_cast<int>(patience.count()))) return false;
+    if (std::chrono::steady_clock::now() >= until || !socket.waitForReadyRead(left())) return false;
     answer += socket.readAll();
   }
   return answer.startsWith("ok\n");

@@ -58,9 +58,13 @@ class InstanceLock {
 // The local socket's name for a data folder: the same for every spelling of the same folder.
 std::string handover_name(const std::string& data_folder);
 
-// Sends the request to the process holding the data folder; true once it has taken it.
+// How long a later launch waits, in all, for the process holding the folder to take its request: longer
+// than that process may be busy at its start or in a keyring's wait.
+constexpr std::chrono::milliseconds handover_patience(10'000);
+
+// Sends the request to the process holding the data folder; true once it has taken it within `patience`.
 bool hand_over(const std::string& data_folder, const InstanceRequest& request,
-               std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
+               std::chrono::milliseconds patience = handover_patience);
 
 // How a launch starts on its data folder.
 struct InstanceStart {

@@ -65,7 +65,7 @@ class InstanceTest : public ::testing::Test {
     QProcess second;
     second.start(QUILLEX_INSTANCE_PROBE,
                  {QString::fromStdString(folder.string()), QString::fromStdString(request)});
-    second.waitForFinished(10000);
+    second.waitForFinished(30000);
     return second.exitCode();
   }
 

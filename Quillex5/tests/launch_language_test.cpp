@@ -18,6 +18,7 @@
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/program_launch.hpp"
 #include "QuillexCore/platform/settings_preferences.hpp"
 
 namespace quillex::app {
@@ -31,9 +32,6 @@ class LaunchLanguageTest : public ::testing::Test {
   void SetUp() override {
     application();
     fs::remove_all(folder);
-    fs::create_directories(folder / "home");
-    fs::create_directories(folder / "runtime");
-    fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   }
   void TearDown() override { fs::remove_all(folder); }
 
@@ -49,25 +47,14 @@ class LaunchLanguageTest : public ::testing::Test {
 
   // The application's own settings store, where the program reads and writes them.
   core_services::SettingsPreferences settings() const {
-    return core_services::SettingsPreferences::ini_file((folder / "config/Quillex/Quillex5.conf").string());
+    return core_services::SettingsPreferences::ini_file(probe_settings_file(folder).string());
   }
 
   // The lines the program (and the instances it starts) wrote once `lines` are there; the language variables
   // are the given ones alone.
   std::vector<std::string> launch(const Variables& variables, std::size_t lines = 1) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "no_proxy", "NO_PROXY"})
-      environment.remove(name);
     const auto path = [this](const char* name) { return QString::fromStdString((folder / name).string()); };
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", path("home"));
-    environment.insert("XDG_CONFIG_HOME", path("config"));
-    environment.insert("XDG_DATA_HOME", path("data"));
-    environment.insert("XDG_RUNTIME_DIR", path("runtime"));
-    environment.insert("QUILLEX_PROBE_REPORT", path("report"));
-    // The news the program reads at launch meets a closed port, never the internet.
-    for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy"})
-      environment.insert(proxy, "http://127.0.0.1:9");
+    QProcessEnvironment environment = probe_environment(folder, folder / "report");
     for (const auto& [name, value] : variables) environment.insert(name, value);
     QProcess program;
     program.setProcessEnvironment(environment);

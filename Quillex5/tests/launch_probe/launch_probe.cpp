@@ -11,6 +11,10 @@
 //                                  format), the open panel and the preview's Import, and reports
 //                                  "FORMAT<TAB>" and the text of the notice that ends it, or "opened "
 //                                  and the window's title when it ends on the new collection, one line each
+//   QUILLEX_PROBE_ACCOUNT=1        instead of ending: appends a line to FILE each time the account's status
+//                                  at the foot of the first window changes ("status " and its words) and each
+//                                  time the number of collection windows shown does ("windows " and the
+//                                  number); runs until it is stopped
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -18,11 +22,13 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -208,6 +214,33 @@ void import_each(QMainWindow& window) {
   imports.next();
 }
 
+void append(const QString& line) {
+  QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
+  if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
+  report.write((line + '\n').toUtf8());
+}
+
+// The words the account's status line shows at the foot of a window.
+QString status_shown(const QMainWindow& window) {
+  const auto* status = window.findChild<QWidget*>("syncStatusLine");
+  QStringList words;
+  if (status)
+    for (const QLabel* label : status->findChildren<QLabel*>())
+      if (label->isVisibleTo(status) && !label->text().isEmpty()) words << label->text();
+  return words.join(' ');
+}
+
+void follow_account(QPointer<QMainWindow> window, QString status, int windows) {
+  if (!window) return;
+  int shown = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(widget) && widget->isVisible()) ++shown;
+  if (shown != windows) append("windows " + QString::number(shown));
+  const QString now = status_shown(*window);
+  if (now != status) append("status " + now);
+  QTimer::singleShot(50, [window, now, shown] { follow_account(window, now, shown); });
+}
+
 void watch() {
   QMainWindow* window = first_window();
   if (!window) return QTimer::singleShot(20, watch);
@@ -222,6 +255,7 @@ void watch() {
   report.close();
   const QString code = qEnvironmentVariable("QUILLEX_PROBE_CHOOSE");
   if (first_launch && !code.isEmpty()) return choose_and_relaunch(*window, code);
+  if (!qEnvironmentVariable("QUILLEX_PROBE_ACCOUNT").isEmpty()) return follow_account(window, {}, 0);
   QCoreApplication::exit(0);
 }
 

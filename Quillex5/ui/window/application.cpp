@@ -300,7 +300,15 @@ int run_application(int argc, char** argv) {
   // A folder nobody can lock (one that cannot be made, or read-only) still gets its windows: the library
   // says why it has no list.
   std::optional<InstanceStart> launch = start_instance(folder, InstanceRequest::new_window());
-  if (launch->handed_over) return *launch->handed_over ? 0 : 1;
+  if (launch->handed_over) {
+    if (*launch->handed_over) return 0;
+    std::fprintf(
+        stderr,
+        "quillex5: Quillex is already running on the data folder %s, but it did not take the request "
+        "for a new window within %lld seconds; nothing was opened\n",
+        folder.c_str(), static_cast<long long>(handover_patience.count() / 1000));
+    return 1;
+  }
 
   say_missing_files(core_services::program_files::resources());
   prepare_site_preview();
@@ -322,18 +330,27 @@ int run_application(int argc, char** argv) {
   bool relaunch = false;
   int code = 0;
   {
-    Shell shell(defaults, folder, launch->lock.has_value());
+    // Listening before the shell starts: a later launch waits in the queue for the first window instead of
+    // finding nobody while the library opens.
+    std::optional<Shell> shell;
+    int windows_asked = 0;
     std::optional<HandoverServer> server;
     if (launch->lock)
-      server.emplace(folder, [&shell](const InstanceRequest& request) {
-        if (request.kind == InstanceRequest::Kind::NewWindow)
-          shell.open_window(std::nullopt)->activateWindow();
+      server.emplace(folder, [&shell, &windows_asked](const InstanceRequest& request) {
+        if (request.kind != InstanceRequest::Kind::NewWindow) return;
+        if (!shell) {
+          ++windows_asked;
+          return;
+        }
+        shell->open_window(std::nullopt)->activateWindow();
       });
+    shell.emplace(defaults, folder, launch->lock.has_value());
     set_settings_languages(std::make_shared<QtLanguages>([&] {
       relaunch = true;
-      shell.quit();
+      shell->quit();
     }));
-    CollectionWindow* first = shell.open_window(std::nullopt);
+    CollectionWindow* first = shell->open_window(std::nullopt);
+    for (; windows_asked > 0; --windows_asked) shell->open_window(std::nullopt);
     const bool report = defaults->boolean("reportFirstPaint") == true;
     const std::optional<std::string> picture = defaults->text("windowPicture");
     if (report || picture) new FirstRowsPaint(first->table(), report, picture);
