@@ -66,8 +66,15 @@ TEST_F(ArchiveSheetsTest, ExportShowsProgressThenTheNoticeAndTheImportGoesThroug
   ASSERT_TRUE(sheets->notice());
   EXPECT_EQ(sheets->notice()->text(), "“Books” has been exported.");
   EXPECT_TRUE(sheets->notice()->findChild<QPushButton*>("showFile"));
-  sheets->notice()->done(QMessageBox::Cancel);
+  // Return is OK: the file manager opens only when asked.
+  QMessageBox* notice = sheets->notice();
+  WAIT_FOR(notice->isVisible(), 5000);
+  QString pressed;
+  QObject::connect(notice, &QMessageBox::finished, notice,
+                   [&pressed, notice] { pressed = notice->clickedButton()->text(); });
+  QTest::keyClick(notice->focusWidget() ? notice->focusWidget() : notice, Qt::Key_Return);
   WAIT_FOR(!flow().notice(), 5000);
+  EXPECT_EQ(pressed.toStdString(), "OK");
 
   flow().open(file, std::nullopt);
   scheduler->run_until_idle();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
+#include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -298,6 +300,9 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   EXPECT_EQ(library_->collections().size(), 1u);
   EXPECT_FALSE(second.model()->collection().id());
   EXPECT_EQ(second.windowTitle().toStdString(), shared_texts::app_name());
+  // It names the collection the first window shows, rather than inviting to create a first one.
+  EXPECT_EQ(second.no_collection_view()->findChild<QLabel*>("noCollectionHint")->text().toStdString(),
+            "“" + library_->collections().front().name + "” is open in another window.");
 
   // Once the first window lets it go, a window opening its first collection takes it.
   int asked = 0;
@@ -316,6 +321,39 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(second.isVisible());
   EXPECT_TRUE(second.model()->collection().id());
+}
+
+// Grouped thumbnails sorted on another field: the toast shows over the window for four seconds, to
+// assistive technologies an alert named by its message.
+TEST_F(CollectionWindowTest, SortingGroupedThumbnailsShowsTheToastAsAnAlert) {
+  CollectionWindow& window = open_ready();
+  show_family(window);
+  AppModel& model = *window.model();
+  const auto labels = pane_settings::group_field_labels(model);
+  ASSERT_FALSE(labels.empty());
+  pane_settings::set_pane_view(model, model::views::PaneView::Grid, 0);
+  pane_settings::set_pane_group_field(model, labels.front(), 0);
+  pane_settings::set_pane_grouped(model, true, 0);
+  WAIT_FOR(!model.groups().groups().empty() && !model.groups().groups().front().empty(), 10000);
+  ColumnCommands columns(window.model());
+  const auto entries = columns.sort_entries();
+  const auto other = std::ranges::find_if(entries, [&](const sort_menu::Entry& entry) {
+    return entry.kind == sort_menu::Entry::Kind::column && !entry.checked && entry.title != labels.front();
+  });
+  ASSERT_NE(other, entries.end());
+
+  columns.choose_sort(*other);
+  auto* toast = window.findChild<QLabel*>("toast");
+  ASSERT_TRUE(toast);
+  const std::string said = phrases::sort_within_groups(labels.front(), other->title);
+  WAIT_FOR(toast->isVisible(), 5000);
+  EXPECT_TRUE(toast->text().endsWith(QString::fromStdString(said))) << toast->text().toStdString();
+  EXPECT_TRUE(window.rect().contains(QRect(toast->mapTo(&window, QPoint(0, 0)), toast->size())));
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(toast);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->role(), QAccessible::AlertMessage);
+  EXPECT_EQ(told->text(QAccessible::Name).toStdString(), said);
+  WAIT_FOR(!toast->isVisible(), 6000);
 }
 
 TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARelaunch) {

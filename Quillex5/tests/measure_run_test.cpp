@@ -188,7 +188,6 @@ TEST_F(MeasureWindowTest, TheWholeRunReportsEveryStepInOrderAndPutsTheWindowBack
   const QRect frame = window_->geometry();
   bool ended = false;
   window_->start_measuring([&] { ended = true; }, kPace);
-  EXPECT_TRUE(window_->menus()->action("measure")->isChecked());
   WAIT_FOR(ended, 120'000);
 
   const std::vector<std::string> patterns = {
@@ -217,7 +216,6 @@ TEST_F(MeasureWindowTest, TheWholeRunReportsEveryStepInOrderAndPutsTheWindowBack
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(patterns[i]))) << lines[i];
 
   // The window is as a user would leave it: one table pane, ungrouped, unsorted, nothing searched or chosen.
-  EXPECT_FALSE(window_->menus()->action("measure")->isChecked());
   EXPECT_FALSE(window_->measure_run()->running());
   ASSERT_EQ(model().rows().panes().size(), 1u);
   EXPECT_EQ(model().rows().panes().front().view, model::views::PaneView::Table);
@@ -245,23 +243,15 @@ TEST_F(MeasureWindowTest, ARunStoppedMidWayLeavesItsReportSayingWhereItWas) {
   WAIT_FOR(window_->measure_run()->report().lines().size() >= 4, 60'000);
   window_->close();
   EXPECT_FALSE(window_->measure_run()->running());
-  EXPECT_FALSE(window_->menus()->action("measure")->isChecked());
   const std::vector<std::string> lines = file_lines(report());
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("… en cours")) << lines.back();
 }
 
-TEST_F(MeasureWindowTest, TheHelpMenuStartsAndStopsTheRun) {
-  QAction* item = window_->menus()->action("measure");
-  ASSERT_TRUE(item->isEnabled());
-  item->trigger();
-  ASSERT_TRUE(window_->measure_run());
-  EXPECT_TRUE(window_->measure_run()->running());
-  EXPECT_TRUE(item->isChecked());
-  WAIT_FOR(std::filesystem::exists(report()), 10'000);
-  item->trigger();
-  EXPECT_FALSE(window_->measure_run()->running());
-  EXPECT_FALSE(item->isChecked());
+// The run starts from its setting or launch argument only: no menu item plays it.
+TEST_F(MeasureWindowTest, NoMenuItemStartsTheRun) {
+  for (QAction* item : window_->findChildren<QAction*>())
+    EXPECT_NE(item->objectName(), "measure") << item->text().toStdString();
 }
 
 }  // namespace

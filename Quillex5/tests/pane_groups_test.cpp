@@ -73,6 +73,37 @@ class PaneGroupsTest : public WindowTest {
   }
 };
 
+// Sorting a grouped pane on another field says, for four seconds and to assistive technologies too, that
+// the cards stay grouped; sorting on the group field itself says nothing.
+TEST_F(PaneGroupsTest, SortingOnAnotherFieldThanTheGroupsToastsThatTheCardsStayGrouped) {
+  std::vector<std::string> announced;
+  model->writing().set_announce([&](const std::string& text) { announced.push_back(text); });
+  group_by("Series");
+  ColumnCommands columns(model);
+  const auto choose = [&](const std::string& title) {
+    const auto entries = columns.sort_entries();
+    const auto entry = std::ranges::find(entries, title, &sort_menu::Entry::title);
+    ASSERT_NE(entry, entries.end()) << title;
+    columns.choose_sort(*entry);
+    scheduler->run_until_idle();
+  };
+  choose("Series");
+  EXPECT_EQ(model->writing().toast(), std::nullopt);
+  choose("Title");
+  const std::string said = "Cards stay grouped by “Series”: “Title” sorts them within each group.";
+  EXPECT_EQ(model->writing().toast(), said);
+  EXPECT_EQ(announced, std::vector<std::string>{said});
+  scheduler->advance(Milliseconds(3'999));
+  EXPECT_EQ(model->writing().toast(), said);
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(model->writing().toast(), std::nullopt);
+  // A table shows no groups: its sort says nothing.
+  pane_settings::set_pane_view(*model, PaneView::Table, 0);
+  scheduler->run_until_idle();
+  choose("Pages");
+  EXPECT_EQ(model->writing().toast(), std::nullopt);
+}
+
 TEST_F(PaneGroupsTest, ATextFieldGroupsByFoldedValueInNaturalOrderWithNoValueLast) {
   // A table pane, grouped or not, shows no groups.
   pane_settings::set_pane_grouped(*model, true, 0);

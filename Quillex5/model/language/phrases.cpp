@@ -231,6 +231,12 @@ std::string folder_delete_lists(std::int64_t count) { return counted("folder.del
 std::string sort_within_groups(std::string_view group, std::string_view column) {
   return filled("sort.withinGroups", {{"group", group}, {"column", column}});
 }
+std::string collections_open_elsewhere(const std::vector<std::string>& names) {
+  if (names.size() == 1) return filled("collection.openElsewhereOne", {{"name", names.front()}});
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return filled("collection.openElsewhere", {{"names", joined}});
+}
 std::string group_rename_hint(std::int64_t count, std::string_view field) {
   return counted("group.renameHint", count, {"field", field});
 }

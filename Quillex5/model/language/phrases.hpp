@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "foundation/placeholders.hpp"
 
@@ -107,6 +108,8 @@ std::string loan_lend_many(std::int64_t count);
 std::string list_found(std::int64_t count);
 std::string folder_delete_lists(std::int64_t count);
 std::string sort_within_groups(std::string_view group, std::string_view column);
+// The collections a window without one finds open in other windows, by their names.
+std::string collections_open_elsewhere(const std::vector<std::string>& names);
 std::string group_rename_hint(std::int64_t count, std::string_view field);
 std::string group_merge_question(std::string_view group, std::string_view into);
 std::string group_merge_hint(std::int64_t count, std::string_view name);

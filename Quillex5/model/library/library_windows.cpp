@@ -62,6 +62,13 @@ std::vector<CollectionEntry> LibraryWindows::collections_to_open() const {
   return free;
 }
 
+std::vector<CollectionEntry> LibraryWindows::collections_shown() const {
+  std::vector<CollectionEntry> shown;
+  for (const CollectionEntry& entry : library_.collections.get())
+    if (model_showing(entry.id)) shown.push_back(entry);
+  return shown;
+}
+
 std::optional<std::string> LibraryWindows::first_collection() const {
   const std::vector<CollectionEntry> free = collections_to_open();
   for (const std::string& id : recent())

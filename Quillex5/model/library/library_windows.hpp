@@ -74,6 +74,8 @@ class LibraryWindows {
   // The listed collections no window shows, and the first to open of them: the most recent, else the first.
   std::vector<CollectionEntry> collections_to_open() const;
   std::optional<std::string> first_collection() const;
+  // The listed collections some window shows.
+  std::vector<CollectionEntry> collections_shown() const;
   bool has_unwritten_changes() const;
   // The windows showing these collections open their stores again and read what changed in the bases.
   void reopen_windows(const std::vector<std::string>& ids);

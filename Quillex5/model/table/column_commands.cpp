@@ -8,6 +8,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "QuillexCore/values/view_values.hpp"
 
 namespace quillex::app {
 namespace {
@@ -52,7 +53,18 @@ void ColumnCommands::sort(std::int64_t column, bool ascending) {
   const auto found = std::ranges::find(rows.table_columns(), column, &Column::index);
   if (found == rows.table_columns().end()) return;
   if (rows.columns().sorted_column() == column && rows.columns().sort_ascending() == ascending) return;
-  model_->showing().set_sort_order({SortComparator{found->id, ascending}});
+  sort_by(*found, ascending);
+}
+
+// Only the first pane that shows groups counts; its group field's own column sorts the groups themselves.
+void ColumnCommands::sort_by(const Column& column, bool ascending) {
+  model_->showing().set_sort_order({SortComparator{column.id, ascending}});
+  const auto& panes = model_->rows().panes();
+  const auto grouped = std::ranges::find_if(panes, &core_services::ViewValues::shows_groups);
+  if (grouped == panes.end()) return;
+  const auto group = pane_settings::group_label(*model_, static_cast<std::size_t>(grouped - panes.begin()));
+  if (group && *group != column.label)
+    model_->writing().show_toast(phrases::sort_within_groups(*group, column.label));
 }
 
 void ColumnCommands::sort_by_creation(bool ascending) {
@@ -73,7 +85,7 @@ void ColumnCommands::click(const Column& column) {
 
 void ColumnCommands::sort_on(const Column& column, bool ascending) {
   if (is_group_cells(column)) return;
-  model_->showing().set_sort_order({SortComparator{column.id, ascending}});
+  sort_by(column, ascending);
 }
 
 void ColumnCommands::toggle_column(const std::string& label) {

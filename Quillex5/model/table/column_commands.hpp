@@ -70,6 +70,9 @@ class ColumnCommands {
   void choose_sort(const sort_menu::Entry& entry) { sort_menu::choose(*model_, entry); }
 
  private:
+  // Sorts on the column, then tells the user when the cards stay grouped by another field.
+  void sort_by(const Column& column, bool ascending);
+
   std::shared_ptr<AppModel> model_;
 };
 

@@ -321,7 +321,8 @@ void ArchiveSheets::follow_notice() {
       show = box->addButton(q(phrases::text("archive.showFile")), QMessageBox::ActionRole);
       show->setObjectName("showFile");
     }
-    box->addButton(q(phrases::text("common.ok")), QMessageBox::RejectRole);
+    // OK is the default: the file manager opens only when asked.
+    box->setDefaultButton(box->addButton(q(phrases::text("common.ok")), QMessageBox::RejectRole));
   }
   const std::optional<std::string> file = notice->show_file;
   connect(box, &QMessageBox::finished, this, [this, box, go_on, show, file] {

@@ -144,7 +144,10 @@ void CollectionWindow::make_widgets() {
   auto* pane = new CardPane(CardCommands::of(model_), StoredImages::of(model_),
                             [this] { model_->part<Builder>().start_building(std::nullopt); });
   auto* area = new CardArea(cards, pane, library_->defaults());
-  new ToastLabel(shared_part<const Writing>(model_, model_->writing()), area);
+  auto* toast = new ToastLabel(shared_part<const Writing>(model_, model_->writing()), area);
+  model_->writing().set_announce([toast = QPointer(toast)](const std::string& text) {
+    if (toast) toast->announce(text);
+  });
   new CardQuestionsView(TrashQuestions(model_), area);
   new CardSheets(CardCommands::of(model_), area);
   new FloatingPanelFollower(CardCommands::of(model_), StoredImages::of(model_), area);
@@ -170,12 +173,6 @@ void CollectionWindow::make_widgets() {
   panes_->set_no_collection_view(no_collection_);
   sheets_ = new WindowSheets(model_, library_, this);
   menus_->set_exchange(exchange_);
-  connect(menus_->action("measure"), &QAction::triggered, this, [this] {
-    if (measuring_ && measuring_->running())
-      stop_measuring();
-    else
-      start_measuring(nullptr);
-  });
   roles_ = new RoleProposalSheet(shared_part(model_, model_->part<RoleReview>()), this);
   new ArrowKeys(PaneCards(model_), this);
 
@@ -272,18 +269,12 @@ bool ask_quit_while_saving(QWidget* parent) {
 void CollectionWindow::start_measuring(std::function<void()> ended, double pace) {
   stop_measuring();
   const std::string report = (std::filesystem::path(library_->data_folder()) / "measure.txt").string();
-  menus_->action("measure")->setChecked(true);
-  measuring_ = MeasureRun::start({model_, std::make_shared<WindowMeasureScreen>(this, model_), report,
-                                  [this, ended = std::move(ended)] {
-                                    menus_->action("measure")->setChecked(false);
-                                    if (ended) ended();
-                                  },
-                                  pace});
+  measuring_ = MeasureRun::start(
+      {model_, std::make_shared<WindowMeasureScreen>(this, model_), report, std::move(ended), pace});
 }
 
 void CollectionWindow::stop_measuring() {
   if (measuring_) measuring_->stop();
-  menus_->action("measure")->setChecked(false);
 }
 
 void CollectionWindow::open_initial_collection() {

@@ -82,7 +82,7 @@ class CollectionWindow final : public QMainWindow {
   // window's own collection when no other window shows it, else the first collection no window shows.
   void open_initial_collection();
 
-  // Plays the measurement run on this window (Help ▸ Measure Performance, or the "measure" launch argument);
+  // Plays the measurement run on this window (asked by the "measure" setting or launch argument);
   // `ended` is told once it is over, not when it is stopped. `pace` multiplies its pauses.
   void start_measuring(std::function<void()> ended, double pace = 1.0);
   void stop_measuring();

@@ -190,10 +190,6 @@ void WindowMenus::add_help_menu() {
   });
   guide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
   guide->setEnabled(true);
-  // Checked while the window's measurement run goes on; choosing it again stops the run.
-  QAction* measure = add(*help, "measure", phrases::text("menu.measure"), nullptr);
-  measure->setCheckable(true);
-  measure->setEnabled(true);
   help->addSeparator();
   add(*help, "about", about_menu_title(), [] { show_about_window(); })->setEnabled(true);
 }

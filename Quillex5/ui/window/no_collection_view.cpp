@@ -7,6 +7,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/library/library_windows.hpp"
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -24,7 +25,8 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
   symbol->setPixmap(
       icons::icon("books.vertical", palette().color(QPalette::PlaceholderText), 48).pixmap(48, 48));
   QLabel* title = title_label(shared_texts::no_collection(), TitleSize::Placeholder);
-  auto* hint = new QLabel(q(phrases::text("collection.noneHint")));
+  auto* hint = hint_ = new QLabel;
+  hint->setObjectName("noCollectionHint");
   hint->setForegroundRole(QPalette::PlaceholderText);
   reason_ = new QLabel;
   reason_->setObjectName("noCollectionReason");
@@ -56,6 +58,7 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
   connect(deleted_, &QPushButton::clicked, this,
           [this] { model_->sheets().show(Sheet::ManagingCollections, true); });
   tokens_ = {library_->trashed_collections.observe([this] { show_state(); }),
+             library_->collections.observe([this] { show_state(); }),
              library_->status.observe([this] { show_state(); }),
              model_->sheets().observe([this](SheetsChanges changed) {
                if (changed.has(SheetsChange::Busy)) show_state();
@@ -65,6 +68,7 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
 
 void NoCollectionView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  show_state();
   new_collection_->setFocus();
 }
 
@@ -72,6 +76,12 @@ void NoCollectionView::show_state() {
   // While a pass brings or sends collections, its progress stands in place of the invitation.
   const bool progress = cloud_ && cloud_->progress().shows() && cloud_->progress().current();
   for (QWidget* part : invitation_) part->setVisible(!progress);
+  // With every listed collection shown by other windows, the window says where they are rather than
+  // inviting to create a first one.
+  std::vector<std::string> elsewhere;
+  for (const CollectionEntry& entry : library_->windows().collections_shown()) elsewhere.push_back(entry.name);
+  hint_->setText(q(elsewhere.empty() ? phrases::text("collection.noneHint")
+                                     : phrases::collections_open_elsewhere(elsewhere)));
   reason_->setText(q(library_->status()));
   reason_->setVisible(!progress && !library_->status().empty());
   new_collection_->setVisible(!progress);

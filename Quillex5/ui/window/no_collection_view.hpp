@@ -49,6 +49,7 @@ class NoCollectionView final : public QWidget {
   QPushButton* deleted_ = nullptr;
   QPushButton* account_ = nullptr;
   // What invites to a first collection, hidden while a pass shows its progress.
+  QLabel* hint_ = nullptr;
   std::vector<QWidget*> invitation_;
   SyncArrival* arrival_ = nullptr;
   std::shared_ptr<const CloudSync> cloud_;
