@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -14,8 +17,10 @@
 
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/first_edition.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/exchange/import_sheet.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
 namespace quillex::app::testing {
@@ -86,6 +91,42 @@ TEST_F(ArchiveSheetsTest, ExportShowsProgressThenTheNoticeAndTheImportGoesThroug
   WAIT_FOR(!sheets->progress_sheet(), 5000);
   ASSERT_EQ(library->adopted.size(), 1u);
   EXPECT_EQ(model->collection().id(), library->adopted[0].first);
+}
+
+// A first-edition collection is a folder: from the import sheet, its open panel offers the format's files
+// and lets the folder itself be chosen, which goes to the preview.
+TEST_F(ArchiveSheetsTest, TheImportPanelChoosesTheFolderOfAFirstEditionCollection) {
+  const fs::path music = first_edition(folder_ / "shelf" / "Music.quillex");
+  sheets->show_import_choices();
+  scheduler->run_until_idle();
+  WAIT_FOR(sheets->import_sheet() && sheets->import_sheet()->isVisible(), 5000);
+  model->part<ImportChoices>().select("quillex1");
+  ASSERT_TRUE(model->part<ImportChoices>().selected_format());
+  // The formats page's own "Choose the File…", the one shown.
+  QPushButton* choose = nullptr;
+  for (auto* button : sheets->import_sheet()->findChildren<QPushButton*>("choose"))
+    if (button->isVisible()) choose = button;
+  ASSERT_TRUE(choose);
+  QTest::mouseClick(choose, Qt::LeftButton);
+  scheduler->run_until_idle();
+  QFileDialog* panel = nullptr;
+  WAIT_FOR((panel = window->findChild<QFileDialog*>("importPanel")) && panel->isVisible(), 5000);
+  EXPECT_EQ(panel->nameFilters(), QStringList{"*.zip"});
+  panel->setDirectory(QString::fromStdString(music.parent_path().string()));
+  auto* list = panel->findChild<QListView*>("listView");
+  ASSERT_TRUE(list);
+  QModelIndex folder;
+  WAIT_FOR((folder = list->model()->index(0, 0, list->rootIndex())).isValid(), 5000);
+  ASSERT_EQ(folder.data().toString(), "Music.quillex");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(folder).center());
+  QPushButton* open = panel->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+  ASSERT_TRUE(open->isEnabled());
+  QTest::mouseClick(open, Qt::LeftButton);
+  scheduler->run_until_idle();
+  WAIT_FOR(flow().preview(), 5000);
+  EXPECT_EQ(flow().preview()->format, "quillex1");
+  EXPECT_TRUE(flow().preview()->in_place);
+  EXPECT_EQ(flow().preview()->manifest.counts.cards, 2);
 }
 
 // Only Cancel and Escape stop the job: Return on its sheet lets it go on.

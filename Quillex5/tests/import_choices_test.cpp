@@ -14,6 +14,7 @@
 
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/first_edition.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/exchange/import_sheet.hpp"
 
@@ -21,26 +22,6 @@ namespace quillex::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A first-edition collection of one family and two cards.
-fs::path first_edition(const fs::path& root) {
-  fs::create_directories(root / "mask");
-  fs::create_directories(root / "datas");
-  std::ofstream(root / "mask" / "book.xml")
-      << R"(<mask><items><OBJECT class="MaskLayoutFieldStringData"><field_code val="title"/>)"
-         R"(<geometry><pos val="0,0"/><size val="150,20"/></geometry></OBJECT></items></mask>)";
-  std::ofstream(root / "interface.xml") << "<interface/>";
-  sqlite3* db = nullptr;
-  sqlite3_open((root / "datas" / "db.sqlite3").c_str(), &db);
-  sqlite3_exec(db,
-               "CREATE TABLE book (id INTEGER PRIMARY KEY, title TEXT, reserved_trash_tag INTEGER, "
-               "reserved_date_creation INTEGER);"
-               "INSERT INTO book VALUES (1, 'Dune', 0, 86400);"
-               "INSERT INTO book VALUES (2, 'Emma', 0, 86400);",
-               nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return root;
-}
 
 class ImportChoicesTest : public WindowTest {
  protected:

@@ -28,6 +28,7 @@
 #include "Quillex5/model/exchange/import_choices.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/ui/exchange/import_panel.hpp"
 #include "Quillex5/ui/exchange/import_sheet.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
@@ -170,19 +171,17 @@ void ArchiveSheets::choose_import_file(const char* format) {
   if (const auto found = flow_.import_format(format)) run_open_panel(*found);
 }
 
-// A file of the format's extensions, or a folder when the format takes folders and no extension.
 void ArchiveSheets::run_open_panel(const core_services::ImportFormat& format) {
-  QStringList patterns;
-  for (const std::string& extension : format.extensions) patterns << q("*." + extension);
-  QString chosen;
-  if (!patterns.isEmpty())
-    chosen = QFileDialog::getOpenFileName(window_, QString(), QString(), patterns.join(' '));
-  else if (format.folders)
-    chosen = QFileDialog::getExistingDirectory(window_);
-  if (chosen.isEmpty()) return;
+  auto* panel = new ImportPanel(format, window_);
+  panel->setObjectName("importPanel");
+  panel->setAttribute(Qt::WA_DeleteOnClose);
   std::optional<std::string> id;
   if (!format.is_the_app) id = format.id;
-  flow_.open(chosen.toStdString(), id);
+  connect(panel, &QDialog::accepted, this, [this, panel, id] {
+    const QString chosen = panel->chosen();
+    if (!chosen.isEmpty()) flow_.open(chosen.toStdString(), id);
+  });
+  panel->open();
 }
 
 void ArchiveSheets::show_import_choices() { choices_.show(); }

@@ -3,8 +3,8 @@
 // The sheets of a window's exchange flows, each shown while its field of the window's `ArchiveFlow` is set:
 // the CSV export question, the preview of a file about to be imported (with what a CSV holds), the progress
 // of a long job with its Cancel, and the alert that ends a flow; and the import sheet while the window's
-// `ImportChoices` shows it. The open and save panels are the platform's file dialogs; they hand the chosen
-// paths to the flow.
+// `ImportChoices` shows it. The save panels are the platform's file dialogs, the open panel an import's own
+// (import_panel.hpp); they hand the chosen paths to the flow.
 
 #include <QDialog>
 #include <QLabel>
