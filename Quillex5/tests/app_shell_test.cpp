@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -1234,6 +1236,68 @@ TEST_F(AppShellTest, TheSettingsWindowIsAsHighAsTheTabShownAndStandsOnTheScreen)
   page_fits("general");
   EXPECT_EQ(settings.height(), general);
   EXPECT_FALSE(settings.tabs()->tabIcon(0).isNull());
+}
+
+// The window follows its tab's content: taller when a part of it shows (an account signed in), shorter again
+// when it goes, with no change of tab between.
+TEST_F(AppShellTest, TheSettingsWindowFollowsEachChangeOfItsTabsContent) {
+  static QPointer<QLabel> more;
+  static const bool added = [] {
+    add_settings_tab("growing", "Growing", "person.crop.circle", [](const auto&) {
+      auto* page = new QWidget;
+      auto* column = new QVBoxLayout(page);
+      column->addWidget(new QLabel("One line"));
+      more = new QLabel("Three\nmore\nlines");
+      more->hide();
+      column->addWidget(more);
+      return page;
+    });
+    return true;
+  }();
+  ASSERT_TRUE(added);
+  defaults_->set_text(SettingsWindow::tab_key, "growing");
+  SettingsWindow settings(defaults_, std::make_shared<QtLanguages>([] {}));
+  settings.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+  QApplication::processEvents();
+  const int short_height = settings.height();
+  const auto fits = [&] {
+    QWidget* page = settings.page();
+    return page->height() == std::max(page->minimumHeight(), page->sizeHint().height()) &&
+           settings.minimumHeight() == settings.maximumHeight();
+  };
+  ASSERT_TRUE(more);
+  more->show();
+  WAIT_FOR(settings.height() > short_height && fits(), 5000);
+  more->hide();
+  WAIT_FOR(settings.height() == short_height && fits(), 5000);
+}
+
+// A window at the screen's bottom edge, and a sheet over it that grows in place past that edge: the sheet
+// moves up to stay whole on the screen; one taller than the screen is made as high as it.
+TEST_F(AppShellTest, ASheetThatGrowsStaysWholeOnTheScreen) {
+  QWidget window;
+  window.resize(500, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QRect screen = window.screen()->availableGeometry();
+  window.move(screen.left() + 40, screen.bottom() + 1 - window.frameGeometry().height());
+  WAIT_FOR(window.frameGeometry().bottom() == screen.bottom(), 5000);
+
+  QDialog sheet(&window);
+  sheet.setWindowModality(Qt::WindowModal);
+  auto* column = new QVBoxLayout(&sheet);
+  column->addWidget(new QLabel("Connect"));
+  sheet.open();
+  WAIT_FOR(sheet.isVisible() && screen.contains(sheet.frameGeometry()), 5000);
+  auto* review = new QLabel("The review");
+  review->setMinimumHeight(screen.height() / 2);
+  column->addWidget(review);
+  sheet.adjustSize();
+  WAIT_FOR(sheet.height() >= screen.height() / 2 && screen.contains(sheet.frameGeometry()), 5000);
+  sheet.resize(sheet.width(), screen.height() + 200);
+  WAIT_FOR(screen.contains(sheet.frameGeometry()), 5000);
+  EXPECT_EQ(sheet.frameGeometry().height(), screen.height());
 }
 
 // The language choice names each language as the language itself names it.

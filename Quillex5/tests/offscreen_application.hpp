@@ -1,7 +1,7 @@
 #pragma once
 
 // The one QApplication of the test program, on the offscreen platform, made by whichever test needs it
-// first.
+// first, its windows kept on the screen as the program's are.
 
 #include <QApplication>
 #include <QThreadPool>
@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/screen_fit.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/value_wheel.hpp"
 
@@ -23,6 +24,8 @@ inline QApplication& application() {
   prepare_site_preview();
   static QApplication* app = new QApplication(argc, argv);
   hold_wheel_to_focus(*app);
+  // As the program's own application does.
+  keep_windows_on_screen(*app);
   return *app;
 }
 

@@ -202,9 +202,9 @@ void SettingsWindow::show_page() {
   fit_height();
 }
 
-int SettingsWindow::content_height() {
+int SettingsWindow::content_height(bool measure_again) {
   QLayout& column = *layout();
-  column.invalidate();
+  if (measure_again) column.invalidate();
   const int wanted =
       column.hasHeightForWidth() ? column.totalHeightForWidth(width()) : column.totalSizeHint().height();
   return std::max(wanted, column.totalMinimumSize().height());
@@ -214,7 +214,7 @@ int SettingsWindow::content_height() {
 // whole on the screen.
 void SettingsWindow::fit_height() {
   if (!page()) return;
-  const int content = content_height();
+  const int content = fitted_content_ = content_height();
   const QRect frame = frameGeometry();
   const int decoration = frame.height() - height();
   std::optional<settings_sizing::Frame> visible;
@@ -234,6 +234,17 @@ void SettingsWindow::showEvent(QShowEvent* event) {
   fit_height();
   // The window manager frames the window once it is shown: it fits again with its decoration.
   QTimer::singleShot(0, this, [this] { fit_height(); });
+}
+
+// The tab's content changed (an account signed in or removed, a line shown or hidden): its new height is the
+// window's.
+bool SettingsWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The layout has just measured itself again: measuring once more would ask for another layout.
+  if (event->type() == QEvent::LayoutRequest && page() && isVisible() &&
+      content_height(false) != fitted_content_)
+    fit_height();
+  return handled;
 }
 
 void add_settings_tab(std::string tag, std::string label, std::string symbol, SettingsTabMaker make) {

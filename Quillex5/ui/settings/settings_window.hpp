@@ -67,18 +67,22 @@ class SettingsWindow final : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // Shows the page of the current tab alone, and fits the window to it.
   void show_page();
-  // The height of the window's content for the tab shown, at the window's width.
-  int content_height();
+  // The height of the window's content for the tab shown, at the window's width; measured again unless the
+  // layout has just done so.
+  int content_height(bool measure_again = true);
   void fit_height();
 
   std::shared_ptr<core_services::Preferences> defaults_;
   QTabBar* tabs_ = nullptr;
   std::vector<QWidget*> pages_;
   GeneralSettings* general_ = nullptr;
+  // The content height the window was last fitted to.
+  int fitted_content_ = -1;
 };
 
 // A tab of a later concern: its tag, its label, its symbol and what makes its content.
