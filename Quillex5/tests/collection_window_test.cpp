@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -32,9 +32,9 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
+#include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
-#include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"

@@ -10,7 +10,7 @@
 namespace quillex::app {
 namespace {
 
-// Where an extent `length` long starting at `at` starts once moved just enough to lie within [from, from + room).
+// Where an extent `length` long from `at` starts once moved just enough to lie within [from, from + room).
 int moved_within(int at, int length, int from, int room) {
   return std::max(from, std::min(at, from + room - length));
 }

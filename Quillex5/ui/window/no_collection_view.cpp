@@ -79,7 +79,8 @@ void NoCollectionView::show_state() {
   // With every listed collection shown by other windows, the window says where they are rather than
   // inviting to create a first one.
   std::vector<std::string> elsewhere;
-  for (const CollectionEntry& entry : library_->windows().collections_shown()) elsewhere.push_back(entry.name);
+  for (const CollectionEntry& entry : library_->windows().collections_shown())
+    elsewhere.push_back(entry.name);
   hint_->setText(q(elsewhere.empty() ? phrases::text("collection.noneHint")
                                      : phrases::collections_open_elsewhere(elsewhere)));
   reason_->setText(q(library_->status()));
