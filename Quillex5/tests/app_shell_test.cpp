@@ -1054,7 +1054,9 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
 
   panel = answer_panel(file);
   choose_in_picker(window, "importArchive");
-  EXPECT_TRUE(panel->shown && !panel->saving);
+  // The import's open panel opens beside the window, not in a loop of its own.
+  WAIT_FOR(panel->shown, 5000);
+  EXPECT_FALSE(panel->saving);
   EXPECT_TRUE(panel->types.join(' ').contains("*.quillex")) << panel->types.join(' ').toStdString();
   WAIT_FOR(exchange.preview_sheet(), 10000);
   exchange.preview_sheet()->reject();
@@ -1062,7 +1064,9 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
 
   panel = answer_panel("");
   choose_in_picker(window, "importCsv", "importExport");
-  EXPECT_TRUE(panel->shown && panel->types.join(' ').contains("*.csv"));
+  WAIT_FOR(panel->shown, 5000);
+  EXPECT_TRUE(panel->types.join(' ').contains("*.csv"));
+  WAIT_FOR(!window.findChild<QFileDialog*>("importPanel"), 5000);
   choose_in_picker(window, "importOther", "importExport");
   WAIT_FOR(exchange.import_sheet(), 5000);
   exchange.import_sheet()->reject();

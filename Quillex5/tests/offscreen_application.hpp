@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QThreadPool>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 #include "Quillex5/platform/qt_scheduler.hpp"
@@ -19,10 +21,17 @@ inline QApplication& application() {
   static int argc = 1;
   static char name[] = "quillex_app_tests";
   static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
   if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return *running;
+  // A screen larger than any window a test opens: the windows are kept on it whole, as on a desktop.
+  const auto screen = std::filesystem::temp_directory_path() /
+                      ("quillex-tests-screen-" + std::to_string(QCoreApplication::applicationPid()) + ".json");
+  std::ofstream(screen) << R"({"screens": [{"name": "tests", "x": 0, "y": 0, "width": 3840, "height": 2400,)"
+                           R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str());
   prepare_site_preview();
   static QApplication* app = new QApplication(argc, argv);
+  std::error_code ignored;
+  std::filesystem::remove(screen, ignored);
   hold_wheel_to_focus(*app);
   // As the program's own application does.
   keep_windows_on_screen(*app);

@@ -2,7 +2,9 @@
 #include "Quillex5/ui/screen_fit.hpp"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -13,6 +15,14 @@ namespace {
 // Where an extent `length` long from `at` starts once moved just enough to lie within [from, from + room).
 int moved_within(int at, int length, int from, int room) {
   return std::max(from, std::min(at, from + room - length));
+}
+
+// The frame once moved and shrunk just enough to stand within `area`.
+QRect within(const QRect& frame, const QRect& area) {
+  const int width = std::min(frame.width(), area.width());
+  const int height = std::min(frame.height(), area.height());
+  return {moved_within(frame.x(), width, area.x(), area.width()),
+          moved_within(frame.y(), height, area.y(), area.height()), width, height};
 }
 
 class ScreenFit final : public QObject {
@@ -27,11 +37,12 @@ class ScreenFit final : public QObject {
   }
 
  private:
-  // Menus, tooltips and popups place themselves; a maximised or full-screen window is the screen's already.
+  // Sheets, questions, panels and the dialogs that grow in place. A collection window is the user's to
+  // place and size, as the window manager lets them (the measurement run sizes it past the screen on
+  // purpose); the settings window fits itself to its tab and the screen.
   static void fit(QWidget& widget) {
-    if (!widget.isWindow() || !widget.isVisible() || !widget.screen()) return;
-    const Qt::WindowType type = widget.windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return;
+    if (!widget.isWindow() || !widget.isVisible() || !widget.screen() || !qobject_cast<QDialog*>(&widget))
+      return;
     if (widget.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     const QRect area = widget.screen()->availableGeometry();
     const QRect frame = widget.frameGeometry();
@@ -44,13 +55,6 @@ class ScreenFit final : public QObject {
 };
 
 }  // namespace
-
-QRect within(const QRect& frame, const QRect& area) {
-  const int width = std::min(frame.width(), area.width());
-  const int height = std::min(frame.height(), area.height());
-  return {moved_within(frame.x(), width, area.x(), area.width()),
-          moved_within(frame.y(), height, area.y(), area.height()), width, height};
-}
 
 void keep_windows_on_screen(QApplication& app) {
   static ScreenFit* installed = nullptr;
