@@ -27,6 +27,8 @@
 #include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
+#include "Quillex5/platform/qt_languages.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 #include "QuillexCore/testing/tls_server.hpp"
@@ -615,6 +617,42 @@ TEST_F(AccountWindowsTest, AWindowAppearingWhileAReviewWaitsShowsItsConnectDialo
   QTest::keyClick(connect, Qt::Key_Escape);
   WAIT_FOR(model->part<WindowAccount>().dialog() == std::nullopt, 5000);
   EXPECT_FALSE(desk->cloud->session().has_session());
+}
+
+// The settings window is as high as its Account tab: taller once signed up, as short again once signed out,
+// with no change of tab between.
+TEST_F(AccountWindowsTest, TheSettingsWindowFollowsItsAccountTab) {
+  static std::weak_ptr<CloudSync> shown_cloud;
+  static const bool added = [] {
+    add_settings_tab("accountHeight", "Account", "person.crop.circle", [](const auto&) -> QWidget* {
+      if (const auto cloud = shown_cloud.lock()) return new AccountPane(cloud);
+      return new QWidget;
+    });
+    return true;
+  }();
+  ASSERT_TRUE(added);
+  auto desk = device("desk");
+  shown_cloud = desk->cloud;
+  SettingsWindow settings(desk->defaults, std::make_shared<QtLanguages>([] {}));
+  shown_cloud.reset();
+  settings.show_tab("accountHeight");
+  settings.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+  QApplication::processEvents();
+  const int signed_out = settings.height();
+  const auto fits = [&] {
+    QWidget* page = settings.page();
+    const int wanted =
+        std::max(page->minimumHeight(),
+                 page->hasHeightForWidth() ? page->heightForWidth(page->width()) : page->sizeHint().height());
+    return page->height() == wanted && settings.minimumHeight() == settings.maximumHeight();
+  };
+  ASSERT_TRUE(fits());
+  ASSERT_NO_FATAL_FAILURE(sign_up(*desk));
+  WAIT_FOR(settings.height() > signed_out && fits(), 5000);
+  desk->cloud->sign_out();
+  scheduler->run_until_idle();
+  WAIT_FOR(settings.height() == signed_out && fits(), 5000);
 }
 
 // The settings' account tab, and a collection window beside it, both following the laptop's account.
