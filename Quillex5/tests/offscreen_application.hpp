@@ -23,8 +23,9 @@ inline QApplication& application() {
   static char* argv[] = {name, nullptr};
   if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return *running;
   // A screen larger than any window a test opens: the windows are kept on it whole, as on a desktop.
-  const auto screen = std::filesystem::temp_directory_path() /
-                      ("quillex-tests-screen-" + std::to_string(QCoreApplication::applicationPid()) + ".json");
+  const auto screen =
+      std::filesystem::temp_directory_path() /
+      ("quillex-tests-screen-" + std::to_string(QCoreApplication::applicationPid()) + ".json");
   std::ofstream(screen) << R"({"screens": [{"name": "tests", "x": 0, "y": 0, "width": 3840, "height": 2400,)"
                            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
   qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str());
