@@ -67,6 +67,9 @@
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "Quillex5/ui/window/window_toolbar.hpp"
+#include "QuillexCore/store/collection_store.hpp"
+#include "QuillexCore/store/image_folder.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 #include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::app {
@@ -113,7 +116,9 @@ class AppShellTest : public ::testing::Test {
     windows_.clear();
     link_.reset();
     library_.reset();
-    fs::remove_all(folder_);
+    // A base a background task still closes may lose its side files meanwhile.
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
   }
 
   void start_library() {
@@ -1088,6 +1093,77 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   EXPECT_NE(std::ranges::find(shown, "Import a Collection (.quillex)\u2026"), shown.end());
   EXPECT_EQ(std::ranges::find_if(shown, [](const std::string& text) { return text.starts_with("Export"); }),
             shown.end());
+}
+
+// An archive of 1,000 cards and 120 images, exported from the window and imported again through the File
+// menu and the preview sheet, round after round: every round ends on the new collection, whole, with the
+// images reduced side by side by the import. QUILLEX_ARCHIVE_IMPORT_ROUNDS sets the rounds (two by default).
+TEST_F(AppShellTest, AnArchiveWithImagesImportsRoundAfterRoundFromTheWindow) {
+  const char* asked = std::getenv("QUILLEX_ARCHIVE_IMPORT_ROUNDS");
+  const int rounds = asked ? std::max(1, std::atoi(asked)) : 2;
+  fs::copy_file(fs::path(QUILLEX_TEST_RESOURCES) / "import-formats.json",
+                folder_ / "resources" / "import-formats.json");
+  CollectionWindow& window = open_window();
+  create_from_card(window, 1);
+  AppModel& model = *window.model();
+  const std::string stamps = *model.collection().id();
+  const std::string family = family_id(window, "Stamp");
+
+  const auto line = [](std::initializer_list<std::pair<std::string, core_services::JSONValue>> members) {
+    core_services::JSONValue::Object out;
+    for (const auto& [key, value] : members) out.set(key, value);
+    out.set("updatedAt", "2026-02-01T10:00:00.000Z");
+    out.set("updatedBy", "mac-shelf");
+    return core_services::JSONValue(out);
+  };
+  core_services::LineState lines;
+  lines.tables["fields"]["cover"] =
+      line({{"familyId", family}, {"label", "Cover"}, {"type", "image"}, {"rank", 2}});
+  core_services::ImageFolder images(model.context().images_folder(stamps));
+  std::vector<std::string> covers;
+  for (const std::string& photo : core_services::testing::photo_jpegs(120, 240, 320, 85))
+    covers.push_back(*images.add(photo));
+  for (int c = 0; c < 1000; ++c) {
+    const std::string card = "card-" + std::to_string(c);
+    lines.tables["cards"][card] = line({{"familyId", family}, {"createdAt", "2026-01-01T00:00:00.000Z"}});
+    lines.tables["values"][card + ".country"] =
+        line({{"cardId", card}, {"fieldId", "country"}, {"value", "Country " + std::to_string(c)}});
+    if (c < 120)
+      lines.tables["values"][card + ".cover"] =
+          line({{"cardId", card}, {"fieldId", "cover"}, {"value", covers[c]}});
+  }
+  core_services::CollectionStore(model.context().collection_file(stamps), false).put_lines(lines);
+
+  ArchiveSheets& exchange = *window.exchange();
+  const QString file = QString::fromStdString((folder_ / "Stamps.quillex").string());
+  answer_panel(file);
+  choose_in_picker(window, "exportArchive");
+  WAIT_FOR(exchange.notice(), 30000);
+  ASSERT_EQ(exchange.notice()->text(), "\u201cStamps\u201d has been exported.");
+  exchange.notice()->done(QMessageBox::Cancel);
+  WAIT_FOR(!exchange.notice(), 5000);
+
+  for (int round = 1; round <= rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const auto before = model.collection().id();
+    answer_panel(file);
+    // The menu bar's item: the picker's menu, listing every collection imported, outgrows the screen.
+    choose_in_menu_bar(window, "menu.file", "importArchive");
+    WAIT_FOR(exchange.preview_sheet() || exchange.notice(), 30000);
+    ASSERT_FALSE(exchange.notice()) << exchange.notice()->text().toStdString();
+    auto* import = exchange.preview_sheet()->findChild<QPushButton*>("import");
+    ASSERT_TRUE(import);
+    QTest::mouseClick(import, Qt::LeftButton);
+    WAIT_FOR(model.collection().id() != before && !model.rows().loading() && !exchange.progress_sheet(),
+             60000);
+    ASSERT_FALSE(exchange.notice()) << exchange.notice()->text().toStdString();
+    const std::string imported = *model.collection().id();
+    std::size_t stored = 0;
+    for (const auto& entry : fs::directory_iterator(model.context().images_folder(imported)))
+      stored += entry.is_regular_file();
+    // Each image with its thumbnail.
+    EXPECT_EQ(stored, 240u);
+  }
 }
 
 // A family added through the new family sheet, from a model or empty, opens the builder on its wide layout

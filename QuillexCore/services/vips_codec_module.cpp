@@ -4,6 +4,8 @@
 #include "QuillexCore/services/vips_codec_module.hpp"
 
 #include <vips/vips.h>
+// Not part of vips.h, and written against its types.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <array>
@@ -110,6 +112,11 @@ bool start() {
       vips_error_clear();
       return;
     }
+    // liborc 0.4.33 frees a compiled program's code without the lock under which it hands out code for
+    // another, and libvips compiles and frees a program in each reduction: two reductions side by side
+    // could corrupt its list of code and end the process. libvips' own C loops reduce as fast here. Set
+    // before any reduction, so that no thread ever compiles a program.
+    vips_vector_set_enabled(FALSE);
     // Every call reduces different bytes: cached operations would only hold pixels in memory.
     vips_cache_set_max(0);
     vips_block_untrusted_set(TRUE);

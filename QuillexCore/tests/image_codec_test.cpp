@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <vips/vips.h>
+// Not part of vips.h, and written against its types.
+#include <vips/vector.h>
 
 #include <string>
 #include <thread>
@@ -213,6 +215,14 @@ TEST(VipsImageCodec, ReadsHeic) {
   Decoded image = reduced(*heic, 256);
   EXPECT_EQ(image.width, 256);
   EXPECT_EQ(image.height, 192);
+}
+
+// liborc, which libvips runs its reductions through when it may, corrupts its own code list when one
+// reduction frees its program while another compiles: the codec keeps it off from its start.
+TEST(VipsImageCodec, RunsNoCompiledCodeOfLiborc) {
+  VipsImageCodec codec;
+  ASSERT_TRUE(codec.reduced(testing::photo_jpeg(240, 320, 85), 256, 0.75));
+  EXPECT_FALSE(vips_vector_isenabled());
 }
 
 TEST(VipsImageCodec, ServesSeveralThreadsAtOnce) {
