@@ -3,8 +3,11 @@
 #include <elf.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -37,8 +40,22 @@ std::int64_t nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-// A file of the base as the file system describes it; whether it changed after `limit` (nanoseconds).
-bool put_file(Fields& fields, const std::string& path, std::int64_t limit) {
+// Local file systems whose stamps are the kernel's clock to the nanosecond (when their inodes have room).
+bool stamps_finely(const std::string& path, const struct stat& status) {
+  // A stamp of a file system that keeps milliseconds or coarser ends in zeros; a stamp of the kernel's
+  // clock does about once in a thousand, and is then taken as coarse, which only costs a remembered site.
+  if (status.st_mtim.tv_nsec % 1'000'000 == 0 || status.st_ctim.tv_nsec % 1'000'000 == 0) return false;
+  struct statfs system {};
+  if (::statfs(path.c_str(), &system) != 0) return false;
+  constexpr unsigned long ext4 = 0xEF53, xfs = 0x58465342, btrfs = 0x9123683E, tmpfs = 0x01021994,
+                          f2fs = 0xF2F52010, overlay = 0x794C7630;
+  const auto type = static_cast<unsigned long>(system.f_type);
+  return type == ext4 || type == xfs || type == btrfs || type == tmpfs || type == f2fs || type == overlay;
+}
+
+// A file of the base as the file system describes it; whether it changed within its file system's racy
+// window before `now` (nanoseconds).
+bool put_file(Fields& fields, const std::string& path, std::int64_t now) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     fields.text("absent");
@@ -50,6 +67,9 @@ bool put_file(Fields& fields, const std::string& path, std::int64_t limit) {
         static_cast<std::int64_t>(status.st_size), modified, changed}) {
     fields.number(number);
   }
+  const std::chrono::nanoseconds window =
+      stamps_finely(path, status) ? fine_racy_window() : std::chrono::nanoseconds(racy_window);
+  const std::int64_t limit = now - window.count();
   return modified >= limit || changed >= limit;
 }
 
@@ -107,6 +127,16 @@ int visit(dl_phdr_info* info, std::size_t, void* data) {
 
 }  // namespace
 
+std::chrono::nanoseconds fine_racy_window() {
+  // A stamp lags the fine clock by up to one tick of the coarse one, and a write in the tick after the
+  // reading is told apart: four ticks leave room for both, and never less than 20 ms.
+  timespec tick{};
+  const std::chrono::nanoseconds one = ::clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0
+                                           ? std::chrono::nanoseconds(nanoseconds(tick))
+                                           : std::chrono::nanoseconds(racy_window);
+  return std::max(4 * one, std::chrono::nanoseconds(std::chrono::milliseconds(20)));
+}
+
 std::optional<std::string> build_identity() {
   static const std::optional<std::string> identity = [] {
     Search search;
@@ -124,14 +154,12 @@ Inputs Inputs::of(const PublishRequest& request, const site::settings::SiteChoic
   if (!program) return inputs;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::int64_t limit =
-      nanoseconds(now) - std::chrono::duration_cast<std::chrono::nanoseconds>(racy_window).count();
 
   Fields fields;
   fields.text("quillex site inputs 1");
   fields.text(*program);
-  const bool base_racy = put_file(fields, request.base, limit);
-  const bool log_racy = put_file(fields, request.base + "-wal", limit);
+  const bool base_racy = put_file(fields, request.base, nanoseconds(now));
+  const bool log_racy = put_file(fields, request.base + "-wal", nanoseconds(now));
   inputs.racy = base_racy || log_racy;
   fields.text(request.images);
   fields.text(request.today);

@@ -11,7 +11,8 @@
 // The base is described by the identity, size and change times of its file and its write-ahead log: SQLite
 // writes every change into one of them, and the system moves their change time forward with each write. A
 // change time too close to the moment it was read could still be followed by a write in the same tick of
-// the file system's clock, so such inputs are never remembered.
+// the file system's clock, so such inputs are never remembered. That tick is the kernel's coarse clock's on
+// a local file system that keeps its stamps to the nanosecond, `racy_window` anywhere else.
 
 #include <chrono>
 #include <optional>
@@ -22,9 +23,12 @@
 
 namespace quillex::publish::inputs {
 
-// How close to the reading a change time makes the base's description untrustworthy: the coarsest clock of
-// the file systems a base may lie on (FAT's two seconds).
+// How close to the reading a change time makes the base's description untrustworthy on a file system whose
+// clock is not known: the coarsest clock of the file systems a base may lie on (FAT's two seconds).
 inline constexpr std::chrono::seconds racy_window{2};
+// The same on a local file system that stamps its files with the kernel's clock to the nanosecond: a few
+// ticks of that clock, the coarse one the kernel stamps with.
+std::chrono::nanoseconds fine_racy_window();
 
 struct Inputs {
   // None when the program has no build identity to tell its versions apart: nothing is remembered then.

@@ -466,8 +466,7 @@ TEST_F(PublishTest, UnchangedSiteIsNeitherWrittenNorSentAgain) {
   EXPECT_EQ(indexable->sent_files, 1u);
   EXPECT_NE(tree(destination).at("index.html").find("index, follow"), std::string::npos);
 
-  // A changed card sends its files and the indexes citing it; the base just changed, so nothing is
-  // remembered of that publication.
+  // A changed card sends its files and the indexes citing it.
   const auto before = tree(destination);
   retitle(3, "A title nobody had before");
   auto changed = publish(request());
@@ -476,7 +475,30 @@ TEST_F(PublishTest, UnchangedSiteIsNeitherWrittenNorSentAgain) {
   EXPECT_LT(changed->sent_files, before.size() / 4);
   EXPECT_GT(changed->erased_files, 0u);
   expect_exactly_its_site(destination);
-  EXPECT_FALSE(fs::exists(record));
+}
+
+// A small republication after an edit, once the file system's clock has moved on from the edit, leaves a
+// record of its inputs: the publication after it is answered from the record, as after a first one.
+TEST_F(PublishTest, ASmallRepublicationLeavesTheRecordFresh) {
+  make_collection(100, 10);
+  std::this_thread::sleep_for(inputs::fine_racy_window() + 100ms);
+  ASSERT_TRUE(publish(request()));
+  const fs::path record = site / published::record_file;
+  ASSERT_TRUE(fs::exists(record));
+
+  retitle(3, "A title nobody had before");
+  std::this_thread::sleep_for(inputs::fine_racy_window() + 100ms);
+  auto edited = publish(request());
+  ASSERT_TRUE(edited);
+  EXPECT_GT(edited->sent_files, 0u);
+  EXPECT_TRUE(fs::exists(record));
+
+  auto observer = std::make_shared<Observer>();
+  auto same = publish(request(), observer);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->sent_files, 0u);
+  EXPECT_EQ(observer->steps(),
+            (std::vector{PublishStep::writing, PublishStep::connecting, PublishStep::checking}));
 }
 
 class Reader : public PublicCheck {
