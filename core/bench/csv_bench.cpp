@@ -231,6 +231,8 @@ BENCHMARK(BM_CsvReadFloorSqliteImport)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_CsvExport(benchmark::State& state) {
   Table& t = table();
+  // The base it exports is written first, out of the timing and of the memory the export holds.
+  t.written_base();
   const quillex::bench::PeakMemory memory;
   for (auto _ : state) {
     if (!t.export_once()) state.SkipWithError("the export failed");
