@@ -2,6 +2,7 @@
 #include "Quillex5/model/library/library.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/adoption.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
 #include "Quillex5/model/library/new_items.hpp"
@@ -23,7 +25,9 @@
 #include "QuillexCore/store/image_folder.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
+#include "core/tests/support/killed_child.hpp"
 #include "instant/instant.hpp"
+#include "uuid/uuid.hpp"
 
 namespace quillex::app {
 namespace {
@@ -710,6 +714,140 @@ TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
   const auto id = library->list().adopt(base, (root / "prepared/images").string(), named("Imported"));
   ASSERT_TRUE(id) << id.error();
   EXPECT_EQ(CollectionStore(library->collection_path(*id), false).card_count(), 2);
+}
+
+// A prepared collection of two cards with an image, in a folder of its own outside the library.
+struct Prepared {
+  std::string base;
+  std::string images;
+};
+Prepared prepare(const fs::path& folder) {
+  fs::create_directories(folder / "images");
+  const std::string base = (folder / "base.sqlite").string();
+  { bridge::CollectionBase::open(base, false); }
+  {
+    CollectionStore store(base, false);
+    core_services::DemoCollection::write(store, 2, "pc-test", 1, {});
+    store.finish();
+  }
+  std::ofstream(folder / "images" / "cover.jpg") << "image bytes";
+  return {base, (folder / "images").string()};
+}
+
+// The names in a folder, but its hidden ones.
+std::set<std::string> files_in(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code missing;
+  for (fs::directory_iterator it(folder, missing), end; !missing && it != end; it.increment(missing))
+    if (const std::string name = it->path().filename().string(); !name.starts_with('.')) names.insert(name);
+  return names;
+}
+
+// The list's write refused by the disk (its flush fails, so the commit may or may not have landed): written
+// once more, it lands; refused again, the adoption fails in words and the prepared files are back where they
+// lay, nothing left in the library. A rename that the disk refuses (the image folder on another file system)
+// does the same.
+TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
+  core_services::testing::FailingFlush layer;
+  const auto library = open();
+  const fs::path collections = root / "data" / "collections";
+
+  Prepared once = prepare(root / "once");
+  layer.fail_wal_flushes(1);
+  const auto adopted = library->list().adopt(once.base, once.images, named("Written again"));
+  ASSERT_TRUE(adopted) << adopted.error();
+  EXPECT_EQ(layer.failed(), 1);
+  EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Written again"});
+  EXPECT_FALSE(fs::exists(Adoption::record_of(collections, *adopted)));
+  const auto listed = files_in(collections);
+
+  Prepared twice = prepare(root / "twice");
+  layer.fail_wal_flushes(2);
+  const auto refused = library->list().adopt(twice.base, twice.images, named("Refused"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the new collection could not be added to the list of collections");
+  EXPECT_EQ(files_in(collections), listed);
+  EXPECT_TRUE(fs::exists(twice.base));
+  EXPECT_TRUE(fs::exists(fs::path(twice.images) / "cover.jpg"));
+
+  const fs::path elsewhere = fs::path("/dev/shm") / ("quillex-adoption-" + std::to_string(::getpid()));
+  struct stat shm {
+  }, here{};
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(root.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+    GTEST_SKIP() << "/dev/shm is not another file system here";
+  Prepared moved = prepare(root / "moved");
+  fs::create_directories(elsewhere / "images");
+  std::ofstream(elsewhere / "images" / "cover.jpg") << "image bytes";
+  const auto not_moved =
+      library->list().adopt(moved.base, (elsewhere / "images").string(), named("Images elsewhere"));
+  ASSERT_FALSE(not_moved);
+  EXPECT_EQ(not_moved.error(), "the disk refused to move the new collection into the library");
+  EXPECT_EQ(files_in(collections), listed);
+  EXPECT_TRUE(fs::exists(moved.base));
+  EXPECT_TRUE(fs::exists(elsewhere / "images" / "cover.jpg"));
+  fs::remove_all(elsewhere);
+  EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Written again"});
+}
+
+// A process killed at each step of an adoption: the next launch lists the collection once, whole, when its
+// files had moved in, and leaves the prepared files alone before that; no record stays, nothing is recovered
+// for nothing.
+TEST_F(LibraryTest, AKillDuringAnAdoptionLeavesTheCollectionListedOnceOrNotMoved) {
+  const fs::path collections = root / "data" / "collections";
+  for (const int step : {0, 1, 2}) {
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    fs::remove_all(root / "data");
+    { open(); }
+    const Prepared prepared = prepare(root / ("prepared-" + std::to_string(step)));
+    const std::string id = uuid::new_();
+    ASSERT_NO_FATAL_FAILURE(quillex::testing::kill_when_ready(
+        [&](const std::function<void()>& ready) {
+          const auto library = open();
+          const Adoption adoption(collections, id, prepared.base, prepared.images);
+          JSONObject line = named("Imported");
+          line.set("updatedAt", scheduler->now_text());
+          line.set("updatedBy", library->device_id());
+          if (!adoption.note(line)) _exit(2);
+          if (step >= 1 && !adoption.move_in()) _exit(3);
+          if (step >= 2) write_line(*library, id, line);
+          ready();
+          ::pause();
+        },
+        "the adoption ended before its step"));
+    const auto library = open();
+    EXPECT_EQ(names(library->collections()),
+              step >= 1 ? std::vector<std::string>{"Imported"} : std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(Adoption::record_of(collections, id)));
+    EXPECT_FALSE(fs::exists(root / "data" / "recovered"));
+    if (step >= 1) {
+      EXPECT_EQ(CollectionStore(library->collection_path(id), false).card_count(), 2);
+      EXPECT_TRUE(fs::exists(fs::path(library->images_path(id)) / "cover.jpg"));
+    } else {
+      EXPECT_TRUE(fs::exists(prepared.base));
+    }
+  }
+}
+
+// A base and an image folder that no line names, with no record of an adoption (a creation killed while it
+// filled, or a folder copied in by hand), are moved to "recovered" at launch, never erased and never listed;
+// a process that does not hold the data folder leaves them alone.
+TEST_F(LibraryTest, FilesThatNoLineNamesAreMovedWhereTheyCanBeFound) {
+  { open(); }
+  const fs::path collections = root / "data" / "collections";
+  const std::string id = uuid::new_();
+  const Prepared stray = prepare(root / "stray");
+  fs::rename(stray.base, collections / (id + ".sqlite"));
+  fs::rename(stray.images, collections / (id + ".images"));
+  write(collections / "notes.txt", "not a collection");
+
+  { open(false); }
+  EXPECT_TRUE(fs::exists(collections / (id + ".sqlite")));
+  const auto library = open();
+  EXPECT_TRUE(library->collections().empty());
+  EXPECT_EQ(files_in(collections), std::set<std::string>{"notes.txt"});
+  const fs::path recovered = root / "data" / "recovered";
+  EXPECT_EQ(CollectionStore((recovered / (id + ".sqlite")).string(), false).card_count(), 2);
+  EXPECT_TRUE(fs::exists(recovered / (id + ".images") / "cover.jpg"));
 }
 
 // The quit decision with the account's side as a test gives it.

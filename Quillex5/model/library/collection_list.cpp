@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/adoption.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "model/ordering.hpp"
@@ -184,11 +186,12 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
           line.set("updatedAt", written);
           line.set("updatedBy", device);
           if (illustration) line.set("illustration", *illustration);
-          try {
-            meta_->write(meta_change(id, std::move(line)), written, device);
-          } catch (const std::exception& error) {
-            return done(std::unexpected(std::string(error.what())));
-          }
+          // The base is whole: a launch after a kill from here on lists it with this line.
+          const fs::path collections = fs::path(library_.data_folder()) / "collections";
+          note_record(collections, id, line);
+          const bool listed = write_line(id, std::move(line), written);
+          forget_record(collections, id);
+          if (!listed) return done(std::unexpected(phrases::text("collection.notListed")));
         }
         changed();
         done(id);
@@ -216,23 +219,67 @@ void CollectionList::create_demo(std::uint64_t cards, Made made, Created done) {
 
 std::expected<std::string, std::string> CollectionList::adopt(const std::string& base,
                                                               const std::string& images, JSONObject line) {
-  if (!meta_) return std::unexpected(std::string("the list of collections is not open"));
+  if (!meta_) return std::unexpected(phrases::text("collection.listClosed"));
   if (auto refusal = core_services::CollectionStore::not_whole_in_file(base))
     return std::unexpected(*refusal);
   const std::string id = uuid::new_();
-  try {
-    fs::create_directories(fs::path(library_.data_folder()) / "collections");
-    fs::rename(base, library_.collection_path(id));
-    fs::rename(images, library_.images_path(id));
-    const std::string at = library_.scheduling().clock->now_text();
-    line.set("updatedAt", at);
-    line.set("updatedBy", library_.device_id());
-    meta_->write(meta_change(id, std::move(line)), at, library_.device_id());
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string(error.what()));
+  const fs::path collections = fs::path(library_.data_folder()) / "collections";
+  std::error_code made;
+  fs::create_directories(collections, made);
+  const std::string at = library_.scheduling().clock->now_text();
+  line.set("updatedAt", at);
+  line.set("updatedBy", library_.device_id());
+  const Adoption adoption(collections, id, base, images);
+  if (auto noted = adoption.note(line); !noted) return std::unexpected(phrases::text(noted.error()));
+  if (auto moved = adoption.move_in(); !moved) return std::unexpected(phrases::text(moved.error()));
+  if (!write_line(id, std::move(line), at)) {
+    adoption.put_back();
+    return std::unexpected(phrases::text("collection.notListed"));
   }
+  adoption.done();
   changed();
   return id;
+}
+
+bool CollectionList::write_line(const std::string& id, JSONObject line, const std::string& at) {
+  const LineState change = meta_change(id, std::move(line));
+  // A commit whose end failed may have landed or not: written again, it is there once either way.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      meta_->write(change, at, library_.device_id());
+      return true;
+    } catch (const bridge::BaseProblem& problem) {
+      if (problem.kind != bridge::BaseProblem::Case::MaybeWritten) return false;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  return false;
+}
+
+void CollectionList::settle_unlisted(const std::vector<std::string>& deleted) {
+  if (!meta_) return;
+  std::set<std::string> listed;
+  try {
+    for (const auto& [id, line] : meta_->lines("collections")) listed.insert(id);
+  } catch (const std::exception&) {
+    // Without the list, nothing is known to be unlisted.
+    return;
+  }
+  const fs::path collections = fs::path(library_.data_folder()) / "collections";
+  const Unlisted found = settle(collections, listed, std::set<std::string>(deleted.begin(), deleted.end()),
+                                fs::path(library_.data_folder()) / "recovered");
+  bool wrote = false;
+  for (const auto& [id, line] : found.to_list) {
+    const std::string at = library_.scheduling().clock->now_text();
+    JSONObject written = line;
+    written.set("updatedAt", at);
+    written.set("updatedBy", library_.device_id());
+    if (!write_line(id, std::move(written), at)) continue;
+    forget_record(collections, id);
+    wrote = true;
+  }
+  if (wrote) changed();
 }
 
 std::expected<void, std::string> CollectionList::patch_line(const std::string& id,

@@ -75,10 +75,15 @@ class CollectionList {
   // The demo collection of that many cards, named and illustrated as the books model; `made` is told how
   // many cards it has made so far, on the main queue through the progress of its hand-off.
   void create_demo(std::uint64_t cards, Made made, Created done);
-  // Moves a prepared base and image folder in under a new id and lists them with the given line; a base whose
-  // WAL still lies beside it is refused before anything moves.
+  // Moves a prepared base and image folder in under a new id and lists them with the given line, whole across
+  // a kill (`Adoption`); a base whose WAL still lies beside it is refused before anything moves. A failure
+  // puts the prepared files back and is told in a phrase.
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                 core_services::JSONObject line);
+  // At launch, by the process that holds the data folder: what the collections folder holds that no line
+  // names is listed when a killed adoption left its line beside it, and moved to "recovered" otherwise; the
+  // files of `deleted` collections are left to their erasure.
+  void settle_unlisted(const std::vector<std::string>& deleted);
   // Writes only what changes on the collection's line; a collection not listed changes nothing.
   std::expected<void, std::string> rename(const std::string& id, const std::string& name);
   std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,
@@ -96,6 +101,8 @@ class CollectionList {
               Made made, Created done);
   // Counts the cards of every listed collection in the background; the last count started alone writes.
   void count_cards();
+  // The collection's line written into the list; a write that may have landed is tried once more.
+  bool write_line(const std::string& id, core_services::JSONObject line, const std::string& at);
   std::expected<void, std::string> patch_line(const std::string& id,
                                               const std::function<void(core_services::JSONObject&)>& change);
 

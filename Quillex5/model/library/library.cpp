@@ -176,6 +176,7 @@ void Library::clean_up_at_launch() {
     if (fs::exists(images_path(id), unknown) || fs::exists(collection_path(id), unknown))
       trash_.erase_files(id);
   }
+  list_.settle_unlisted(deleted);
   for (const CollectionEntry& entry : collections.get()) {
     // A folder holding no file has nothing to remove or to complete: the whole base is not read for it.
     std::error_code unknown;

@@ -1,0 +1,83 @@
+#pragma once
+
+// A prepared collection moved into the collections folder under a new id, whole across a kill or a failing
+// disk. Its line is first written beside the files it names ("<id>.adopting", flushed), then the base and
+// the image folder move in and the folder is flushed; the library writes the line into the list and the
+// record goes. A failed step puts back what moved. At launch, `settle` finds what no line names: a base
+// whose record survived is listed with the record's line; any other base or image folder moves, never
+// erased, to the data folder's "recovered" folder, where a user can get it back.
+//
+//   Adoption adoption(collections, id, base, images);
+//   if (auto noted = adoption.note(line); !noted) return noted;   // nothing moved
+//   if (auto moved = adoption.move_in(); !moved) return moved;    // put back
+//   write the line, then: adoption.done(), or on a failure adoption.put_back()
+//
+// Main thread, or a process of its own; no two adoptions share an id.
+
+#include <expected>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QuillexCore/values/json_value.hpp"
+
+namespace quillex::app {
+
+class Adoption {
+ public:
+  // Why a step failed: a key of the string tables, never the system's own words.
+  using Refusal = std::string;
+
+  Adoption(std::filesystem::path collections, std::string id, std::filesystem::path base,
+           std::filesystem::path images);
+
+  // The record of the line, flushed with its folder; nothing has moved yet.
+  std::expected<void, Refusal> note(const core_services::JSONObject& line) const;
+  // The base, then the image folder, renamed in, the collections folder flushed. A failure puts back what
+  // had moved and removes the record.
+  std::expected<void, Refusal> move_in() const;
+  // The line is in the list: the record goes.
+  void done() const;
+  // The line could not be written: the files go back where they lay, and the record goes. When they cannot
+  // move back, they stay with their record and the next launch lists them.
+  void put_back() const;
+
+  // The record beside a collection's files.
+  static std::filesystem::path record_of(const std::filesystem::path& collections, const std::string& id);
+
+ private:
+  std::filesystem::path in_base() const;
+  std::filesystem::path in_images() const;
+
+  std::filesystem::path collections_;
+  std::string id_;
+  std::filesystem::path base_;
+  std::filesystem::path images_;
+};
+
+// What a launch found in the collections folder that no line names, once settled.
+struct Unlisted {
+  // Bases whose adoption was killed before their line: each id with the line its record keeps, to be written.
+  std::vector<std::pair<std::string, core_services::JSONObject>> to_list;
+  // Ids whose files moved to the recovered folder.
+  std::vector<std::string> recovered;
+};
+
+// Looks at every collection id of the folder's bases and image folders (other names are left alone): `listed`
+// are the ids the list names (in use and in the trash), `deleted` those erased elsewhere (their files are the
+// erasure's). Records of listed collections, and records whose base is gone, are removed; a base with a
+// record that reads is to be listed; every other unlisted base and image folder, with its WAL, moves to
+// `recovered`. What cannot move stays for the next launch.
+Unlisted settle(const std::filesystem::path& collections, const std::set<std::string>& listed,
+                const std::set<std::string>& deleted, const std::filesystem::path& recovered);
+
+// The record of the line of a collection whose files lie in the folder, flushed with it: until the line is in
+// the list, a launch lists the collection with it. False when the disk refused it.
+bool note_record(const std::filesystem::path& collections, const std::string& id,
+                 const core_services::JSONObject& line);
+// The record of a collection that is now listed goes.
+void forget_record(const std::filesystem::path& collections, const std::string& id);
+
+}  // namespace quillex::app
