@@ -2,7 +2,9 @@
 #include "Quillex5/model/library/library.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,7 +27,6 @@
 #include "QuillexCore/store/image_folder.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
-#include "core/tests/support/killed_child.hpp"
 #include "instant/instant.hpp"
 #include "uuid/uuid.hpp"
 
@@ -789,6 +790,30 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
   EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Written again"});
 }
 
+// `work` run in a child process, killed with SIGKILL once it calls the given `ready`.
+void kill_when_ready(const std::function<void(const std::function<void()>& ready)>& work) {
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(told[0]);
+    work([fd = told[1]] {
+      if (::write(fd, "x", 1) != 1) ::_exit(5);
+    });
+    ::_exit(6);
+  }
+  ::close(told[1]);
+  char byte = 0;
+  const bool ready = ::read(told[0], &byte, 1) == 1;
+  ::close(told[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(ready) << "the child ended before its step";
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
 // A process killed at each step of an adoption: the next launch lists the collection once, whole, when its
 // files had moved in, and leaves the prepared files alone before that; no record stays, nothing is recovered
 // for nothing.
@@ -800,20 +825,18 @@ TEST_F(LibraryTest, AKillDuringAnAdoptionLeavesTheCollectionListedOnceOrNotMoved
     { open(); }
     const Prepared prepared = prepare(root / ("prepared-" + std::to_string(step)));
     const std::string id = uuid::new_();
-    ASSERT_NO_FATAL_FAILURE(quillex::testing::kill_when_ready(
-        [&](const std::function<void()>& ready) {
-          const auto library = open();
-          const Adoption adoption(collections, id, prepared.base, prepared.images);
-          JSONObject line = named("Imported");
-          line.set("updatedAt", scheduler->now_text());
-          line.set("updatedBy", library->device_id());
-          if (!adoption.note(line)) _exit(2);
-          if (step >= 1 && !adoption.move_in()) _exit(3);
-          if (step >= 2) write_line(*library, id, line);
-          ready();
-          ::pause();
-        },
-        "the adoption ended before its step"));
+    ASSERT_NO_FATAL_FAILURE(kill_when_ready([&](const std::function<void()>& ready) {
+      const auto library = open();
+      const Adoption adoption(collections, id, prepared.base, prepared.images);
+      JSONObject line = named("Imported");
+      line.set("updatedAt", scheduler->now_text());
+      line.set("updatedBy", library->device_id());
+      if (!adoption.note(line)) _exit(2);
+      if (step >= 1 && !adoption.move_in()) _exit(3);
+      if (step >= 2) write_line(*library, id, line);
+      ready();
+      ::pause();
+    }));
     const auto library = open();
     EXPECT_EQ(names(library->collections()),
               step >= 1 ? std::vector<std::string>{"Imported"} : std::vector<std::string>{});

@@ -161,11 +161,17 @@ BaseResult<void> CollectionBase::put_parts(const std::function<void(const PartWr
     store.keep_writing_cache(true);
     struct Releases {
       CollectionStore& store;
-      ~Releases() { store.keep_writing_cache(false); }
+      ~Releases() {
+        store.keep_writing_cache(false);
+        store.db().set_checkpoint_pages(store::sqlite::Database::checkpoint_pages);
+      }
     } releases{store};
+    store.db().bound_wal_to_base();
     parts([&](const quillex::model::lines::LineState& part) -> BaseResult<void> {
       auto put = writes::put_lines(store, part);
       if (!put) return std::unexpected(BaseProblem::from_store_error(put.error()));
+      // Between parts the WAL is written into the base as the base grows.
+      store.db().bound_wal_to_base();
       return {};
     });
     return {};

@@ -460,13 +460,16 @@ std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_vi
   return entry;
 }
 
-std::optional<Family> read_family(ReadingContext& context, std::string_view file_name, std::string bytes) {
+std::expected<std::optional<Family>, TooManyColumns> read_family(ReadingContext& context,
+                                                                 std::string_view file_name,
+                                                                 std::string bytes) {
   const std::string text = text::decode(std::move(bytes));
   const char separator = records::separator_of(text);
   // Two passes over the text: the columns' kinds need every line, and the records are never held whole.
   records::RecordReader reader(text, separator);
   records::Record head;
   if (!reader.next(head)) return std::nullopt;
+  if (head.cells.size() > column_limit) return std::unexpected(TooManyColumns{head.cells.size()});
   Family family;
   family.name = without_table_extension(file_name);
   std::vector<header::Column> headers;

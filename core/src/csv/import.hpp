@@ -5,6 +5,7 @@
 // The files of one source share one reading context: its images and its refusals.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -96,8 +97,18 @@ std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_vi
 // the file it leads to, every link resolved, lies inside the folder.
 bool may_read(const Origin& origin, const std::filesystem::path& path);
 
-// The family of one file, or none when it holds no record. Never fails.
-std::optional<Family> read_family(ReadingContext& context, std::string_view file_name, std::string bytes);
+// The most columns a file may have: more than a spreadsheet has (16,384 in the common ones). A wider header,
+// which no real table has, is refused before its columns cost anything: each costs a field, its plan and its
+// place in every row.
+inline constexpr std::size_t column_limit = 16'384;
+struct TooManyColumns {
+  std::size_t columns = 0;
+};
+
+// The family of one file, or none when it holds no record; refused only for a header past the column limit.
+std::expected<std::optional<Family>, TooManyColumns> read_family(ReadingContext& context,
+                                                                 std::string_view file_name,
+                                                                 std::string bytes);
 
 // The name without its extension when that is "csv", "tsv" or "txt" in any case.
 std::string without_table_extension(std::string_view name);

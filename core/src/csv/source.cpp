@@ -171,8 +171,15 @@ std::expected<CsvSource, ImportProblem> CsvSource::open(const std::filesystem::p
   for (const GatheredFile& file : source->files) {
     auto bytes = file.bytes();
     if (!bytes) return std::unexpected(bytes.error());
-    if (auto family = read_family(context, file.name, std::move(*bytes)))
-      parsed->families.push_back(std::move(*family));
+    auto family = read_family(context, file.name, std::move(*bytes));
+    if (!family) {
+      return std::unexpected(
+          ImportProblem::io(words::filled("csv.tooManyColumns", language,
+                                          {{"file", file.name},
+                                           {"count", platform_text::decimal(family.error().columns)},
+                                           {"limit", platform_text::decimal(column_limit)}})));
+    }
+    if (*family) parsed->families.push_back(std::move(**family));
   }
   if (parsed->families.empty()) return problem(ProblemKind::NotAnArchive);
   const bool with_file = source->files.size() >= 2;

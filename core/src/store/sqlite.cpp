@@ -499,6 +499,15 @@ Result<std::int64_t> Database::user_version() {
   return as_integer((**row)[0]).value_or(0);
 }
 
+void Database::set_checkpoint_pages(int pages) { (void)sqlite3_wal_autocheckpoint(connection_, pages); }
+
+void Database::bound_wal_to_base() {
+  auto row = first("PRAGMA page_count");
+  const std::int64_t pages = row && *row && !(*row)->empty() ? as_integer((**row)[0]).value_or(0) : 0;
+  set_checkpoint_pages(
+      static_cast<int>(std::clamp<std::int64_t>(pages / 4, least_parts_checkpoint_pages, checkpoint_pages)));
+}
+
 Result<void> Database::set_user_version(std::int64_t version) {
   return execute("PRAGMA user_version = " + decimal(version));
 }

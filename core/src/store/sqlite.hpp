@@ -237,6 +237,14 @@ class Database {
   // is 1,000): a base written in many transactions of many pages each, as an import writes its parts, is
   // copied once for many commits instead of once for each. Each commit is flushed to the WAL all the same.
   static constexpr int checkpoint_pages = 16384;
+  // While a base is written part by part: the WAL goes into the base file once it holds a quarter of the
+  // pages the base has so far, and at least this many, so that the disk the writing needs stays near the
+  // size of what it writes, while each page is still copied about once.
+  static constexpr int least_parts_checkpoint_pages = 256;
+  // The size at which a commit writes the WAL into the base file: `checkpoint_pages`, or for a base written
+  // part by part the bound above, from its size now. Best effort: a failure changes only the disk used.
+  void set_checkpoint_pages(int pages);
+  void bound_wal_to_base();
 
   Result<std::int64_t> user_version();
   Result<void> set_user_version(std::int64_t version);

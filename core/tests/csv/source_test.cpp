@@ -123,6 +123,33 @@ TEST(CsvSource, RefusesAFileOverTheLimitBeforeReadingIt) {
   EXPECT_EQ(opened_csv_source(dir / "big" / "huge.csv").problem, ProblemKind::TooLarge);
 }
 
+// A header wider than any table is refused in words, in the source's language, before its columns are read;
+// one at the limit opens.
+TEST(CsvSource, RefusesAHeaderOfMoreColumnsThanAnyTable) {
+  TempDir dir;
+  const auto header = [](std::size_t columns) {
+    std::string text;
+    for (std::size_t i = 0; i < columns; ++i) text += (i ? ",C" : "C") + std::to_string(i + 1);
+    return text + "\nfirst\n";
+  };
+  put_bytes(dir / "wide.csv", header(import::column_limit));
+  put_bytes(dir / "wider.csv", header(import::column_limit + 1));
+  const auto wide = opened_csv_source(dir / "wide.csv");
+  ASSERT_TRUE(wide.source);
+  EXPECT_EQ(wide.source->parsed()->families.at(0).columns.size(), import::column_limit);
+  for (const auto& [language, text] :
+       {std::pair{"en", "the table “wider.csv” has 16385 columns, more than the 16384 a table can have"},
+        std::pair{
+            "fr",
+            "le tableau « wider.csv » a 16385 colonnes, plus que les 16384 qu’un tableau peut avoir"}}) {
+    ImportImages platform;
+    const auto refused = CsvSource::open(dir / "wider.csv", language, platform);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ProblemKind::Io);
+    EXPECT_EQ(refused.error().text(), text);
+  }
+}
+
 TEST(CsvSource, KeepsWhatReadsAndRefusesTheRestWithItsPlace) {
   TempDir dir;
   put_bytes(dir / "src" / "cover.jpg", "jpeg");
