@@ -64,13 +64,17 @@ sqlite::Result<void> CollectionStore::begin_filling() {
     return std::unexpected(sqlite::StoreError::refusal("only a base that holds no line can be filled"));
   if (auto dropped = schema::drop_read_indexes_to_fill(db_); !dropped) return dropped;
   filling_ = true;
-  // NORMAL in WAL: a commit is not flushed, a checkpoint flushes the WAL before it and the base file after.
-  return db_.execute("PRAGMA synchronous = NORMAL");
+  // Nothing is flushed while the base fills, not even by the checkpoints between its parts: nothing reads it
+  // before the fill ends, and one cut short is thrown away.
+  return db_.execute("PRAGMA synchronous = OFF");
 }
 
 sqlite::Result<void> CollectionStore::end_filling() {
   if (!filling_) return {};
   filling_ = false;
+  // NORMAL in WAL: a commit is not flushed, a checkpoint flushes the WAL before it and the base file after,
+  // with all that the fill wrote into it.
+  if (auto flushed = db_.execute("PRAGMA synchronous = NORMAL"); !flushed) return flushed;
   return schema::make_lacking_read_indexes(*this);
 }
 

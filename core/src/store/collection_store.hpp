@@ -73,12 +73,11 @@ class CollectionStore {
   static sqlite::Result<CollectionStore> open_reading(std::string_view path);
 
   // Makes this store the filler of a new base that nothing reads before the fill ends (an import into a new
-  // collection, part by part): its write transactions are no longer flushed to the disk one by one. The WAL
-  // keeps each commit whole, so that the base is never damaged and holds whole transactions only (the last
-  // few may be lost to a power cut, never to a killed process); `Database::checkpoint_whole`, which ends a
-  // fill, flushes the WAL, then the base file once it holds them all. The page cache still goes back to the
-  // size of reading after each transaction: kept at the size of writing, it held an import's memory at 14
-  // times a file of short rows. The indexes of the reads by field and by family are left out until
+  // collection, part by part): nothing of it is flushed to the disk until `end_filling`, neither its
+  // commits nor the checkpoints between its parts: a base cut short by a kill or a power cut is thrown away,
+  // never read. `Database::checkpoint_whole`, which ends a fill, flushes the WAL, then the base file once it
+  // holds them all. The page cache still goes back to the size of reading after each transaction: kept at
+  // the size of writing, it held an import's memory at 14 times a file of short rows. The indexes of the reads by field and by family are left out until
   // `end_filling` (`schema::drop_read_indexes_to_fill`). Refused for a base that holds any line or tombstone.
   sqlite::Result<void> begin_filling();
   // Makes the indexes the fill left out, in one transaction, before the checkpoint that ends the fill.
