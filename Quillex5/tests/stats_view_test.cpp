@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/model/statistics/statistics_cards.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -186,6 +188,30 @@ TEST_F(StatsViewTest, AClickOnAMonthChoosesItsCardsAndLeavesThePane) {
   ASSERT_TRUE(chosen);
   EXPECT_FALSE(model().chosen().selected().empty());
   WAIT_FOR(window_->pane_area()->shown() == PaneArea::Shown::Panes, 5000);
+}
+
+// The hero's sparkline is painted, yet a screen reader finds a chart there, named by what it shows.
+TEST_F(StatsViewTest, TheHeroSparklineReadsAsANamedChart) {
+  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
+           10000);
+  statistics().set_shown(true);
+  WAIT_FOR(statistics().report() && statistics_cards::has_curve(*statistics().report()), 10000);
+  StatsView* pane = window_->pane_area()->statistics();
+  auto* hero =
+      pane->findChild<StatsCard*>(QString("statsCard%1").arg(static_cast<int>(StatsContentKind::Hero)));
+  ASSERT_TRUE(hero);
+  auto* content = hero->findChild<QWidget*>("statsContent");
+  ASSERT_TRUE(content);
+  WAIT_FOR(content->isVisible() && content->height() > 0, 5000);
+  content->grab();
+  auto* sparkline = content->findChild<QWidget*>("heroSparkline");
+  ASSERT_TRUE(sparkline);
+  EXPECT_TRUE(sparkline->isVisible());
+  EXPECT_FALSE(sparkline->geometry().isEmpty());
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(sparkline);
+  EXPECT_EQ(read->role(), QAccessible::Chart);
+  EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "The collection's value over the months");
+  EXPECT_NE(QAccessible::queryAccessibleInterface(content)->indexOfChild(read), -1);
 }
 
 // The fields button opens the review of the roles, its title after its symbol.

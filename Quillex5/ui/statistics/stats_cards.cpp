@@ -1,5 +1,7 @@
 #include "Quillex5/ui/statistics/stats_cards.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -91,10 +93,35 @@ QString elided(const QFontMetrics& metrics, const std::string& text, int width) 
   return metrics.elidedText(q(text), Qt::ElideRight, std::max(width, 0));
 }
 
+// The sparkline is painted by the hero: this empty child stands over it so that a screen reader finds a
+// chart there, named by what it shows.
+class SparklineMark final : public QWidget {
+ public:
+  explicit SparklineMark(QWidget* parent) : QWidget(parent) {
+    static const bool installed = (QAccessible::installFactory(accessible), true);
+    (void)installed;
+    setObjectName("heroSparkline");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(q(phrases::text("stats.curveLabel")));
+    hide();
+  }
+  void place(const QRect& area) {
+    if (geometry() != area) setGeometry(area);
+    setVisible(area.isValid());
+  }
+
+ private:
+  static QAccessibleInterface* accessible(const QString&, QObject* object) {
+    auto* mark = dynamic_cast<SparklineMark*>(object);
+    return mark ? new QAccessibleWidget(mark, QAccessible::Chart) : nullptr;
+  }
+};
+
 // --- Hero: the figures side by side when they fit, else in a grid, and the sparkline beside or below.
 class HeroContent final : public PaintedContent {
  public:
-  using PaintedContent::PaintedContent;
+  explicit HeroContent(StatsParts parts)
+      : PaintedContent(std::move(parts)), sparkline_(new SparklineMark(this)) {}
 
  private:
   struct Placed {
@@ -205,9 +232,11 @@ class HeroContent final : public PaintedContent {
       painter.setRenderHint(QPainter::Antialiasing);
       draw_area_curve(painter, values, QRectF(placed.curve).adjusted(1, 2, -1, -1), top, accent(), 0.35);
     }
+    sparkline_->place(placed.curve);
     keep_moving(moving);
   }
 
+  SparklineMark* sparkline_;
   std::vector<MovingValue> rolling_;
 };
 
