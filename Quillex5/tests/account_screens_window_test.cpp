@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -303,12 +304,22 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   WAIT_FOR(line.status().sign == StatusSign::to_send, 5000);
   EXPECT_EQ(line.status().words, "Changes to send");
   EXPECT_EQ(pane.line().mark, SyncLine::Mark::to_send);
+  // A screen reader hears the sign's words on its button and passes over the drawn mark.
+  line.show();
+  QAccessibleInterface* sign = QAccessible::queryAccessibleInterface(line.signed_line());
+  EXPECT_EQ(sign->role(), QAccessible::Button);
+  EXPECT_EQ(sign->text(QAccessible::Name), "Changes to send");
+  auto* mark = line.signed_line()->findChild<StatusSignMark*>();
+  ASSERT_TRUE(mark && mark->isVisible());
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(mark)->state().invisible);
   // The account's image room, with its refresh.
   desk->cloud->session().read_account();
   scheduler->run_until_idle();
   EXPECT_TRUE(pane.images_use()->isVisible());
   EXPECT_TRUE(pane.images_use()->text().startsWith("Images online: Zero KB of "))
       << pane.images_use()->text().toStdString();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(pane.images_refresh())->text(QAccessible::Name),
+            "Refresh the space used by images online");
   QTest::mouseClick(pane.images_refresh(), Qt::LeftButton);
   scheduler->run_until_idle();
   EXPECT_TRUE(pane.images_use()->isVisible());
