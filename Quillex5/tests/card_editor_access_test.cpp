@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QTest>
 #include <string>
+#include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/tests/card_editor_fixture.hpp"
@@ -85,9 +86,14 @@ TEST_P(CardEditorAccessTest, EveryEditorOfTheCardAndOfTheSeveralCardsSheetIsName
       ++editors;
     }
   EXPECT_GE(editors, 10);
-  // The loan's days, named by their labels in the interface's language.
-  EXPECT_EQ(accessible_name(*pane().findChild<QWidget*>("lentOn")).toStdString(),
-            phrases::text("windows.loanLent"));
+  // The loan's days and its return date's remove button, named in the interface's language.
+  for (const auto& [control, key] :
+       {std::pair{"lentOn", "windows.loanLent"}, std::pair{"backOn", "loan.backPlanned"},
+        std::pair{"removeBack", "loan.removeBack"}}) {
+    QWidget* shown = pane().findChild<QWidget*>(control);
+    ASSERT_TRUE(shown && shown->isVisible()) << control;
+    EXPECT_EQ(accessible_name(*shown).toStdString(), phrases::text(key)) << control;
+  }
   pane().source().toggle_editing();
 
   MultiCardDetail* sheet = open_several_cards_sheet();

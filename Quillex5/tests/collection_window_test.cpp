@@ -539,6 +539,12 @@ TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelau
       rated = true;
       EXPECT_LE(rating.toPoint().x(), *starred->stars);
       EXPECT_EQ(rating.toPoint().y(), *starred->stars);
+      // A screen reader hears the rating's text where the eye sees its stars.
+      QAccessibleInterface* cell =
+          QAccessible::queryAccessibleInterface(again.table())->tableInterface()->cellAt(row, section);
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(cell->text(QAccessible::Name), again.table()->model()->index(row, section).data().toString());
+      EXPECT_FALSE(cell->text(QAccessible::Name).isEmpty());
     }
     EXPECT_TRUE(rated);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -374,14 +375,19 @@ TEST_F(NewsButtonTest, ShowsTheBadgeUntilTheListIsOpenedAndOpensAPostInTheBrowse
   BlogButton* button = show_button(news);
   WAIT_FOR(button->isVisible(), 5000);
   EXPECT_TRUE(news->pulsing());
-  EXPECT_EQ(button->accessibleDescription().toStdString(), phrases::text("blog.unseen"));
+  // A screen reader hears the button's name and "New post" while the badge shows; the badge itself is drawn
+  // into the icon, no element of its own.
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+  EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "Blog & News");
+  EXPECT_EQ(read->text(QAccessible::Description).toStdString(), "New post");
+  EXPECT_EQ(read->childCount(), 0);
 
   QTest::mouseClick(button, Qt::LeftButton);
   WAIT_FOR(button->bubble() && button->bubble()->isVisible(), 5000);
   ASSERT_EQ(button->bubble()->rows().size(), 2u);
   EXPECT_FALSE(news->unseen());
   EXPECT_FALSE(news->pulsing());
-  EXPECT_EQ(button->accessibleDescription(), "");
+  EXPECT_NE(read->text(QAccessible::Description).toStdString(), "New post");
 
   QTest::mouseClick(button->bubble()->rows()[1], Qt::LeftButton);
   WAIT_FOR(!button->bubble(), 5000);

@@ -14,6 +14,7 @@
 
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/question_keys.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -106,6 +107,8 @@ TEST_F(WebAddSheetTest, TextsFromTheWebStayPlainInRowsAndPreview) {
   search(*shown, "Markup");
   ASSERT_TRUE(shown->hit_at(0));
   EXPECT_TRUE(rows(*shown).first().startsWith("<b>Bold</b> & <i>co</i>"));
+  EXPECT_EQ(testing::spoken_button(shown->hit_row(0)->findChild<QWidget*>("webPreviewEye")),
+            "What will be written");
   for (const QLabel* label : shown->hit_row(0)->findChildren<QLabel*>()) {
     if (!label->text().isEmpty()) {
       EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
@@ -329,6 +332,7 @@ TEST_F(WebAddSheetTest, BadgesNarrowTheSearchToTheirSourceAndShowAsChips) {
   auto* chip = static_cast<WebBadgeChip*>(chips.first());
   EXPECT_TRUE(labels(chip).contains("Laurel & Hardy")) << "an ampersand is no shortcut";
   EXPECT_EQ(chip->remove_button()->toolTip(), "Remove \u201CLaurel & Hardy\u201D");
+  EXPECT_EQ(testing::spoken_button(chip->remove_button()), "Remove \u201CLaurel & Hardy\u201D");
   QTest::mouseClick(chip->remove_button(), Qt::LeftButton);
   EXPECT_TRUE(shown->state().badges().taken().empty());
   EXPECT_EQ(shown->state().searching().results().size(), 2u);
@@ -388,6 +392,7 @@ TEST_F(WebAddSheetTest, AFilmIsShownCompletedByTheSecondSourceWhichCanBeTakenAwa
   ASSERT_TRUE(remove);
   EXPECT_EQ(remove->toolTip().toStdString(),
             "Remove what TMDB adds: the poster, the film's year and what the record lacked.");
+  EXPECT_EQ(testing::spoken_button(remove), remove->toolTip().toStdString());
   shown->preview(row);
   ASSERT_TRUE(shown->preview_bubble());
   EXPECT_TRUE(shown->preview_bubble()->findChild<QLabel*>("webThumbnail")) << "the poster's block";

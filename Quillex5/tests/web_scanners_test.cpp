@@ -16,6 +16,7 @@
 #include "Quillex5/model/web/scanner_bursts.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
 #include "Quillex5/model/window/sheets.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/web_add_fixture.hpp"
 #include "Quillex5/ui/web/web_add_sheet.hpp"
@@ -268,14 +269,21 @@ TEST_F(WebSheetCodesTest, OnceTheLastReaderIsGoneAReturnReachesAnyField) {
 TEST_F(WebSheetCodesTest, APhoneCodeSentByTheRelayReachesTheBasket) {
   auto shown = sheet();
   ASSERT_TRUE(shown->phone_button());
+  EXPECT_EQ(testing::spoken_button(shown->phone_button()), "Scan with a phone");
   shown->show_phone();
   ASSERT_TRUE(shown->phone_popover());
   EXPECT_TRUE(shown->phone_popover()->isVisible());
   EXPECT_FALSE(shown->phone_popover()->qr()->pixmap().isNull());
+  QAccessibleInterface* qr = QAccessible::queryAccessibleInterface(shown->phone_popover()->qr());
+  EXPECT_EQ(qr->role(), QAccessible::Graphic);
+  EXPECT_EQ(qr->text(QAccessible::Name), "Scan with a phone");
   fixture.waiting = {"9782203001015"};
   scheduler->advance(Milliseconds(2000));
   ASSERT_EQ(shown->state().scans().list().size(), 1u);
   EXPECT_TRUE(shown->state().scans().list()[0].from_phone);
+  WebBasketRow* line = shown->basket_row(0);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(testing::spoken_button(line->remove_button()), "Remove");
   EXPECT_FALSE(shown->phone_popover()->isVisible()) << "the popover closes when codes come";
 }
 
