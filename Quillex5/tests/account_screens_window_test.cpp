@@ -20,6 +20,7 @@
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/question_keys.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -124,8 +125,10 @@ TEST_F(AccountWindowsTest, SigningUpThroughTheDialogEndsOnTheAccountReady) {
   EXPECT_FALSE(dialog->main_button()->isEnabled());
   type(dialog->password_field()->field(), " enough now");
   EXPECT_TRUE(dialog->main_button()->isEnabled());
+  EXPECT_EQ(testing::spoken_button(dialog->password_field()->eye()), "Show password");
   QTest::mouseClick(dialog->password_field()->eye(), Qt::LeftButton);
   EXPECT_EQ(dialog->password_field()->field()->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(testing::spoken_button(dialog->password_field()->eye()), "Hide password");
   QTest::keyClick(dialog->password_field()->field(), Qt::Key_Return);
   EXPECT_TRUE(dialog->busy()->isVisible());
   scheduler->run_until_idle();

@@ -447,6 +447,12 @@ TEST_F(AppShellTest, AModelCardLiftsUnderThePointerAndWearsTheAccentWhenChosen) 
   cards.setFocus();
   QTest::keyClick(&cards, Qt::Key_Right);
   WAIT_FOR(looks.chosen(stamps) == 1.0 && looks.chosen(books) == 0.0, 5000);
+  // A screen reader hears each card as one item of its texts, the chosen one selected.
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&cards);
+  ASSERT_GE(read->childCount(), 2);
+  EXPECT_EQ(read->child(0)->text(QAccessible::Name).toStdString().find("Books, "), 0u);
+  EXPECT_FALSE(read->child(0)->state().selected);
+  EXPECT_TRUE(read->child(1)->state().selected);
   point_at(QPoint(cards.viewport()->width() - 2, cards.viewport()->height() - 2));
   WAIT_FOR(looks.hovered(books) == 0.0, 5000);
 }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -868,6 +869,15 @@ TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheC
   LendSheet* sheet = nullptr;
   WAIT_FOR((sheet = shown_widget<LendSheet>(window)), 5000);
   EXPECT_FALSE(sheet->lend_button()->isEnabled());
+  // Its fields are named for screen readers by the labels beside them.
+  for (const auto& [control, key] :
+       {std::pair{"borrower", "loan.toWhom"}, std::pair{"lentOn", "windows.loanLent"},
+        std::pair{"backOn", "loan.backPlanned"}})
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->findChild<QWidget*>(control))
+                  ->text(QAccessible::Name)
+                  .toStdString(),
+              phrases::text(key))
+        << control;
   sheet->borrower()->insert(QString(17000, 'x'));
   EXPECT_TRUE(sheet->borrower()->text().isEmpty());
   EXPECT_TRUE(sheet->findChild<QLabel*>("fieldFull")->isVisible());
