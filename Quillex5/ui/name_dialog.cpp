@@ -25,6 +25,7 @@ NameDialog name_dialog(QWidget* window, const std::string& title, const std::str
   }
   auto* field = new QLineEdit(q(name));
   field->setPlaceholderText(q(phrases::text("common.name")));
+  field->setAccessibleName(field->placeholderText());
   field->selectAll();
   frame.body().addWidget(field);
   frame.buttons().cancel();

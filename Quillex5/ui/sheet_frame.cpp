@@ -2,6 +2,7 @@
 #include "Quillex5/ui/sheet_frame.hpp"
 
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -105,7 +106,8 @@ QPushButton* SheetButtons::main(const std::string& text) {
 }
 
 SheetFrame::SheetFrame(QDialog& sheet, const SheetShape& shape, const SheetSize& size)
-    : column_(new QVBoxLayout(&sheet)),
+    : sheet_(sheet),
+      column_(new QVBoxLayout(&sheet)),
       header_(new QVBoxLayout),
       body_(new QVBoxLayout),
       footer_(new QHBoxLayout),
@@ -128,6 +130,7 @@ SheetFrame::SheetFrame(QDialog& sheet, const SheetShape& shape, const SheetSize&
 
 QLabel* SheetFrame::title(const std::string& text, TitleSize size, const std::string& symbol) {
   QLabel* label = title_label(text, size);
+  if (sheet_.windowTitle().isEmpty()) sheet_.setWindowTitle(label->text());
   if (symbol.empty()) {
     header_->addWidget(label);
     return label;
@@ -137,6 +140,7 @@ QLabel* SheetFrame::title(const std::string& text, TitleSize size, const std::st
   row->setSpacing(8);
   auto* mark = new QLabel;
   mark->setObjectName("titleSymbol");
+  accessible_roles::decoration(*mark);
   const int side = QFontMetrics(label->font()).capHeight() + 6;
   mark->setPixmap(icons::icon(symbol, label->palette().color(QPalette::WindowText), side).pixmap(side, side));
   row->addWidget(mark);

@@ -165,6 +165,7 @@ class SheetFrame {
  public:
   SheetFrame(QDialog& sheet, const SheetShape& shape, const SheetSize& size);
   // The title at the top of the header, after the symbol when one is named, and the secondary text under it.
+  // A sheet without a window title takes this one, which is how a screen reader names the sheet.
   QLabel* title(const std::string& text, TitleSize size = TitleSize::Second, const std::string& symbol = {});
   QLabel* secondary(const std::string& text);
   QVBoxLayout& header() const { return *header_; }
@@ -172,6 +173,7 @@ class SheetFrame {
   SheetButtons& buttons() { return buttons_; }
 
  private:
+  QDialog& sheet_;
   QVBoxLayout* column_;
   QVBoxLayout* header_;
   QVBoxLayout* body_;

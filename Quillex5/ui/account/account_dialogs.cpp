@@ -14,6 +14,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
@@ -158,8 +159,8 @@ PasswordField::PasswordField(const std::string& title, bool shows, std::function
   field_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
   eye_ = new QToolButton;
   eye_->setAutoRaise(true);
-  // Tab goes from field to field; the eye answers the pointer and leaves the keyboard in the field.
-  eye_->setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the eye after its field, and Space shows or hides the password.
+  eye_->setFocusPolicy(Qt::TabFocus);
   row->addWidget(field_);
   row->addWidget(eye_);
   connect(field_, &QLineEdit::textEdited, this,
@@ -275,12 +276,14 @@ QWidget* ConnectDialogView::header(const std::string& title, const std::optional
   if (symbol) {
     auto* image = new QLabel;
     image->setPixmap(icons::icon(symbol, {}, 36).pixmap(36, 36));
+    accessible_roles::decoration(*image);
     row->addWidget(image, 0, Qt::AlignVCenter);
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(6);
   QLabel* headline = title_label(title);
   headline->setObjectName("title");
+  window()->setWindowTitle(headline->text());
   texts->addWidget(headline);
   lead_ = account_text(lead.value_or(""));
   lead_->setObjectName("lead");

@@ -41,6 +41,7 @@ ListEditor::ListEditor(ListEditing editing, CardList list, QWidget* parent)
   icon_ = new QToolButton;
   icon_->setAutoRaise(true);
   icon_->setToolTip(q(phrases::text("list.iconHelp")));
+  icon_->setAccessibleName(icon_->toolTip());
   connect(icon_, &QToolButton::clicked, this, [this] {
     picker_ = new IconPicker(
         list_.icon, list_.color, icon_choices::default_symbol(list_),
@@ -56,6 +57,7 @@ ListEditor::ListEditor(ListEditing editing, CardList list, QWidget* parent)
   header->addWidget(icon_);
   name_ = new QLineEdit(q(list_.name));
   name_->setPlaceholderText(q(phrases::text("common.name")));
+  name_->setAccessibleName(name_->placeholderText());
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
     list_.name = text.toStdString();
     show_title_and_icon();
@@ -82,6 +84,7 @@ void ListEditor::accept() {
 
 void ListEditor::show_title_and_icon() {
   title_->setText(q(editing_.title(list_)));
+  setWindowTitle(title_->text());
   const std::string symbol = list_icons::symbol_name(list_);
   const QColor tint = icons::color_of(list_.color);
   icon_->setIcon(icons::icon(symbol, tint.isValid() ? tint : palette().color(QPalette::Highlight), 22));

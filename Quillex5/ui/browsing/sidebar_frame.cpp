@@ -8,6 +8,7 @@
 #include "Quillex5/model/account/sync_status.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -42,6 +43,7 @@ CollectionPicker::CollectionPicker(SidebarParts parts, std::shared_ptr<Library> 
     : parts_(std::move(parts)), library_(std::move(library)), link_(std::move(link)) {
   setObjectName("collectionPicker");
   setPopupMode(QToolButton::InstantPopup);
+  accessible_roles::menu_button(*this);
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setAutoRaise(true);
   setIcon(icons::icon("books.vertical", palette().color(QPalette::Highlight)));
@@ -123,7 +125,10 @@ SidebarFooter::SidebarFooter(SidebarParts parts, std::function<QMenu*()> sidebar
   plus->setIcon(icons::icon("plus"));
   plus->setAutoRaise(true);
   plus->setPopupMode(QToolButton::InstantPopup);
+  accessible_roles::menu_button(*plus);
   plus->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+  plus->setToolTip(q(phrases::text("sidebar.addHelp")));
+  plus->setAccessibleName(plus->toolTip());
   plus_ = new QMenu(plus);
   connect(plus_, &QMenu::aboutToShow, this, [this] { fill_plus(); });
   plus->setMenu(plus_);
@@ -173,6 +178,7 @@ void SidebarFooter::fill_plus() {
 void SidebarFooter::refresh() {
   busy_->setVisible(parts_.sheets.busy());
   build_->setToolTip(q(shared_texts::customize_help(parts_.collection.family())));
+  build_->setAccessibleName(build_->toolTip());
   build_->setEnabled(parts_.builder.family_to_build() && !parts_.sheets.shown(Sheet::Building));
 }
 

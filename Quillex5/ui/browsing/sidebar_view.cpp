@@ -213,6 +213,7 @@ SidebarView::SidebarView(SidebarParts parts) : parts_(std::move(parts)) {
   tree_ = new SidebarTree(parts_);
   tree_->setParent(this);
   setModel(tree_);
+  setAccessibleName(q(phrases::text("sidebar.name")));
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setMinimumWidth(200);

@@ -50,6 +50,7 @@ std::string home_written(const std::string& path) {
 
 ImportSheet::ImportSheet(ImportChoices& choices, QWidget* window) : QDialog(window), choices_(choices) {
   setObjectName("importSheet");
+  setWindowTitle(q(phrases::text("import.title")));
   SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::import);
   pages_ = new QStackedWidget(this);
   pages_->addWidget(make_formats_page());
@@ -72,11 +73,13 @@ QWidget* ImportSheet::make_formats_page() {
   query_ = new QLineEdit(page);
   query_->setObjectName("query");
   query_->setPlaceholderText(q(phrases::text("import.search")));
+  query_->setAccessibleName(query_->placeholderText());
   connect(query_, &QLineEdit::textEdited, this,
           [this](const QString& text) { choices_.set_query(text.toStdString()); });
   column->addWidget(query_);
   formats_ = new QListWidget(page);
   formats_->setObjectName("formats");
+  formats_->setAccessibleName(q(phrases::text("import.formats")));
   formats_->setWordWrap(true);
   formats_->setIconSize(QSize(32, 32));
   formats_->setSpacing(6);

@@ -157,6 +157,8 @@ AppearanceSheetDialog::AppearanceSheetDialog(AppearanceSheet sheet, CollectionCo
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab goes from picture to picture, each brought into view as it takes the focus.
+  scroll->setFocusPolicy(Qt::NoFocus);
   body->addWidget(scroll, 1);
   frame.body().addLayout(body, 1);
 
@@ -176,6 +178,7 @@ QAbstractButton* AppearanceSheetDialog::frame_button(appearance::Frame frame) co
 
 void AppearanceSheetDialog::refresh() {
   title_->setText(q(sheet_.title()));
+  setWindowTitle(title_->text());
   const appearance::Frame frame = sheet_.frame();
   frame_button(frame)->setChecked(true);
   note_->setText(q(appearance::frame_note(frame)));

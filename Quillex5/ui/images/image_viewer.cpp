@@ -25,6 +25,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/platform/pointers.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
@@ -218,6 +219,7 @@ ImageViewer& ImageViewer::shared() {
 
 ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
   setObjectName("imageViewer");
+  accessible_roles::window(*this);
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(960, 720);
   setMinimumSize(420, 320);
@@ -249,6 +251,7 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
   bar->addWidget(zoom_in);
   column->addLayout(bar);
   zoom_ = new ZoomView(this);
+  accessible_roles::picture(*zoom_->picture());
   zoom_->setFocusPolicy(Qt::NoFocus);
   setFocusPolicy(Qt::StrongFocus);
   column->addWidget(zoom_, 1);

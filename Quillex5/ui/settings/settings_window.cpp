@@ -21,6 +21,7 @@
 #include "Quillex5/model/settings/settings_sizing.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
@@ -148,6 +149,7 @@ SettingsWindow::SettingsWindow(std::shared_ptr<core_services::Preferences> defau
     : defaults_(std::move(defaults)) {
   setObjectName("settingsWindow");
   setWindowTitle(q(phrases::text("settings.title")));
+  accessible_roles::window(*this);
   setMinimumWidth(settings_sizing::least_width);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 8, 0, 0);

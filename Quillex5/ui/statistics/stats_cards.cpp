@@ -21,6 +21,7 @@
 #include "Quillex5/model/statistics/statistics_cards.hpp"
 #include "Quillex5/model/statistics/statistics_formats.hpp"
 #include "Quillex5/model/statistics/stats_motion.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -931,6 +932,7 @@ StatsCard::StatsCard(StatsParts parts, std::function<QString()> title,
     menu_button_->setText("⋯");
     menu_button_->setAutoRaise(true);
     menu_button_->setPopupMode(QToolButton::InstantPopup);
+    accessible_roles::menu_button(*menu_button_);
     menu_button_->setToolTip(q(phrases::text("stats.whichField")));
     auto* menu = new QMenu(menu_button_);
     connect(menu, &QMenu::aboutToShow, this, [this] { fill_menu(); });
@@ -949,6 +951,9 @@ StatsCard::StatsCard(StatsParts parts, std::function<QString()> title,
 
 void StatsCard::refresh() {
   title_->setText(title_text_());
+  if (menu_button_)
+    menu_button_->setAccessibleName(
+        q(phrases::filled("stats.tileField", {{"tile", title_->text().toStdString()}})));
   const auto caption = parts_.statistics->caption(measures_);
   caption_->setVisible(caption.has_value());
   if (caption) caption_->setText(q(*caption));

@@ -122,6 +122,7 @@ PaneHeader::PaneHeader(const PaneViews& views, int index, QWidget* parent)
   size_->setRange(90, 256);
   size_->setMinimumWidth(50);
   size_->setToolTip(q(phrases::text("view.thumbnailSize")));
+  size_->setAccessibleName(size_->toolTip());
   // Live while dragged, saved once when let go; a step by the keyboard is saved at once.
   connect(size_, &QSlider::valueChanged, this, [this](int value) {
     if (!refreshing_) panes_.set_size(value, static_cast<std::size_t>(index_), !size_->isSliderDown());

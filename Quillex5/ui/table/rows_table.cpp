@@ -193,6 +193,7 @@ RowsTable::RowsTable(const PaneViews& views, std::shared_ptr<SharedRowIds> share
   cards_ = new CardTable(pane_cards_, commands_, std::move(shared));
   cards_->setParent(this);
   setModel(cards_);
+  setAccessibleName(q(phrases::text("table.name")));
   setItemDelegate(new StarDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);

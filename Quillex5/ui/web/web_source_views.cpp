@@ -18,6 +18,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/web/web_keys.hpp"
 #include "Quillex5/platform/account_callback.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
@@ -33,6 +34,7 @@ QLabel* source_link(const std::string& title, const std::string& address, QWidge
       QStringLiteral("<a href=\"%1\">%2</a>").arg(q(address).toHtmlEscaped(), q(title).toHtmlEscaped()));
   label->setTextInteractionFlags(Qt::TextBrowserInteraction);
   label->setOpenExternalLinks(true);
+  accessible_roles::link(*label);
   return label;
 }
 

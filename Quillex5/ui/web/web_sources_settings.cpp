@@ -13,6 +13,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -179,6 +180,7 @@ void WebSourcesSettings::show_form() {
                 .arg(q(*source.site).toHtmlEscaped(),
                      q(phrases::filled("web.sourceSite", {{"source", source.name}})).toHtmlEscaped()));
         site->setOpenExternalLinks(true);
+        accessible_roles::link(*site);
         column->addWidget(site);
       }
     }

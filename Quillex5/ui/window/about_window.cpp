@@ -11,6 +11,7 @@
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
@@ -23,9 +24,12 @@ namespace {
 QLabel* credit_label(const std::string& html) {
   auto* line = new QLabel(q(html));
   line->setTextFormat(Qt::RichText);
+  line->setWordWrap(true);
+  // A line with a link is a Tab stop heard as a link; a line without one is only read.
+  if (!html.contains("<a ")) return line;
   line->setOpenExternalLinks(true);
   line->setTextInteractionFlags(Qt::TextBrowserInteraction);
-  line->setWordWrap(true);
+  accessible_roles::link(*line);
   return line;
 }
 
@@ -53,6 +57,7 @@ const std::string& about_menu_title() {
 AboutWindow::AboutWindow(const ImageCredits& shipped) {
   setObjectName("aboutWindow");
   setWindowTitle(q(about_menu_title()));
+  accessible_roles::window(*this);
   setMinimumSize(380, 420);
   resize(480, 640);
   auto* column = new QVBoxLayout(this);
@@ -60,6 +65,7 @@ AboutWindow::AboutWindow(const ImageCredits& shipped) {
   column->setSpacing(6);
   auto* icon = new QLabel;
   icon->setPixmap(icons::icon("books.vertical", QColor(64, 120, 220), 96).pixmap(96, 96));
+  accessible_roles::decoration(*icon);
   QLabel* name = title_label(about_product_name());
   name->setObjectName("productName");
   auto* version = new QLabel(q(phrases::settings_version(QUILLEX_APP_VERSION, QUILLEX_APP_BUILD)));
@@ -95,6 +101,8 @@ AboutWindow::AboutWindow(const ImageCredits& shipped) {
   scroll->setWidget(credits);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // Tab goes to the credits' links; the wheel and the scroll bar move the credits.
+  scroll->setFocusPolicy(Qt::NoFocus);
   column->addWidget(scroll, 1);
   column->addWidget(sheet_divider());
   auto* copyright = new QLabel(QString::fromUtf8(QUILLEX_APP_COPYRIGHT));

@@ -45,6 +45,7 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
 
   cards_ = new model_card::Grid(model_->context().scheduling);
   cards_->setObjectName("modelCards");
+  cards_->setAccessibleName(q(phrases::text("collection.templates")));
   const Illustrations& illustrations = library.resources().illustrations();
   const auto add_card = [&](const std::string& title, const std::string& detail,
                             const std::optional<std::string>& illustration) {
@@ -59,6 +60,7 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
 
   name_ = new QLineEdit;
   name_->setPlaceholderText(q(phrases::text("collection.name")));
+  name_->setAccessibleName(name_->placeholderText());
   name_->setMaximumWidth(260);
   samples_ = new QCheckBox(q(phrases::text("collection.withSamples")));
   frame.buttons().lead(name_, 1);
@@ -137,6 +139,7 @@ NewFamilySheet::NewFamilySheet(std::shared_ptr<AppModel> model, const Library& l
 
   list_ = new QTreeWidget;
   list_->setObjectName("modelFamilies");
+  list_->setAccessibleName(q(phrases::text("family.templates")));
   list_->setColumnCount(2);
   list_->setHeaderHidden(true);
   list_->setRootIsDecorated(false);
@@ -164,6 +167,7 @@ NewFamilySheet::NewFamilySheet(std::shared_ptr<AppModel> model, const Library& l
 
   name_ = new QLineEdit(q(form_.name));
   name_->setPlaceholderText(q(shared_texts::name()));
+  name_->setAccessibleName(name_->placeholderText());
   frame.body().addWidget(name_);
   frame.buttons().cancel();
   create_ = frame.buttons().main(shared_texts::create());
@@ -212,6 +216,7 @@ CollectionsSheet::CollectionsSheet(std::shared_ptr<AppModel> model, Library& lib
   frame.title(shared_texts::collections());
   rows_ = new QListWidget;
   rows_->setObjectName("collectionRows");
+  rows_->setAccessibleName(q(shared_texts::collections()));
   rows_->setMinimumHeight(280);
   rows_->setSelectionMode(QAbstractItemView::NoSelection);
   frame.body().addWidget(rows_, 1);

@@ -36,6 +36,9 @@ void show_item(QToolButton& button, const toolbar_items::Item& item) {
   button.setText(q(item.title));
   button.setIcon(icons::icon(item.symbol));
   button.setToolTip(q(item.help));
+  // A button that shows only its symbol is named by its help.
+  button.setAccessibleName(
+      q(button.toolButtonStyle() == Qt::ToolButtonIconOnly || item.title.empty() ? item.help : item.title));
   button.setEnabled(item.enabled);
 }
 
@@ -67,6 +70,7 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
           [this] { model_->part<CardQuestions>().ask_emptying_trash(true); });
 
   search->setToolTip(q(phrases::text("search.listHelp")));
+  search->setAccessibleName(search->toolTip());
   search->setMinimumWidth(160);
   search->setMaximumWidth(360);
   search->setFixedWidth(280);

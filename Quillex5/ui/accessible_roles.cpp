@@ -1,0 +1,102 @@
+#include "Quillex5/ui/accessible_roles.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+
+namespace quillex::app::accessible_roles {
+namespace {
+
+// A decoration is there for the eye: readers skip what is neither shown nor focusable.
+class DecorationAccessible final : public QAccessibleWidget {
+ public:
+  explicit DecorationAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.invisible = true;
+    return state;
+  }
+};
+
+// A button whose menu opens at a press: Qt's own ShowMenu does nothing for it, and its press action
+// would only click it.
+class MenuButtonAccessible final : public QAccessibleWidget {
+ public:
+  explicit MenuButtonAccessible(QToolButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+  QString text(QAccessible::Text kind) const override {
+    QString said = QAccessibleWidget::text(kind);
+    if (kind == QAccessible::Name && said.isEmpty()) said = button()->text();
+    return said;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.hasPopup = true;
+    state.pressed = button()->isDown();
+    return state;
+  }
+  QStringList actionNames() const override {
+    return button()->isEnabled() ? QStringList{showMenuAction(), pressAction()} : QStringList{};
+  }
+  void doAction(const QString& action) override {
+    if (button()->isEnabled() && (action == showMenuAction() || action == pressAction()))
+      button()->showMenu();
+  }
+
+ private:
+  QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+};
+
+// A label of rich text whose links open in the browser: named by its plain text, its press opens its first
+// link, as a click on it would.
+class LinkAccessible final : public QAccessibleWidget {
+ public:
+  explicit LinkAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+  QString text(QAccessible::Text kind) const override {
+    QString said = QAccessibleWidget::text(kind);
+    if (kind == QAccessible::Name && said.isEmpty())
+      said = QTextDocumentFragment::fromHtml(label()->text()).toPlainText().simplified();
+    return said;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.linked = true;
+    return state;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action != pressAction()) return;
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    const QRegularExpressionMatch found = href.match(label()->text());
+    if (!found.hasMatch()) return;
+    const QString address = QTextDocumentFragment::fromHtml(found.captured(1)).toPlainText();
+    if (label()->openExternalLinks())
+      QDesktopServices::openUrl(QUrl(address));
+    else
+      emit label()->linkActivated(address);
+  }
+
+ private:
+  QLabel* label() const { return static_cast<QLabel*>(widget()); }
+};
+
+// Qt's own interface for the widget's class is made first, and the first one made stays the widget's
+// interface: the widget's own replaces it.
+void replace(QWidget& widget, QAccessibleInterface* own) {
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  QAccessible::registerAccessibleInterface(own);
+}
+
+}  // namespace
+
+void window(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Window)); }
+void picture(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Graphic)); }
+void decoration(QWidget& widget) { replace(widget, new DecorationAccessible(&widget)); }
+void menu_button(QToolButton& button) { replace(button, new MenuButtonAccessible(&button)); }
+void link(QLabel& label) { replace(label, new LinkAccessible(&label)); }
+
+}  // namespace quillex::app::accessible_roles

@@ -1,0 +1,24 @@
+#pragma once
+
+// What a screen reader hears of a widget whose class alone says too little: a top-level widget that is a
+// window of its own, a picture, an image that only decorates, and a button whose menu opens at a press.
+//
+//   accessible_roles::window(*this);          // in the constructor of a top-level QWidget
+//   accessible_roles::picture(*view);        // a painted image, named by its title
+//   accessible_roles::decoration(*icon);     // a symbol beside a text that says the same
+//   accessible_roles::menu_button(*plus);    // its ShowMenu action opens the menu, as a click does
+//   accessible_roles::link(*licence);        // a label of links, heard as a link that its press opens
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace quillex::app::accessible_roles {
+
+void window(QWidget& widget);
+void picture(QWidget& widget);
+void decoration(QWidget& widget);
+void menu_button(QToolButton& button);
+void link(QLabel& label);
+
+}  // namespace quillex::app::accessible_roles
