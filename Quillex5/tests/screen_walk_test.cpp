@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
@@ -215,6 +218,27 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
     if (shown != window_.get() && shown != about.get()) shown->close();
     QTest::qWait(20);
+  }
+}
+
+// The sidebar's "+" and the collection button open their menu from a screen reader's ShowMenu action, as a
+// click does.
+TEST_F(ScreenWalkTest, TheMenuButtonsOpenTheirMenuFromTheirShowMenuAction) {
+  for (QToolButton* button : {window_->sidebar_footer()->findChild<QToolButton*>("plus"),
+                              static_cast<QToolButton*>(window_->picker())}) {
+    ASSERT_TRUE(button);
+    SCOPED_TRACE(button->objectName().toStdString());
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(button)->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    bool opened = false;
+    // The menu runs its own loop until it closes.
+    QTimer::singleShot(100, [&] {
+      opened = button->menu()->isVisible() && !button->menu()->actions().isEmpty();
+      button->menu()->close();
+    });
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(opened);
   }
 }
 
