@@ -25,6 +25,7 @@
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
+#include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
@@ -127,7 +128,8 @@ void walk_tab(QWidget* window, std::vector<std::string>& faults) {
 QString window_role_fault(QWidget* window) {
   QAccessibleInterface* at = QAccessible::queryAccessibleInterface(window);
   QString faults;
-  if (at->role() != QAccessible::Window && at->role() != QAccessible::Dialog)
+  if (at->role() != QAccessible::Window && at->role() != QAccessible::Dialog &&
+      at->role() != QAccessible::AlertMessage)
     faults += QString("role %1; ").arg(at->role());
   if (window->windowTitle().isEmpty()) faults += "no title; ";
   if (at->text(QAccessible::Name) != window->windowTitle())
@@ -192,6 +194,12 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
        [&] {
          action("importOther")->trigger();
          return window_->exchange()->import_sheet();
+       }},
+      {"a question before an erasure",
+       [&] {
+         return open_destructive_question(
+             {"Put 2 cards in the trash?", "They stay there until it is emptied.", "Put in the Trash"},
+             window_.get(), [](bool) {});
        }},
       {"appearance",
        [&] {

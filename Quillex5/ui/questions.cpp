@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -42,6 +43,10 @@ QMessageBox* destructive_question(const DestructiveQuestion& question, QWidget* 
   keep->setText(q(question.keep.empty() ? shared_texts::cancel() : question.keep));
   box->setDefaultButton(keep);
   box->setEscapeButton(keep);
+  // The question and its message are read with the box, not Tab stops between its buttons; its icon only
+  // repeats what the question says.
+  for (QLabel* label : box->findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);
+  if (auto* icon = box->findChild<QLabel*>("qt_msgboxex_icon_label")) accessible_roles::decoration(*icon);
   return box;
 }
 
