@@ -562,8 +562,8 @@ TEST_F(AccountWindowsTest, AWrongCodeForANewAddressKeepsTheKeyboardInTheCodeFiel
   EXPECT_EQ(desk->cloud->session().email(), "ann.new@example.org");
 }
 
-// Tab goes from field to field; the eye buttons answer the pointer.
-TEST_F(AccountWindowsTest, TabGoesFromAPasswordFieldToTheNextField) {
+// Tab goes from a password field to its eye, then to the next field; Space on the eye shows the password.
+TEST_F(AccountWindowsTest, TabGoesFromAPasswordFieldToItsEyeThenTheNextField) {
   auto desk = device("desk");
   sign_up(*desk);
   auto* dialog = new ChangePasswordView(part_of(desk->cloud, &CloudSync::session), window.get());
@@ -572,7 +572,10 @@ TEST_F(AccountWindowsTest, TabGoesFromAPasswordFieldToTheNextField) {
   WAIT_FOR(QApplication::activeWindow() == dialog, 5000);
   dialog->current_field()->field()->setFocus();
   QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(dialog->focusWidget(), dialog->current_field()->eye());
+  QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(dialog->focusWidget(), dialog->chosen_field()->field());
+  QTest::keyClick(dialog->focusWidget(), Qt::Key_Backtab);
   QTest::keyClick(dialog->focusWidget(), Qt::Key_Backtab);
   EXPECT_EQ(dialog->focusWidget(), dialog->current_field()->field());
   dialog->close();
@@ -585,7 +588,10 @@ TEST_F(AccountWindowsTest, TabGoesFromAPasswordFieldToTheNextField) {
   QTest::keyClick(connect->focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(connect->focusWidget(), connect->password_field()->field());
   QTest::keyClick(connect->focusWidget(), Qt::Key_Tab);
-  EXPECT_NE(connect->focusWidget(), connect->password_field()->eye());
+  ASSERT_EQ(connect->focusWidget(), connect->password_field()->eye());
+  EXPECT_EQ(connect->password_field()->field()->echoMode(), QLineEdit::Password);
+  QTest::keyClick(connect->focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(connect->password_field()->field()->echoMode(), QLineEdit::Normal);
   connect->close();
 }
 
