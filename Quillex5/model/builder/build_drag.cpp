@@ -168,4 +168,93 @@ void BuildDragging::drag_ended() {
   if (drag.source.kind == BuildDrag::Kind::Field) builder.mark_created(*dragged);
 }
 
+std::optional<CellKey> BuildDragging::origin(const BuildDrag::Source& source) const {
+  const Builder& builder = model_.part<Builder>();
+  const CardLayout layout = builder.build_layout();
+  const std::size_t tab = builder.current_tab();
+  if (source.kind == BuildDrag::Kind::Field || tab >= layout.tabs.size() ||
+      source.index >= layout.tabs[tab].items.size())
+    return std::nullopt;
+  const LayoutItem& item = layout.tabs[tab].items[source.index];
+  switch (source.kind) {
+    case BuildDrag::Kind::Corner:
+      return CellKey{item.x + item.w - 1, item.y + item.h - 1};
+    case BuildDrag::Kind::LeftCorner:
+      return CellKey{item.x, item.y + item.h - 1};
+    default:
+      return CellKey{item.x, item.y};
+  }
+}
+
+void BuildDragging::aim(const BuildDrag::Source& source, const BuildRect& from, const BuildRect& to) {
+  const auto middle = [](const BuildRect& frame) {
+    return std::pair(frame.x + frame.width / 2, frame.y + frame.height / 2);
+  };
+  drag_changed(source, middle(from), middle(to));
+}
+
+bool BuildDragging::drop_if_changed(const std::optional<BuildSelection>& before) {
+  Builder& builder = model_.part<Builder>();
+  if (drag_ && dropped_layout() != builder.build_layout()) {
+    drag_ended();
+    return true;
+  }
+  cancel();
+  builder.select(before);
+  return false;
+}
+
+bool BuildDragging::step(const BuildDrag::Source& source, std::int64_t dx, std::int64_t dy) {
+  const auto from = origin(source);
+  if (drag_ || !from || (dx == 0 && dy == 0) || !cells_.contains(*from)) return false;
+  Builder& builder = model_.part<Builder>();
+  const auto held = model_.hold_parts();
+  const auto before = builder.selection();
+  const CardLayout layout = builder.build_layout();
+  // The cells that way, as far as the grid goes; the first where the drop changes something is the one.
+  for (CellKey cell{from->x + dx, from->y + dy}; cells_.contains(cell); cell = {cell.x + dx, cell.y + dy}) {
+    aim(source, cells_.at(*from), cells_.at(cell));
+    if (dropped_layout() != layout) break;
+  }
+  return drop_if_changed(before);
+}
+
+bool BuildDragging::place_field(const std::string& field) {
+  Builder& builder = model_.part<Builder>();
+  const auto unplaced = builder.unplaced_fields();
+  if (drag_ || cells_.empty() ||
+      std::ranges::none_of(unplaced, [&](const Field& f) { return f.id == field; }))
+    return false;
+  // The grid's last row is the free one under the items.
+  std::int64_t bottom = 0;
+  for (const auto& [cell, frame] : cells_) bottom = std::max(bottom, cell.y);
+  const CellKey last{0, bottom};
+  if (!cells_.contains(last)) return false;
+  const auto held = model_.hold_parts();
+  const auto before = builder.selection();
+  const BuildRect& cell = cells_.at(last);
+  aim({BuildDrag::Kind::Field, 0, field}, cell, cell);
+  return drop_if_changed(before);
+}
+
+bool BuildDragging::drop_on_tab(const BuildDrag::Source& source, std::size_t tab) {
+  Builder& builder = model_.part<Builder>();
+  const auto chip = tabs_.find(tab);
+  if (drag_ || tab == builder.current_tab() || chip == tabs_.end()) return false;
+  std::optional<BuildRect> from;
+  if (source.kind == BuildDrag::Kind::Item) {
+    if (const auto cell = origin(source); cell && cells_.contains(*cell)) from = cells_.at(*cell);
+  } else if (source.kind == BuildDrag::Kind::Field) {
+    const auto unplaced = builder.unplaced_fields();
+    if (std::ranges::any_of(unplaced, [&](const Field& f) { return f.id == source.field; }))
+      from = chip->second;
+  }
+  // A resize never aims at a tab.
+  if (!from) return false;
+  const auto held = model_.hold_parts();
+  const auto before = builder.selection();
+  aim(source, *from, chip->second);
+  return drop_if_changed(before);
+}
+
 }  // namespace quillex::app

@@ -7,6 +7,7 @@
 //   dragging.set_cells(frames);
 //   dragging.drag_changed({BuildDrag::Kind::Item, 0, {}}, start, pointer);
 //   dragging.drag_ended();                 // one step "layout", the item moved
+//   dragging.step({BuildDrag::Kind::Item, 0, {}}, 1, 0);   // the same with the keys: a cell to the right
 //
 // A part of the window, reached through `Builder`; main thread only.
 
@@ -41,7 +42,23 @@ class BuildDragging final : public NoticedPart<BuildDragChange> {
   // No drag, nothing written.
   void cancel();
 
+  // The drops the keys make, each as a drag from the source's own cell would make it, with its choice and
+  // its mark; each says whether it wrote. A step goes from the item's first cell (from its corner's for a
+  // resize) to the nearest cell that way whose drop changes the layout, past those where a drop would change
+  // nothing; a field goes into the first cell of the grid's last row, which is free; an item or a field goes
+  // to another tab as onto its chip. None while a drag is under way.
+  bool step(const BuildDrag::Source& source, std::int64_t dx, std::int64_t dy);
+  bool place_field(const std::string& field);
+  bool drop_on_tab(const BuildDrag::Source& source, std::size_t tab);
+
  private:
+  // The cell a step starts from; none for a field, or an item the current tab lacks.
+  std::optional<CellKey> origin(const BuildDrag::Source& source) const;
+  // The drag as the pointer would make it from the middle of one frame to the middle of another.
+  void aim(const BuildDrag::Source& source, const BuildRect& from, const BuildRect& to);
+  // Ends the drag when its drop would change the layout; else cancels it and gives the choice back.
+  bool drop_if_changed(const std::optional<BuildSelection>& before);
+
   AppModel& model_;
   std::optional<BuildDrag> drag_;
   std::optional<std::pair<double, double>> pointer_;
