@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -454,6 +455,202 @@ TEST_F(BuilderWindowTest, AHostileLayoutOpensInTheBuilderAsTheLayoutRulesRepairI
   EXPECT_TRUE(grid()->rect().contains(grid()->cell_rect(99, 0))) << grid()->width();
   EXPECT_TRUE(grid()->rect().contains(grid()->item_rect(0)));
   EXPECT_LT(grid()->cell_rect(0, 0).right(), grid()->cell_rect(1, 0).left());
+}
+
+std::string name_of(QAccessibleInterface* read) { return read->text(QAccessible::Name).toStdString(); }
+
+// The canvas's elements as a screen reader lists them, by name.
+std::vector<std::string> names_in(QAccessibleInterface* list) {
+  std::vector<std::string> names;
+  for (int n = 0; n < list->childCount(); ++n) names.push_back(name_of(list->child(n)));
+  return names;
+}
+
+QAccessibleInterface* child_named(QAccessibleInterface* list, const std::string& name) {
+  for (int n = 0; n < list->childCount(); ++n)
+    if (name_of(list->child(n)) == name) return list->child(n);
+  return nullptr;
+}
+
+TEST_F(BuilderWindowTest, ScreenReadersHearTheTabChipsThePlacedItemsAndTheFieldsNotPlaced) {
+  open_builder();
+  const std::string authors = layout().tabs[0].items[2].content.text;
+  builder().edits().remove_items({2}, 0);
+  builder().edits().add_tab();
+  builder().edits().new_section();
+  WAIT_FOR(layout().tabs.size() == 2 && builder().unplaced_fields().size() == 1, 2000);
+  QApplication::setActiveWindow(window_.get());
+  QTest::mouseClick(grid(), Qt::LeftButton, Qt::NoModifier, grid()->item_rect(0).center());
+  WAIT_FOR(grid()->hasFocus(), 2000);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(name_of(list), "Layout");
+  EXPECT_EQ(list->text(QAccessible::Description).toStdString(), BuildGrid::key_hint());
+  const std::vector<std::string> names = names_in(list);
+  ASSERT_EQ(names.size(), 2 + layout().tabs[0].items.size() + 1);
+  const std::string section = "New section · Section title";
+  struct Case {
+    std::size_t at;
+    std::string name;
+    QAccessible::Role role;
+    bool selected;
+    std::string description;
+  };
+  const std::vector<Case> cases = {
+      {0, "General", QAccessible::Button, true, ""},
+      {1, "New tab", QAccessible::Button, false, ""},
+      {2, "Titre · Text", QAccessible::ListItem, true, "Column 1, row 1, size 12 × 1"},
+      {3, "Sous-titre · Text", QAccessible::ListItem, false, "Column 1, row 2, size 12 × 1"},
+      {names.size() - 2, section, QAccessible::ListItem, false, "Column 1, row 30, size 12 × 1"},
+      {names.size() - 1, "Auteurs · Tags", QAccessible::ListItem, false,
+       "Not placed: Ctrl+Up puts it in the grid"},
+  };
+  const QRect canvas(grid()->mapToGlobal(QPoint(0, 0)), grid()->size());
+  for (const Case& each : cases) {
+    QAccessibleInterface* read = list->child(static_cast<int>(each.at));
+    ASSERT_TRUE(read) << each.name;
+    EXPECT_EQ(name_of(read), each.name);
+    EXPECT_EQ(read->role(), each.role) << each.name;
+    EXPECT_TRUE(read->state().focusable && read->state().selectable) << each.name;
+    EXPECT_EQ(read->state().selected, each.selected) << each.name;
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(), each.description) << each.name;
+    EXPECT_EQ(list->indexOfChild(read), static_cast<int>(each.at)) << each.name;
+    EXPECT_TRUE(canvas.contains(read->rect())) << each.name;
+    EXPECT_EQ(list->childAt(read->rect().center().x(), read->rect().center().y()), read) << each.name;
+    ASSERT_TRUE(read->actionInterface()) << each.name;
+    EXPECT_EQ(read->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  }
+  ASSERT_TRUE(list->focusChild());
+  EXPECT_EQ(name_of(list->focusChild()), "Titre · Text");
+  EXPECT_TRUE(list->focusChild()->state().focused);
+
+  // The focus follows the keys' choice.
+  QTest::keyClick(grid(), Qt::Key_Down);
+  EXPECT_EQ(name_of(list->focusChild()), "Sous-titre · Text");
+  EXPECT_FALSE(child_named(list, "Titre · Text")->state().focused);
+  // Pressing a chip shows its tab, whose elements replace the others; pressing a field chooses it.
+  child_named(list, "New tab")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(builder().tab(), 1U);
+  EXPECT_EQ(builder().selection(), BuildSelection::tab());
+  EXPECT_EQ(names_in(list), (std::vector<std::string>{"General", "New tab", "Auteurs · Tags"}));
+  EXPECT_EQ(name_of(list->focusChild()), "New tab");
+  child_named(list, "Auteurs · Tags")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(builder().selection(), BuildSelection::field(authors));
+  EXPECT_TRUE(child_named(list, "Auteurs · Tags")->state().selected);
+  EXPECT_FALSE(child_named(list, "New tab")->state().focused);
+}
+
+// The keys do what the pointer does on the canvas: choose, move, resize, send to another tab, place a field
+// and take it out again, each a drop of the builder's own, chosen and undoable.
+TEST_F(BuilderWindowTest, TheKeysChooseMoveResizeAndSendItemsAsTheirDragsDo) {
+  open_builder();
+  const std::string title = layout().tabs[0].items[0].content.text;
+  const std::string subtitle = layout().tabs[0].items[1].content.text;
+  const std::string authors = layout().tabs[0].items[2].content.text;
+  builder().edits().remove_items({2}, 0);
+  builder().edits().add_tab();
+  WAIT_FOR(layout().tabs.size() == 2 && builder().unplaced_fields().size() == 1, 2000);
+  const std::size_t items = layout().tabs[0].items.size();
+  // Where the item placing a field stands in a tab, as x, y, w, h; none when no item places it.
+  const auto place = [this](const std::string& field,
+                            std::size_t tab) -> std::optional<std::vector<std::int64_t>> {
+    const CardLayout now = layout();
+    for (const auto& item : now.tabs[tab].items)
+      if (item.content.text == field) return std::vector<std::int64_t>{item.x, item.y, item.w, item.h};
+    return std::nullopt;
+  };
+  const auto chosen_item = [this](std::size_t index) {
+    return builder().selection() == BuildSelection::items({index});
+  };
+  struct Case {
+    const char* does;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::function<bool()> then;
+  };
+  const auto control = Qt::ControlModifier;
+  const auto control_shift = Qt::ControlModifier | Qt::ShiftModifier;
+  const std::vector<Case> cases = {
+      {"down chooses the first item", Qt::Key_Down, {}, [&] { return chosen_item(0); }},
+      {"down the next row", Qt::Key_Down, {}, [&] { return chosen_item(1); }},
+      {"up the row before", Qt::Key_Up, {}, [&] { return chosen_item(0); }},
+      {"up from the first row, the tab",
+       Qt::Key_Up,
+       {},
+       [&] { return builder().selection() == BuildSelection::tab(); }},
+      {"right, the next tab", Qt::Key_Right, {}, [&] { return builder().tab() == 1; }},
+      {"left, back", Qt::Key_Left, {}, [&] { return builder().tab() == 0; }},
+      {"down into the items", Qt::Key_Down, {}, [&] { return chosen_item(0); }},
+      {"a corner pulled left narrows it", Qt::Key_Left, control_shift,
+       [&] {
+         return place(title, 0) == std::vector<std::int64_t>{0, 0, 11, 1} && chosen_item(0);
+       }},
+      {"and again", Qt::Key_Left, control_shift,
+       [&] {
+         return place(title, 0) == std::vector<std::int64_t>{0, 0, 10, 1};
+       }},
+      {"pulled down it grows", Qt::Key_Down, control_shift,
+       [&] {
+         return place(title, 0) == std::vector<std::int64_t>{0, 0, 10, 2};
+       }},
+      {"pulled up it shrinks", Qt::Key_Up, control_shift,
+       [&] {
+         return place(title, 0) == std::vector<std::int64_t>{0, 0, 10, 1};
+       }},
+      // Onto the next row the drop would change nothing: the move goes on to the row after it.
+      {"moved down past the next item", Qt::Key_Down, control,
+       [&] { return place(title, 0)->at(1) == 1 && place(subtitle, 0)->at(1) == 0 && chosen_item(0); }},
+      {"and up again", Qt::Key_Up, control,
+       [&] { return place(title, 0)->at(1) == 0 && place(subtitle, 0)->at(1) == 1; }},
+      {"moved right by a cell", Qt::Key_Right, control,
+       [&] {
+         return place(title, 0) == std::vector<std::int64_t>{1, 0, 10, 1};
+       }},
+      {"and to the edge", Qt::Key_Right, control,
+       [&] {
+         return place(title, 0) == std::vector<std::int64_t>{2, 0, 10, 1};
+       }},
+      {"past the edge it stays", Qt::Key_Right, control,
+       [&] {
+         return place(title, 0) == std::vector<std::int64_t>{2, 0, 10, 1} && chosen_item(0);
+       }},
+      {"sent to the next tab", Qt::Key_PageDown, control_shift,
+       [&] {
+         return !place(title, 0) && place(title, 1) && builder().tab() == 1 && chosen_item(0) &&
+                builder().created() == 0U;
+       }},
+      {"the tab before shown", Qt::Key_PageUp, control,
+       [&] { return builder().tab() == 0 && builder().selection() == BuildSelection::tab(); }},
+      {"end, the last item", Qt::Key_End, {}, [&] { return chosen_item(items - 2); }},
+      {"right past it, the field not placed",
+       Qt::Key_Right,
+       {},
+       [&] { return builder().selection() == BuildSelection::field(authors); }},
+      {"up puts the field in the grid's free row", Qt::Key_Up, control,
+       [&] {
+         return place(authors, 0) && place(authors, 0)->at(0) == 0 &&
+                place(authors, 0)->at(1) == std::int64_t(items - 1) && chosen_item(items - 1);
+       }},
+      {"delete takes it out again",
+       Qt::Key_Delete,
+       {},
+       [&] { return !place(authors, 0) && !builder().selection(); }},
+      {"home, the first item", Qt::Key_Home, {}, [&] { return chosen_item(0); }},
+  };
+  QApplication::setActiveWindow(window_.get());
+  grid()->setFocus();
+  WAIT_FOR(grid()->hasFocus(), 2000);
+  for (const Case& each : cases) {
+    QTest::keyClick(grid(), each.key, each.modifiers);
+    WAIT_FOR(each.then(), 2000) << each.does;
+  }
+  // Each move was one step of the builder's own.
+  const auto manager = model().writing().undo_manager();
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(manager->undo_action_name(), phrases::text("undo.layout"));
+  EXPECT_TRUE(view()->cancel_button()->isEnabled());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Quillex5/ui/builder/build_grid.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/ui/builder/build_grid_accessible.hpp"
 #include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -42,6 +44,9 @@ BuildGrid::BuildGrid(Builder& builder, const OpenCollection& collection, const C
                      QWidget* parent)
     : QWidget(parent), builder_(builder), collection_(collection) {
   setObjectName("buildGrid");
+  build_grid_accessible::install();
+  setAccessibleName(q(phrases::text("build.layout")));
+  setAccessibleDescription(q(key_hint()));
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -140,6 +145,7 @@ void BuildGrid::relayout() {
   if (minimumHeight() != shape_.height) setMinimumHeight(shape_.height);
   updateGeometry();
   update();
+  build_grid_accessible::follow(*this);
 }
 
 void BuildGrid::resizeEvent(QResizeEvent* event) {
@@ -308,6 +314,7 @@ void BuildGrid::mouseReleaseEvent(QMouseEvent* event) {
     case Press::On::Item:
     case Press::On::Corner:
     case Press::On::LeftCorner:
+      cursor_ = press.index;
       builder().select_item(press.index, extending);
       setFocus();
       break;
@@ -604,6 +611,282 @@ void BuildGrid::paintEvent(QPaintEvent*) {
     }
   }
   paint_ghost(painter);
+}
+
+std::vector<std::size_t> BuildGrid::item_order() const {
+  const std::size_t tab = builder().current_tab();
+  if (tab >= drawn_.tabs.size()) return {};
+  return CardLayout::reading_order(drawn_.tabs[tab].items);
+}
+
+std::vector<std::string> BuildGrid::field_order() const {
+  std::vector<std::string> ids;
+  for (const auto& [id, rect] : shape_.chips) ids.push_back(id);
+  return ids;
+}
+
+std::vector<BuildGrid::Element> BuildGrid::elements() const {
+  std::vector<Element> all;
+  for (std::size_t tab = 0; tab < shape_.tabs.size(); ++tab) all.push_back({Element::Kind::Tab, tab, {}});
+  for (const std::size_t item : item_order()) all.push_back({Element::Kind::Item, item, {}});
+  for (std::string& id : field_order()) all.push_back({Element::Kind::Field, 0, std::move(id)});
+  return all;
+}
+
+std::optional<BuildGrid::Element> BuildGrid::focused_element() const {
+  const auto& selection = builder().selection();
+  if (!selection) return std::nullopt;
+  if (selection->is_tab()) return Element{Element::Kind::Tab, builder().current_tab(), {}};
+  if (const std::string* id = selection->field_id()) {
+    if (chip_rect(*id).isNull()) return std::nullopt;
+    return Element{Element::Kind::Field, 0, *id};
+  }
+  const auto* items = selection->item_set();
+  if (!items || items->empty()) return std::nullopt;
+  const std::size_t item = cursor_ && items->contains(*cursor_) ? *cursor_ : *items->begin();
+  if (item_rect(item).isNull()) return std::nullopt;
+  return Element{Element::Kind::Item, item, {}};
+}
+
+QRect BuildGrid::element_rect(const Element& element) const {
+  switch (element.kind) {
+    case Element::Kind::Tab:
+      return tab_rect(element.index);
+    case Element::Kind::Item:
+      return item_rect(element.index);
+    case Element::Kind::Field:
+      return chip_rect(element.field);
+  }
+  return {};
+}
+
+std::string BuildGrid::element_name(const Element& element) const {
+  const auto& fields = collection_.fields();
+  switch (element.kind) {
+    case Element::Kind::Tab: {
+      if (element.index >= drawn_.tabs.size()) return {};
+      const std::string& title = drawn_.tabs[element.index].title;
+      return title.empty() ? phrases::text("build.defaultTab") : title;
+    }
+    case Element::Kind::Item: {
+      const std::size_t tab = builder().current_tab();
+      if (tab >= drawn_.tabs.size() || element.index >= drawn_.tabs[tab].items.size()) return {};
+      return build_item_name(drawn_.tabs[tab].items[element.index], fields);
+    }
+    case Element::Kind::Field: {
+      const auto field = std::ranges::find(fields, element.field, &Field::id);
+      return field == fields.end() ? std::string() : build_field_name(*field);
+    }
+  }
+  return {};
+}
+
+std::string BuildGrid::element_description(const Element& element) const {
+  const std::size_t tab = builder().current_tab();
+  switch (element.kind) {
+    case Element::Kind::Tab:
+      return {};
+    case Element::Kind::Item:
+      if (tab >= drawn_.tabs.size() || element.index >= drawn_.tabs[tab].items.size()) return {};
+      return build_item_place(drawn_.tabs[tab].items[element.index]);
+    case Element::Kind::Field:
+      return phrases::text("build.notPlaced");
+  }
+  return {};
+}
+
+bool BuildGrid::element_selected(const Element& element) const {
+  const auto& selection = builder().selection();
+  switch (element.kind) {
+    case Element::Kind::Tab:
+      return element.index == builder().current_tab();
+    case Element::Kind::Item:
+      return selection && selection->item_set() && selection->item_set()->contains(element.index);
+    case Element::Kind::Field:
+      return selection && selection->field_id() && *selection->field_id() == element.field;
+  }
+  return false;
+}
+
+void BuildGrid::press(const Element& element) {
+  switch (element.kind) {
+    case Element::Kind::Tab:
+      builder().choose_tab(element.index);
+      break;
+    case Element::Kind::Item:
+      choose_item(element.index);
+      break;
+    case Element::Kind::Field:
+      choose_field(element.field);
+      break;
+  }
+}
+
+std::string BuildGrid::key_hint() { return phrases::text("build.gridKeys"); }
+
+void BuildGrid::choose_item(std::size_t index) {
+  cursor_ = index;
+  builder().select_item(index, false);
+}
+
+void BuildGrid::choose_field(const std::string& id) { builder().select(BuildSelection::field(id)); }
+
+std::optional<BuildGrid::KeyAction> BuildGrid::key_action(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  const bool control = modifiers == Qt::ControlModifier;
+  const bool control_shift = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+  const auto arrow = [&](BuildHeading heading) -> std::optional<KeyAction> {
+    if (!modifiers) return KeyAction{KeyAct::Go, heading};
+    if (control) return KeyAction{KeyAct::Move, heading};
+    if (control_shift) return KeyAction{KeyAct::Resize, heading};
+    return std::nullopt;
+  };
+  // Left for the tab before, right for the one after.
+  const auto page = [&](BuildHeading heading) -> std::optional<KeyAction> {
+    if (control) return KeyAction{KeyAct::ShowTab, heading};
+    if (control_shift) return KeyAction{KeyAct::SendToTab, heading};
+    return std::nullopt;
+  };
+  switch (key.key()) {
+    case Qt::Key_Left:
+      return arrow(BuildHeading::Left);
+    case Qt::Key_Right:
+      return arrow(BuildHeading::Right);
+    case Qt::Key_Up:
+      return arrow(BuildHeading::Up);
+    case Qt::Key_Down:
+      return arrow(BuildHeading::Down);
+    case Qt::Key_Home:
+      return modifiers ? std::nullopt : std::optional(KeyAction{KeyAct::First});
+    case Qt::Key_End:
+      return modifiers ? std::nullopt : std::optional(KeyAction{KeyAct::Last});
+    case Qt::Key_PageUp:
+      return page(BuildHeading::Left);
+    case Qt::Key_PageDown:
+      return page(BuildHeading::Right);
+    default:
+      return std::nullopt;
+  }
+}
+
+bool BuildGrid::event(QEvent* event) {
+  // The canvas's keys come before any shortcut of the window that would take the same keys.
+  if (event->type() == QEvent::ShortcutOverride && key_action(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void BuildGrid::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  build_grid_accessible::focused(*this);
+}
+
+void BuildGrid::keyPressEvent(QKeyEvent* event) {
+  const auto action = key_action(*event);
+  if (!action) return QWidget::keyPressEvent(event);
+  // A drag under way holds the canvas.
+  if (!builder().dragging().drag()) act(*action);
+  event->accept();
+}
+
+void BuildGrid::act(const KeyAction& action) {
+  const auto focused = focused_element();
+  const std::size_t current = builder().current_tab();
+  const auto step = [](BuildHeading heading) {
+    switch (heading) {
+      case BuildHeading::Left:
+        return std::pair<std::int64_t, std::int64_t>(-1, 0);
+      case BuildHeading::Right:
+        return std::pair<std::int64_t, std::int64_t>(1, 0);
+      case BuildHeading::Up:
+        return std::pair<std::int64_t, std::int64_t>(0, -1);
+      case BuildHeading::Down:
+        return std::pair<std::int64_t, std::int64_t>(0, 1);
+    }
+    return std::pair<std::int64_t, std::int64_t>(0, 0);
+  };
+  const auto other_tab = [&]() -> std::optional<std::size_t> {
+    if (action.heading == BuildHeading::Left) return current == 0 ? std::nullopt : std::optional(current - 1);
+    return current + 1 < shape_.tabs.size() ? std::optional(current + 1) : std::nullopt;
+  };
+  const bool on_item = focused && focused->kind == Element::Kind::Item;
+  const bool on_field = focused && focused->kind == Element::Kind::Field;
+  switch (action.act) {
+    case KeyAct::Go:
+      return go(action.heading);
+    case KeyAct::First:
+    case KeyAct::Last:
+      if (const auto order = item_order(); !order.empty())
+        choose_item(action.act == KeyAct::First ? order.front() : order.back());
+      return;
+    case KeyAct::Move: {
+      const auto [dx, dy] = step(action.heading);
+      if (on_item) builder().dragging().step({BuildDrag::Kind::Item, focused->index, {}}, dx, dy);
+      // The fields not placed stand under the grid: up puts one in it.
+      if (on_field && action.heading == BuildHeading::Up) builder().dragging().place_field(focused->field);
+      return;
+    }
+    case KeyAct::Resize: {
+      const auto [dx, dy] = step(action.heading);
+      if (on_item) builder().dragging().step({BuildDrag::Kind::Corner, focused->index, {}}, dx, dy);
+      return;
+    }
+    case KeyAct::ShowTab:
+      if (const auto tab = other_tab()) builder().choose_tab(*tab);
+      return;
+    case KeyAct::SendToTab:
+      if (const auto tab = other_tab(); tab && (on_item || on_field))
+        builder().dragging().drop_on_tab(on_item
+                                             ? BuildDrag::Source{BuildDrag::Kind::Item, focused->index, {}}
+                                             : BuildDrag::Source{BuildDrag::Kind::Field, 0, focused->field},
+                                         *tab);
+      return;
+  }
+}
+
+void BuildGrid::go(BuildHeading heading) {
+  const auto focused = focused_element();
+  const std::vector<std::size_t> items = item_order();
+  const std::vector<std::string> fields = field_order();
+  const std::size_t current = builder().current_tab();
+  const auto first_below_tabs = [&] {
+    if (!items.empty()) return choose_item(items.front());
+    if (!fields.empty()) choose_field(fields.front());
+  };
+  const auto last_above_fields = [&] {
+    if (!items.empty()) return choose_item(items.back());
+    builder().choose_tab(current);
+  };
+  if (!focused) return first_below_tabs();
+  switch (focused->kind) {
+    case Element::Kind::Tab:
+      if (heading == BuildHeading::Left && current > 0) builder().choose_tab(current - 1);
+      if (heading == BuildHeading::Right && current + 1 < shape_.tabs.size())
+        builder().choose_tab(current + 1);
+      if (heading == BuildHeading::Down) first_below_tabs();
+      return;
+    case Element::Kind::Item: {
+      const std::size_t tab = builder().current_tab();
+      if (const auto next = item_toward(drawn_.tabs[tab].items, focused->index, heading))
+        return choose_item(*next);
+      // Past the first item, the tab chips; past the last one, the fields not placed.
+      const bool before = heading == BuildHeading::Left || heading == BuildHeading::Up;
+      if (before) return builder().choose_tab(current);
+      if (!fields.empty()) choose_field(fields.front());
+      return;
+    }
+    case Element::Kind::Field: {
+      const auto at = std::ranges::find(fields, focused->field);
+      if (heading == BuildHeading::Up || (heading == BuildHeading::Left && at == fields.begin()))
+        return last_above_fields();
+      if (heading == BuildHeading::Left) return choose_field(*(at - 1));
+      if (heading == BuildHeading::Right && at != fields.end() && at + 1 != fields.end())
+        choose_field(*(at + 1));
+      return;
+    }
+  }
 }
 
 }  // namespace quillex::app
