@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every text key the program names has its text in both string tables, that the two tables
-hold the same keys, and that no text names another computer's keys or keychain.
+hold the same keys, that no text names another computer's keys or keychain, and that each menu text listed in
+tools/menu_texts.json has one access key ("&F") in every table, none shared by two items of one menu.
 
 The interface texts live in shared/strings/en.json and fr.json, one object from dotted key to text each. The
 program names a key by a string literal: given to a lookup (`phrases::text("card.show")`,
@@ -27,6 +28,8 @@ SOURCES = ["Quillex5", "QuillexCore", "core/src/csv"]
 SKIPPED = {"tests", "testing", "bench", "fuzz"}
 # The icon table, whose symbol names are not keys.
 SYMBOLS = "Quillex5/ui/icons.cpp"
+# The menus' texts, by menu: each entry the key of one item, or the keys of the texts one item takes in turn.
+MENUS = "tools/menu_texts.json"
 
 KEY = re.compile(r"[a-z][A-Za-z0-9]*(?:\.[A-Za-z0-9]+)+")
 LOOKUP = re.compile(r"\b(?:text|filled|counted)\(\s*$")
@@ -94,6 +97,35 @@ def read_table(path: pathlib.Path):
     return texts, None
 
 
+def access_key(text: str):
+    """The letter after the one "&" that is not "&&", or None when the text has none or several."""
+    marks = [at for at in range(len(text) - 1) if text[at] == "&" and text[at + 1] != "&"
+             and (at == 0 or text[at - 1] != "&")]
+    return text[marks[0] + 1].lower() if len(marks) == 1 else None
+
+
+def menu_faults(root: pathlib.Path, tables: dict) -> list:
+    path = root / MENUS
+    if not path.is_file():
+        return []
+    try:
+        menus = json.loads(path.read_text(encoding="utf-8"))
+    except ValueError as error:
+        return [f"{MENUS}: {error}"]
+    found = []
+    for name, texts in tables.items():
+        for menu, items in menus.items():
+            owners = {}
+            for item in items:
+                for key in [item] if isinstance(item, str) else item:
+                    letter = access_key(texts.get(key, ""))
+                    if letter is None:
+                        found.append(f"{name}: {key} in {menu} has not one access key: {texts.get(key)}")
+                    elif owners.setdefault(letter, item) != item:
+                        found.append(f"{name}: {key} shares the access key {letter} with another item of {menu}")
+    return found
+
+
 def symbols(root: pathlib.Path) -> set:
     path = root / SYMBOLS
     return set(SYMBOL_ENTRY.findall(path.read_text(encoding="utf-8"))) if path.is_file() else set()
@@ -123,6 +155,7 @@ def faults(root: pathlib.Path) -> list:
         for key, text in sorted(texts.items()):
             if OTHER_KEYBOARD.search(text) or OTHER_KEYRING.search(text):
                 found.append(f"{name}: {key} names another computer's keys or keychain: {text}")
+    found += menu_faults(root, tables)
     namespaces = {key.split(".")[0] for key in all_keys}
     not_keys = symbols(root)
     for path in sources(root):
@@ -139,14 +172,15 @@ def faults(root: pathlib.Path) -> list:
 
 # A small tree with no fault: two tables, an icon table and sources naming keys in the ways the program does.
 FIXTURE = {
-    "shared/strings/en.json": '{"card.show": "Show", "card.hide": "Hide", "status.read": "{count}"}',
-    "shared/strings/fr.json": '{"card.show": "Afficher", "card.hide": "Masquer", "status.read": "{count}"}',
+    "shared/strings/en.json": '{"card.show": "&Show", "card.hide": "&Hide", "status.read": "{count}"}',
+    "shared/strings/fr.json": '{"card.show": "&Afficher", "card.hide": "&Masquer", "status.read": "{count}"}',
     "Quillex5/ui/icons.cpp": 'const Symbol symbols[] = {{"card.fill", "card"}};\n',
     "Quillex5/ui/a.cpp": 'auto a = phrases::text(hidden ? "card.show" : "card.hide");\n'
                          'auto b = filled("status.read", {{"count", "2"}});\n'
                          'auto c = icons::icon("card.fill");  // "card.none" in a comment\n'
                          '/* "status.none" in a block */ auto d = "sync.json" + R"(card.raw)";\n',
     "Quillex5/tests/a.cpp": 'EXPECT_EQ(phrases::text("status.nowhere"), "status.nowhere");\n',
+    "tools/menu_texts.json": '{"menu bar": ["card.show", "card.hide"]}',
 }
 
 SELF_TEST_CASES = {
@@ -164,6 +198,15 @@ SELF_TEST_CASES = {
     "the keychain for the keyring":
         ("shared/strings/en.json", '{"card.show": "In the Keychain", "card.hide": "Hide", "status.read": ""}',
          "card.show names another computer's keys or keychain"),
+    "a menu text without its access key in one language":
+        ("shared/strings/fr.json", '{"card.show": "Afficher", "card.hide": "&Masquer", "status.read": ""}',
+         "fr.json: card.show in menu bar has not one access key"),
+    "two access keys in one text":
+        ("shared/strings/en.json", '{"card.show": "&S&how", "card.hide": "&Hide", "status.read": ""}',
+         "en.json: card.show in menu bar has not one access key"),
+    "two items of one menu with one access key":
+        ("shared/strings/en.json", '{"card.show": "&Show", "card.hide": "&Shut", "status.read": ""}',
+         "en.json: card.hide shares the access key s with another item of menu bar"),
 }
 
 

@@ -137,6 +137,23 @@ std::string counted(std::string_view key, std::int64_t count) {
   return filled(key, {{"count", number(count)}});
 }
 
+std::string without_access_key(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '&' && at + 1 < text.size()) ++at;
+    plain += text[at];
+  }
+  return plain;
+}
+
+std::string as_menu_value(std::string_view value) {
+  std::string escaped;
+  escaped.reserve(value.size());
+  for (const char c : value) escaped += c == '&' ? std::string_view("&&") : std::string_view(&c, 1);
+  return escaped;
+}
+
 namespace {
 
 std::string counted(std::string_view key, std::int64_t count, Value other) {

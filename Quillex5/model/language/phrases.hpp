@@ -55,6 +55,11 @@ using Value = PlaceValue;
 std::string filled(std::string_view key, std::initializer_list<Value> values);
 // The key's text with its {count} written in the locale.
 std::string counted(std::string_view key, std::int64_t count);
+// A menu text shown outside its menu (a window's title, a label): without the "&" that marks its access key,
+// "&&" read as one "&".
+std::string without_access_key(std::string_view text);
+// A value put into a menu text, whose "&" must stay a character rather than mark an access key.
+std::string as_menu_value(std::string_view value);
 
 // About window and version line.
 std::string about_product_name(std::string_view app, std::string_view major);

@@ -111,7 +111,8 @@ void CollectionPicker::add_exchange_items(QMenu& menu, ExchangeCommands& exchang
   item(*others, "importOther", phrases::text("import.menu"), [&exchange] { exchange.show_import_choices(); });
   if (!entry) return;
   others->addSeparator();
-  item(*others, "exportCsv", phrases::filled("csv.exportMenu", {{"name", entry->name}}),
+  item(*others, "exportCsv",
+       phrases::filled("csv.exportMenu", {{"name", phrases::as_menu_value(entry->name)}}),
        [&exchange] { exchange.ask_csv_export(); });
 }
 

@@ -56,7 +56,7 @@ const std::string& about_menu_title() {
 
 AboutWindow::AboutWindow(const ImageCredits& shipped) {
   setObjectName("aboutWindow");
-  setWindowTitle(q(about_menu_title()));
+  setWindowTitle(q(phrases::without_access_key(about_menu_title())));
   accessible_roles::window(*this);
   setMinimumSize(380, 420);
   resize(480, 640);

@@ -211,9 +211,9 @@ void NewFamilySheet::create() {
 CollectionsSheet::CollectionsSheet(std::shared_ptr<AppModel> model, Library& library, QWidget* parent)
     : QDialog(parent), model_(std::move(model)), library_(library) {
   setObjectName("collectionsSheet");
-  setWindowTitle(q(shared_texts::collections()));
+  setWindowTitle(q(phrases::without_access_key(shared_texts::collections())));
   SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::collections);
-  frame.title(shared_texts::collections());
+  frame.title(phrases::without_access_key(shared_texts::collections()));
   rows_ = new QListWidget;
   rows_->setObjectName("collectionRows");
   rows_->setAccessibleName(q(shared_texts::collections()));
