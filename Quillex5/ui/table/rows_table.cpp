@@ -197,6 +197,8 @@ RowsTable::RowsTable(const PaneViews& views, std::shared_ptr<SharedRowIds> share
   setItemDelegate(new StarDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // One Tab stop: Tab goes on to the card pane, the arrows move between rows.
+  setTabKeyNavigation(false);
   setAlternatingRowColors(true);
   setSortingEnabled(false);
   setWordWrap(false);
@@ -260,6 +262,12 @@ void RowsTable::follow_model() {
     syncing_ = false;
     const auto& lead = pane_cards_.chosen().lead();
     if (const auto at = lead ? cards_->row_of(*lead) : std::nullopt) {
+      // The arrows and the keyboard's context menu start from the chosen card, and the focus coming in
+      // leaves the choice as it is.
+      syncing_ = true;
+      selectionModel()->setCurrentIndex(cards_->index(*at, std::max(0, currentIndex().column())),
+                                        QItemSelectionModel::NoUpdate);
+      syncing_ = false;
       // The scroll range first takes in rows just told of.
       updateGeometries();
       scrollTo(cards_->index(*at, std::max(0, currentIndex().column())));

@@ -46,6 +46,7 @@
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
+#include "Quillex5/ui/window/window_keys.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/program_files.hpp"
 #include "QuillexCore/platform/settings_preferences.hpp"
@@ -351,6 +352,7 @@ int run_application(int argc, char** argv) {
       relaunch = true;
       shell->quit();
     }));
+    WindowKeys keys([&shell] { shell->quit(); });
     CollectionWindow* first = shell->open_window(std::nullopt);
     for (; windows_asked > 0; --windows_asked) shell->open_window(std::nullopt);
     const bool report = defaults->boolean("reportFirstPaint") == true;

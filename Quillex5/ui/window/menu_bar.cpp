@@ -26,6 +26,7 @@
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/edit_commands.hpp"
+#include "Quillex5/ui/window/text_commands.hpp"
 
 namespace quillex::app {
 
@@ -133,11 +134,16 @@ void WindowMenus::add_file_menu() {
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-// Edit: Undo, Redo and the card's edit, named afresh as the menu opens; the search comes last.
+// Edit: Undo and Redo, the focused text's commands, the card's edit, named afresh as the menu opens; the
+// search comes last.
 void WindowMenus::add_edit_menu(EditCommands& commands) {
   QMenu* edit = find_or_add("menu.edit");
   edit->addAction(commands.undo());
   edit->addAction(commands.redo());
+  edit->addSeparator();
+  auto* text = new TextCommands(window_);
+  for (QAction* item : text->actions()) edit->addAction(item);
+  connect(edit, &QMenu::aboutToShow, text, &TextCommands::refresh);
   edit->addSeparator();
   edit->addAction(commands.edit());
   connect(edit, &QMenu::aboutToShow, &commands, &EditCommands::refresh);
@@ -186,9 +192,9 @@ void WindowMenus::add_help_menu() {
   QMenu* help = find_or_add("menu.help");
   QAction* guide = add(*help, "guide", phrases::text("menu.guide"), [this] {
     open_maker_page(maker_services::guide_page(*library_->defaults(), AppLanguage::current()),
-                    phrases::text("menu.guide"), &window_, open_url);
+                    phrases::without_access_key(phrases::text("menu.guide")), &window_, open_url);
   });
-  guide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+  guide->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(QKeySequence::HelpContents)});
   guide->setEnabled(true);
   help->addSeparator();
   add(*help, "about", about_menu_title(), [] { show_about_window(); })->setEnabled(true);
@@ -222,10 +228,12 @@ void WindowMenus::refresh() {
       ->setEnabled(library_->collections().size() >= 2 && !library_->windows().collections_to_open().empty());
   action("openInPanel")->setText(q(model_->chosen().chosen_cards_phrase()));
   action("openInPanel")->setEnabled(model_->part<CardCommands>().can_open_chosen());
+  // A "&" in the collection's name is shown, not taken for an access key.
+  const std::string menu_name = phrases::as_menu_value(name);
   action("exportArchive")
       ->setText(q(phrases::filled(
-          "archive.export", {{"name", name}, {"fileExtension", bridge::archiveConstants().extension}})));
-  action("exportCsv")->setText(q(phrases::filled("csv.exportMenu", {{"name", name}})));
+          "archive.export", {{"name", menu_name}, {"fileExtension", bridge::archiveConstants().extension}})));
+  action("exportCsv")->setText(q(phrases::filled("csv.exportMenu", {{"name", menu_name}})));
   action("importArchive")->setEnabled(true);
   action("importCsv")->setEnabled(true);
   action("importOther")->setEnabled(true);

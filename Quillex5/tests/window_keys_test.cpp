@@ -1,0 +1,183 @@
+// The keys a keyboard user of a collection window tries first, pressed as real key events offscreen: Tab
+// through the window, the menus' access keys, F1, Shift+F10, Ctrl+Q from any window and the Edit menu's text
+// commands.
+#include "Quillex5/ui/window/window_keys.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/sidebar_view.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/window/menu_bar.hpp"
+
+namespace quillex::app {
+namespace {
+
+class WindowKeysTest : public DemoWindowTest {
+ protected:
+  WindowKeysTest() : DemoWindowTest("keys", 30, 1200, 760) {}
+
+  // All the cards shown, the fourth chosen by a click, the window active.
+  void choose_fourth_card() {
+    WAIT_FOR(!model().collection().families().empty() && model().rows().source(), 10000);
+    window_->sidebar()->setCurrentIndex(
+        window_->sidebar()->tree()->find(QString::fromStdString(shared_texts::all_cards())));
+    WAIT_FOR(window_->table()->model()->rowCount() == 30 && !model().rows().loading(), 10000);
+    window_->activateWindow();
+    WAIT_FOR(QApplication::activeWindow() == window_.get(), 5000);
+    RowsTable& table = *window_->table();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                      table.visualRect(table.model()->index(3, 0)).center());
+    WAIT_FOR(model().chosen().selected().size() == 1, 5000);
+  }
+  static void press(int key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused, static_cast<Qt::Key>(key), modifiers);
+  }
+};
+
+TEST_F(WindowKeysTest, TabPassesTheListAsOneStopAndComesBackKeepingTheChosenCard) {
+  choose_fourth_card();
+  const auto chosen = model().chosen().selected();
+  QLineEdit* search = window_->search_field();
+  search->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == search, 2000);
+  std::vector<QWidget*> walked;
+  for (int step = 0; step < 80; ++step) {
+    press(Qt::Key_Tab);
+    walked.push_back(QApplication::focusWidget());
+    if (walked.back() == search) break;
+  }
+  ASSERT_EQ(walked.back(), search) << "Tab never came back to the search field";
+  const auto at = [&](auto pred) { return std::ranges::find_if(walked, pred) - walked.begin(); };
+  const auto sidebar =
+      at([&](QWidget* w) { return window_->sidebar()->isAncestorOf(w) || w == window_->sidebar(); });
+  const auto table = at([&](QWidget* w) { return w == window_->table(); });
+  EXPECT_LT(sidebar, table);
+  // The list is one stop, and passing it chooses no other card.
+  EXPECT_EQ(std::ranges::count(walked, window_->table()), 1);
+  EXPECT_EQ(model().chosen().selected(), chosen);
+
+  // In the list, Ctrl+Tab moves no cell and the arrows go on from the chosen card.
+  window_->table()->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == window_->table(), 2000);
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(model().chosen().selected(), chosen);
+  press(Qt::Key_Down);
+  const QModelIndex fifth = window_->table()->model()->index(4, 0);
+  WAIT_FOR(window_->table()->selectionModel()->isRowSelected(4, {}), 2000);
+  EXPECT_EQ(model().chosen().selected().size(), 1u);
+  EXPECT_TRUE(fifth.isValid());
+}
+
+TEST_F(WindowKeysTest, ShiftF10OpensTheChosenRowsMenuAndCtrlQQuitsFromEveryWindow) {
+  int quits = 0;
+  WindowKeys keys([&] { ++quits; });
+  window_->menus()->quit = [&] { ++quits; };
+  choose_fourth_card();
+  const auto chosen = model().chosen().selected();
+  window_->table()->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == window_->table(), 2000);
+  press(Qt::Key_F10, Qt::ShiftModifier);
+  WAIT_FOR(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 2000);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  // The card's own commands, not only the list's, beside the chosen row, which stays chosen.
+  EXPECT_GT(menu->actions().size(), 2);
+  const QRect row = window_->table()->visualRect(window_->table()->model()->index(3, 0));
+  EXPECT_LT(std::abs(menu->y() - window_->table()->viewport()->mapToGlobal(row.center()).y()),
+            row.height() * 2);
+  EXPECT_EQ(model().chosen().selected(), chosen);
+  menu->hide();
+
+  // Ctrl+Q in the collection window is its Quit; in the Settings window it quits as well, once.
+  press(Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quits, 1);
+  SettingsWindow* settings = show_settings_window(defaults_);
+  ASSERT_TRUE(settings);
+  settings->activateWindow();
+  WAIT_FOR(QApplication::activeWindow() == settings, 5000);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings, Qt::Key_Q,
+                  Qt::ControlModifier);
+  EXPECT_EQ(quits, 2);
+  settings->close();
+}
+
+TEST_F(WindowKeysTest, F1OpensTheGuideAndAltLettersOpenTheMenus) {
+  int guides = 0;
+  window_->menus()->open_url = [&](const QUrl&) {
+    ++guides;
+    return true;
+  };
+  choose_fourth_card();
+  // With no guide configured here the guide's place says so in a message; with one, the browser opens it.
+  press(Qt::Key_F1);
+  WAIT_FOR(guides == 1 || qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) ||
+               window_->findChild<QMessageBox*>(),
+           2000);
+  for (QMessageBox* box : window_->findChildren<QMessageBox*>()) box->close();
+  for (const auto& [letter, title] : {std::pair{Qt::Key_F, "menu.file"},
+                                      {Qt::Key_E, "menu.edit"},
+                                      {Qt::Key_V, "menu.view"},
+                                      {Qt::Key_C, "menu.collection"},
+                                      {Qt::Key_H, "menu.help"}}) {
+    SCOPED_TRACE(title);
+    press(letter, Qt::AltModifier);
+    WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu(title), 2000);
+    QApplication::activePopupWidget()->hide();
+  }
+}
+
+TEST_F(WindowKeysTest, TheEditMenuActsOnTheFocusedFieldAndSelectAllChoosesEveryCard) {
+  choose_fourth_card();
+  WindowMenus& menus = *window_->menus();
+  std::vector<QString> order;
+  for (QAction* item : menus.menu("menu.edit")->actions())
+    if (!item->isSeparator()) order.push_back(item->objectName());
+  EXPECT_EQ(order, (std::vector<QString>{"undo", "redo", "cut", "copy", "paste", "delete", "selectAll",
+                                         "editCard", "search"}));
+  QLineEdit* search = window_->search_field();
+  search->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == search, 2000);
+  QTest::keyClicks(search, "zq");
+  const auto run = [&](const char* name) {
+    menus.menu("menu.edit")->aboutToShow();
+    ASSERT_TRUE(menus.action(name)->isEnabled()) << name;
+    menus.action(name)->trigger();
+  };
+  run("selectAll");
+  EXPECT_EQ(search->selectedText(), "zq");
+  run("copy");
+  EXPECT_EQ(QApplication::clipboard()->text(), "zq");
+  run("cut");
+  EXPECT_EQ(search->text(), "");
+  run("paste");
+  run("paste");
+  EXPECT_EQ(search->text(), "zqzq");
+  run("selectAll");
+  run("delete");
+  EXPECT_EQ(search->text(), "");
+
+  // In the list, Ctrl+A chooses every card; the menu's Select All does too.
+  window_->table()->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == window_->table(), 2000);
+  press(Qt::Key_A, Qt::ControlModifier);
+  WAIT_FOR(model().chosen().selected().size() == 30, 2000);
+  window_->table()->selectionModel()->select(window_->table()->model()->index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  WAIT_FOR(model().chosen().selected().size() == 1, 2000);
+  run("selectAll");
+  WAIT_FOR(model().chosen().selected().size() == 30, 2000);
+}
+
+}  // namespace
+}  // namespace quillex::app
