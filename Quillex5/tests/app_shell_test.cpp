@@ -48,6 +48,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
@@ -833,11 +834,11 @@ TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {
   // With no collection only "New collection…" of the plus menu is usable.
   QMenu* plus = window.sidebar_footer()->plus_menu();
   emit plus->aboutToShow();
-  std::vector<std::pair<QString, bool>> entries;
+  std::vector<std::pair<std::string, bool>> entries;
   for (QAction* entry : plus->actions())
-    if (!entry->isSeparator()) entries.emplace_back(entry->text(), entry->isEnabled());
+    if (!entry->isSeparator()) entries.emplace_back(seen_text(*entry), entry->isEnabled());
   EXPECT_EQ(entries,
-            (std::vector<std::pair<QString, bool>>{{"New family…", false}, {"New collection…", true}}));
+            (std::vector<std::pair<std::string, bool>>{{"New family…", false}, {"New collection…", true}}));
 
   create_from_card(window, 1);
   create_from_card(window, 0);
@@ -847,7 +848,7 @@ TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {
   EXPECT_FALSE(menu->actions()[1]->isChecked());
   const QList<QAction*> items = menu->actions();
   const auto manage =
-      std::ranges::find_if(items, [](QAction* a) { return a->text() == "Manage collections…"; });
+      std::ranges::find_if(items, [](QAction* a) { return seen_text(*a) == "Manage collections…"; });
   ASSERT_NE(manage, items.end());
   (*manage)->trigger();
   EXPECT_TRUE(window.sheets()->sheet(Sheet::ManagingCollections));
@@ -882,9 +883,9 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
   sidebar.setCurrentIndex(tree.find("All cards"));
   WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All, 5000);
   QMenu* menu = sidebar.menu_for(tree.find("All cards"));
-  const auto entry = [&](const QString& text) -> QAction* {
+  const auto entry = [&](const std::string& text) -> QAction* {
     for (QAction* action : menu->actions())
-      if (action->text() == text) return action;
+      if (seen_text(*action) == text) return action;
     return nullptr;
   };
   EXPECT_TRUE(entry("Publish the Site\u2026"));
@@ -1013,7 +1014,7 @@ TEST_F(AppShellTest, TheRowsMenusBeginWithTheCardCommandsWhichShowTheRowFirst) {
   const auto head = [&](const char* row) {
     std::vector<std::string> entries;
     for (QAction* entry : sidebar.menu_for(sidebar.tree()->find(row))->actions())
-      if (entries.size() < 3) entries.push_back(entry->isSeparator() ? "-" : entry->text().toStdString());
+      if (entries.size() < 3) entries.push_back(entry->isSeparator() ? "-" : seen_text(*entry));
     return entries;
   };
   for (const char* row : {"All cards", "Book", "Author", "To read"})
@@ -1038,8 +1039,7 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   create_from_card(window, 1);
   const auto entries = [](QMenu* menu) {
     std::vector<std::string> texts;
-    for (QAction* entry : menu->actions())
-      texts.push_back(entry->isSeparator() ? "-" : entry->text().toStdString());
+    for (QAction* entry : menu->actions()) texts.push_back(entry->isSeparator() ? "-" : seen_text(*entry));
     return texts;
   };
   QMenu* menu = window.picker()->filled_menu();

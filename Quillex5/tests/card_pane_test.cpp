@@ -43,6 +43,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
@@ -251,11 +252,11 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   // Edit ▸ Undo names the step after the field, reverts it, and Redo applies it again.
   QAction& undo = *window.edit_commands()->undo();
   emit qobject_cast<QMenu*>(window.edit_commands()->undo()->associatedObjects().front())->aboutToShow();
-  EXPECT_EQ(undo.text().toStdString(), "Undo typing in “Titre”");
+  EXPECT_EQ(seen_text(undo), "Undo typing in “Titre”");
   undo.trigger();
   WAIT_FOR(shows(*window.table(), QString::fromStdString(old_title)), 5000);
   EXPECT_FALSE(shows(*window.table(), "A title typed in the pane"));
-  EXPECT_EQ(window.edit_commands()->redo()->text().toStdString(), "Redo typing in “Titre”");
+  EXPECT_EQ(seen_text(*window.edit_commands()->redo()), "Redo typing in “Titre”");
   window.edit_commands()->redo()->trigger();
   WAIT_FOR(shows(*window.table(), "A title typed in the pane"), 5000);
 
@@ -271,7 +272,7 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   EXPECT_EQ(*model.chosen().values().at(title.id).as_string(), "A title typed in the pane");
   WAIT_FOR(shows(*window.table(), "A title typed in the pane"), 5000);
   EXPECT_FALSE(shows(*window.table(), "Typed, then cancelled"));
-  EXPECT_EQ(undo.text().toStdString(), "Undo discarding the changes");
+  EXPECT_EQ(seen_text(undo), "Undo discarding the changes");
 
   // Ctrl+N makes a card of the family shown, chosen and edited on its title.
   window.activateWindow();
@@ -382,14 +383,14 @@ TEST_F(CardPaneTest, AFieldLowOnTheCardIsEditedInViewAndCtrlZUndoesTypingThenThe
   QTest::keyClicks(input, " typed");
   QMenu& edit = *qobject_cast<QMenu*>(window.edit_commands()->undo()->associatedObjects().front());
   emit edit.aboutToShow();
-  EXPECT_EQ(window.edit_commands()->undo()->text().toStdString(), "Undo typing in “" + low.label + "”");
+  EXPECT_EQ(seen_text(*window.edit_commands()->undo()), "Undo typing in “" + low.label + "”");
   window.edit_commands()->undo()->trigger();
   EXPECT_EQ(input->text(), written);
   EXPECT_EQ(text_of(model, low), written.toStdString());
 
   // With nothing typed left to take back, Ctrl+Z in the field runs the window's step, as the menu said.
   emit edit.aboutToShow();
-  EXPECT_EQ(window.edit_commands()->undo()->text().toStdString(), "Undo typing in “" + low.label + "”");
+  EXPECT_EQ(seen_text(*window.edit_commands()->undo()), "Undo typing in “" + low.label + "”");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_of(model, low) == stored; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor(
@@ -818,7 +819,7 @@ TEST_F(CardPaneTest, ALongTextOfSeveralCardsGrowsRefusesAnOverlongPasteAndIsUndo
   // Edit ▸ Undo takes the value back from every card at once.
   QAction& undo = *window.edit_commands()->undo();
   emit qobject_cast<QMenu*>(undo.associatedObjects().front())->aboutToShow();
-  EXPECT_EQ(undo.text().toStdString(), "Undo card changes");
+  EXPECT_EQ(seen_text(undo), "Undo card changes");
   undo.trigger();
   WAIT_FOR(held() == before, 5000);
 }

@@ -130,7 +130,7 @@ TEST_F(PhrasesTest, ConstantsAreTheirKeysTextsAndKeptLimitsAreRoundedToThousands
   EXPECT_EQ(shared_texts::trash(), "Trash");
   EXPECT_EQ(shared_texts::text_limit(), "16,000");
   EXPECT_EQ(shared_texts::read_limit(), "100,000");
-  EXPECT_EQ(shared_texts::import_archive(), "Import a Collection (.quillex)…");
+  EXPECT_EQ(phrases::without_access_key(shared_texts::import_archive()), "Import a Collection (.quillex)…");
   EXPECT_EQ(shared_texts::app_name(), "Quillex");
   // Kept for the process: a later change of locale does not reach a constant already read.
   phrases::use_locale({"fr", " ", "-"});
