@@ -10,14 +10,18 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <algorithm>
+#include <span>
 
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
+#include "Quillex5/ui/window/window_toolbar.hpp"
 
 namespace quillex::app {
 namespace {
@@ -46,27 +50,42 @@ class WindowKeysTest : public DemoWindowTest {
   }
 };
 
-TEST_F(WindowKeysTest, TabPassesTheListAsOneStopAndComesBackKeepingTheChosenCard) {
+TEST_F(WindowKeysTest, TabWalksToolbarSearchSidebarListAndCardPaneAndBackKeepingTheChosenCard) {
   choose_fourth_card();
   const auto chosen = model().chosen().selected();
   QLineEdit* search = window_->search_field();
-  search->setFocus();
-  WAIT_FOR(QApplication::focusWidget() == search, 2000);
-  std::vector<QWidget*> walked;
-  for (int step = 0; step < 80; ++step) {
-    press(Qt::Key_Tab);
-    walked.push_back(QApplication::focusWidget());
-    if (walked.back() == search) break;
+  auto* pane = window_->findChild<CardPane*>();
+  ASSERT_TRUE(pane);
+  // The regions in the order Tab goes round them, from the search field.
+  const std::vector<QWidget*> regions = {window_->sidebar()->parentWidget(), window_->pane_area(),
+                                         window_->status_row(), pane, window_->toolbar()};
+  const auto region = [&](QWidget* w) {
+    if (w == search) return regions.size();
+    const auto in = std::ranges::find_if(regions, [&](QWidget* r) { return r == w || r->isAncestorOf(w); });
+    return static_cast<std::size_t>(in - regions.begin());
+  };
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+    search->setFocus();
+    WAIT_FOR(QApplication::focusWidget() == search, 2000);
+    std::vector<QWidget*> walked;
+    for (int step = 0; step < 80; ++step) {
+      press(forward ? Qt::Key_Tab : Qt::Key_Backtab);
+      walked.push_back(QApplication::focusWidget());
+      if (walked.back() == search) break;
+    }
+    ASSERT_EQ(walked.back(), search) << "Tab never came back to the search field";
+    std::vector<std::size_t> order;
+    for (QWidget* w : walked) order.push_back(region(w));
+    if (!forward) std::ranges::reverse(order);
+    // Every region is reached (the card read is one stop), in its place, and nothing is outside them.
+    EXPECT_TRUE(std::ranges::is_sorted(forward ? std::span(order).first(order.size() - 1)
+                                               : std::span(order).last(order.size() - 1)));
+    for (std::size_t r : {0u, 1u, 3u, 4u}) EXPECT_TRUE(std::ranges::count(order, r)) << r;
+    // The list is one stop, and passing it chooses no other card.
+    EXPECT_EQ(std::ranges::count(walked, window_->table()), 1);
+    EXPECT_EQ(model().chosen().selected(), chosen);
   }
-  ASSERT_EQ(walked.back(), search) << "Tab never came back to the search field";
-  const auto at = [&](auto pred) { return std::ranges::find_if(walked, pred) - walked.begin(); };
-  const auto sidebar =
-      at([&](QWidget* w) { return window_->sidebar()->isAncestorOf(w) || w == window_->sidebar(); });
-  const auto table = at([&](QWidget* w) { return w == window_->table(); });
-  EXPECT_LT(sidebar, table);
-  // The list is one stop, and passing it chooses no other card.
-  EXPECT_EQ(std::ranges::count(walked, window_->table()), 1);
-  EXPECT_EQ(model().chosen().selected(), chosen);
 
   // In the list, Ctrl+Tab moves no cell and the arrows go on from the chosen card.
   window_->table()->setFocus();

@@ -179,6 +179,8 @@ void CollectionWindow::make_widgets() {
   toolbar_ = new WindowToolbar(model_, search_);
   edit_commands_->set_family_anchor(toolbar_->new_card());
   addToolBar(toolbar_);
+  tab_order_.emplace(*this,
+                     std::vector<TabRegion>{{toolbar_}, {search_}, {sidebar_column}, {cards}, {pane, true}});
   if (library_->services().news()) toolbar_->set_news(new BlogButton(library_->services().news()));
   // The account's entries: the footer's button, the offer of the view without a collection, the sync status.
   if (const std::shared_ptr<CloudSync> cloud = library_cloud(*library_)) {
@@ -279,6 +281,14 @@ void CollectionWindow::stop_measuring() {
 
 void CollectionWindow::open_initial_collection() {
   quillex::app::open_initial_collection(*library_, model_, collection_);
+}
+
+bool CollectionWindow::focusNextPrevChild(bool next) {
+  if (QWidget* to = tab_order_ ? tab_order_->next(next) : nullptr) {
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return QMainWindow::focusNextPrevChild(next);
 }
 
 void CollectionWindow::closeEvent(QCloseEvent* event) {

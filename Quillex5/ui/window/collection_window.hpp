@@ -21,6 +21,7 @@
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/window/tab_regions.hpp"
 
 class QLabel;
 class QStackedWidget;
@@ -95,6 +96,8 @@ class CollectionWindow final : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Tab and Shift+Tab walk the toolbar, the search field, the sidebar, the list, the card pane, and round.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void make_widgets();
@@ -129,6 +132,7 @@ class CollectionWindow final : public QMainWindow {
   ErasedFieldsView* erased_ = nullptr;
   WindowAccountSheet* account_ = nullptr;
   QPointer<QMessageBox> trouble_;
+  std::optional<TabRegions> tab_order_;
   std::vector<Observers::Token> tokens_;
   // Last, so that a run under way stops before the rest of the window goes.
   std::shared_ptr<MeasureRun> measuring_;
