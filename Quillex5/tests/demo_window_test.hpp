@@ -3,7 +3,7 @@
 // The fixture of window tests that need one collection window over a demo collection of its own: a fresh data
 // folder whose library makes a demo of `cards` cards, the window shown offscreen at the given size and opened
 // on it, and the folder removed once the window's work has ended. The library's resources are the data folder
-// itself (none), unless given.
+// itself (none), unless given; its texts are English, unless another locale is given.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,11 +25,12 @@ namespace quillex::app {
 
 class DemoWindowTest : public ::testing::Test {
  protected:
-  DemoWindowTest(const std::string& name, int cards, int width, int height, std::string resources = {})
+  DemoWindowTest(const std::string& name, int cards, int width, int height, std::string resources = {},
+                 phrases::Locale locale = {})
       : folder_(std::filesystem::temp_directory_path() /
                 ("quillex-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
     application();
-    phrases::use_locale({});
+    phrases::use_locale(std::move(locale));
     defaults_->set_text("demo", std::to_string(cards));
     if (resources.empty()) resources = folder_.string();
     library_ = std::make_shared<Library>(Library::Setup{folder_.string(), std::move(resources), defaults_,

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -28,7 +29,8 @@ namespace {
 
 class WindowKeysTest : public DemoWindowTest {
  protected:
-  WindowKeysTest() : DemoWindowTest("keys", 30, 1200, 760) {}
+  explicit WindowKeysTest(phrases::Locale locale = {})
+      : DemoWindowTest("keys", 30, 1200, 760, {}, std::move(locale)) {}
 
   // All the cards shown, the fourth chosen by a click, the window active.
   void choose_fourth_card() {
@@ -131,7 +133,18 @@ TEST_F(WindowKeysTest, ShiftF10OpensTheChosenRowsMenuAndCtrlQQuitsFromEveryWindo
   settings->close();
 }
 
-TEST_F(WindowKeysTest, F1OpensTheGuideAndAltLettersOpenTheMenus) {
+// A language and the letters that open its menus, in the menu bar's order.
+struct MenuLetters {
+  const char* language;
+  std::array<Qt::Key, 5> letters;
+};
+
+class MenuKeysTest : public ::testing::WithParamInterface<MenuLetters>, public WindowKeysTest {
+ protected:
+  MenuKeysTest() : WindowKeysTest({GetParam().language, " ", "-"}) {}
+};
+
+TEST_P(MenuKeysTest, F1OpensTheGuideAndAltLettersOpenTheMenus) {
   int guides = 0;
   window_->menus()->open_url = [&](const QUrl&) {
     ++guides;
@@ -144,17 +157,21 @@ TEST_F(WindowKeysTest, F1OpensTheGuideAndAltLettersOpenTheMenus) {
                window_->findChild<QMessageBox*>(),
            2000);
   for (QMessageBox* box : window_->findChildren<QMessageBox*>()) box->close();
-  for (const auto& [letter, title] : {std::pair{Qt::Key_F, "menu.file"},
-                                      {Qt::Key_E, "menu.edit"},
-                                      {Qt::Key_V, "menu.view"},
-                                      {Qt::Key_C, "menu.collection"},
-                                      {Qt::Key_H, "menu.help"}}) {
-    SCOPED_TRACE(title);
-    press(letter, Qt::AltModifier);
-    WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu(title), 2000);
+  const std::array<const char*, 5> titles = {"menu.file", "menu.edit", "menu.view", "menu.collection",
+                                             "menu.help"};
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    SCOPED_TRACE(titles[i]);
+    press(GetParam().letters[i], Qt::AltModifier);
+    WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu(titles[i]), 2000);
     QApplication::activePopupWidget()->hide();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, MenuKeysTest,
+    ::testing::Values(MenuLetters{"en", {Qt::Key_F, Qt::Key_E, Qt::Key_V, Qt::Key_C, Qt::Key_H}},
+                      MenuLetters{"fr", {Qt::Key_F, Qt::Key_D, Qt::Key_P, Qt::Key_C, Qt::Key_A}}),
+    [](const auto& info) { return std::string(info.param.language); });
 
 TEST_F(WindowKeysTest, TheEditMenuActsOnTheFocusedFieldAndSelectAllChoosesEveryCard) {
   choose_fourth_card();
