@@ -70,6 +70,7 @@ TEST_F(CloudSyncTest, SignUpKeepsTheSessionInTheKeyringUntilSignOut) {
   EXPECT_EQ(reviewed->passes().passes_asked(), 1);
 
   reviewed->sign_out();
+  scheduler->run_until_idle();
   EXPECT_EQ(reviewed->passes().state().status, SyncPasses::Status::signed_out);
   EXPECT_TRUE(keyring.items(AccountSession::keychain_service, "session.desk-1").empty());
   EXPECT_EQ(defaults->text("cloudEmail.desk-1"), std::nullopt);
@@ -194,6 +195,29 @@ TEST_F(CloudSyncTest, AForgottenPasswordIsResetWithTheMailedCode) {
   EXPECT_TRUE(cloud->session().awaiting_review());
 }
 
+TEST_F(CloudSyncTest, TheSessionIsWrittenToTheKeyringAndRemovedFromItInTheBackground) {
+  auto cloud = device("desk-1");
+  sign_up(*cloud);
+  cloud->sign_out();
+  scheduler->run_until_idle();
+  ASSERT_TRUE(keyring.items(AccountSession::keychain_service, "session.desk-1").empty());
+
+  // The token is in the keyring once the request's background turn ended, before the main thread keeps it.
+  cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_background();
+  EXPECT_EQ(keyring.items(AccountSession::keychain_service, "session.desk-1").size(), 1u);
+  EXPECT_FALSE(cloud->session().has_session());
+  scheduler->run_until_idle();
+  ASSERT_TRUE(cloud->session().has_session());
+
+  // The sign-out ends the session at once; the item goes on the background's turn.
+  cloud->sign_out();
+  EXPECT_FALSE(cloud->session().has_session());
+  EXPECT_EQ(keyring.items(AccountSession::keychain_service, "session.desk-1").size(), 1u);
+  scheduler->run_background();
+  EXPECT_TRUE(keyring.items(AccountSession::keychain_service, "session.desk-1").empty());
+}
+
 TEST_F(CloudSyncTest, WithoutAServiceOrAKeyringNothingIsKept) {
   defaults->remove("cloudURL");
   auto cloud = device("desk-1");
@@ -212,7 +236,9 @@ TEST_F(CloudSyncTest, WithoutAServiceOrAKeyringNothingIsKept) {
       outcome([&](auto done) { cloud->access().sign_up("ann@example.org", "tangerine tree", done); });
   keyring.freeze(false);
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->code, "unexpected");
+  EXPECT_EQ(refused->code, AccountSession::keyring_refused);
+  EXPECT_EQ(AccountSession::server_error_text(*refused),
+            "The session can't be saved in the keyring of this computer.");
   EXPECT_EQ(cloud->passes().state().status, SyncPasses::Status::signed_out);
   EXPECT_FALSE(cloud->session().awaiting_review());
   EXPECT_EQ(cloud->session().email(), std::nullopt);

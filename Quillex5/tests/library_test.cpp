@@ -351,12 +351,15 @@ TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
     for (const std::string& id : {old_id, young_id})
       ASSERT_TRUE(Keychain::save("secret of " + id, Library::site_secret_service, "site." + id, "Quillex"));
   }
-  const auto library = open();
+  const auto library = std::make_shared<Library>(setup());
   EXPECT_EQ(names(library->trashed_collections()), std::vector<std::string>{"Young"});
   EXPECT_FALSE(fs::exists(library->collection_path(old_id)));
   EXPECT_FALSE(fs::exists(library->images_path(old_id)));
   EXPECT_FALSE(fs::exists(root / "data/sites" / old_id));
   EXPECT_TRUE(fs::exists(library->collection_path(young_id)));
+  // The site's password goes on the background's turn: a keyring that does not answer holds no window.
+  EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + old_id), "secret of " + old_id);
+  scheduler->run_until_idle();
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + old_id), std::nullopt);
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + young_id), "secret of " + young_id);
   EXPECT_EQ(cloud->changes, 3);

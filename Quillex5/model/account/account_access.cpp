@@ -47,7 +47,7 @@ DeviceRegistration AccountAccess::registration_of(const std::string& device_id,
 
 std::optional<CloudError> AccountAccess::kept(const CloudResult<Session>& session) {
   if (!session) return session.error();
-  if (!session_.store(*session)) return CloudError::of(CloudError::unexpected, 0);
+  session_.keep(*session);
   if (!refused_devices_.empty()) {
     refused_devices_.clear();
     notices_.note(AccessChange::Refused);
@@ -63,13 +63,17 @@ void AccountAccess::sign_in(std::string address, std::string password, std::opti
   const DeviceRegistration device = registration_of(context_.setup.device_id, context_.setup.computer_name);
   context_.send<CloudResult<Session>>(
       std::nullopt,
-      [email = typed_address(address), password = std::move(password), device,
-       replacing](const AccountClient& client) { return client.login(email, password, device, replacing); },
+      session_.saving_token([email = typed_address(address), password = std::move(password), device,
+                             replacing](const AccountClient& client) {
+        return client.login(email, password, device, replacing);
+      }),
       [this, done = std::move(done)](CloudResult<Session> session) {
         {
           const NoticeHold held = hold();
           if (session) {
-            if (kept(session)) sign_in_error_ = phrases::text("sync.keychainFailed");
+            kept(session);
+          } else if (session.error().code == AccountSession::keyring_refused) {
+            sign_in_error_ = phrases::text("sync.keychainFailed");
           } else {
             sign_in_error_ = AccountSession::connect_failure_text(session.error());
             refused_devices_ = session.error().devices.value_or(std::vector<AccountDevice>{});
@@ -86,8 +90,10 @@ void AccountAccess::sign_up(std::string address, std::string password, Done done
   const DeviceRegistration device = registration_of(context_.setup.device_id, context_.setup.computer_name);
   context_.send<CloudResult<Session>>(
       std::nullopt,
-      [address = std::move(address), password = std::move(password), device, lang = service_language()](
-          const AccountClient& client) { return client.sign_up(address, password, lang, device, false); },
+      session_.saving_token([address = std::move(address), password = std::move(password), device,
+                             lang = service_language()](const AccountClient& client) {
+        return client.sign_up(address, password, lang, device, false);
+      }),
       [this, done = std::move(done)](CloudResult<Session> session) { done(kept(session)); });
 }
 
@@ -95,8 +101,10 @@ void AccountAccess::reset_password(std::string address, std::string code, std::s
   const DeviceRegistration device = registration_of(context_.setup.device_id, context_.setup.computer_name);
   context_.send<CloudResult<Session>>(
       std::nullopt,
-      [address = std::move(address), code = std::move(code), password = std::move(password), device](
-          const AccountClient& client) { return client.reset_password(address, code, password, device); },
+      session_.saving_token([address = std::move(address), code = std::move(code),
+                             password = std::move(password), device](const AccountClient& client) {
+        return client.reset_password(address, code, password, device);
+      }),
       [this, done = std::move(done)](CloudResult<Session> session) { done(kept(session)); });
 }
 

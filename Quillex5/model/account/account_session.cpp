@@ -90,11 +90,28 @@ void AccountSession::token_read(
   hooks_.restored();
 }
 
-bool AccountSession::store(const Session& session) {
-  if (!Keychain::save(session.token, keychain_service, "session." + context_.setup.device_id,
-                      shared_texts::app_name())) {
-    return false;
-  }
+void AccountSession::KeyringItem::write_in_turn(std::uint64_t turn, const std::function<void()>& write) {
+  const std::lock_guard lock(mutex);
+  if (written > turn) return;
+  write();
+  written = turn;
+}
+
+AccountSession::SessionRequest AccountSession::saving_token(SessionRequest request) const {
+  return [request = std::move(request), item = item_, turn = ++item_->asked,
+          account = "session." + context_.setup.device_id](const AccountClient& client) {
+    core_services::CloudResult<Session> session = request(client);
+    if (!session) return session;
+    bool saved = false;
+    item->write_in_turn(turn, [&] {
+      saved = Keychain::save(session->token, keychain_service, account, shared_texts::app_name());
+    });
+    if (!saved) return core_services::CloudResult<Session>(std::unexpect, CloudError::of(keyring_refused, 0));
+    return session;
+  };
+}
+
+void AccountSession::keep(const Session& session) {
   // The passes views read start again with the session they follow.
   const NoticeHold held = hold();
   reading_.cancel();
@@ -105,7 +122,6 @@ bool AccountSession::store(const Session& session) {
   context_.setup.defaults->remove(context_.key(".reason"));
   set_awaiting_review(true);
   hooks_.started();
-  return true;
 }
 
 void AccountSession::apply(const std::optional<Account>& account) {
@@ -125,7 +141,11 @@ void AccountSession::end() {
   reading_.cancel();
   keyring_ = KeyringAnswer::answered;
   set_awaiting_review(false);
-  Keychain::remove(keychain_service, "session." + context_.setup.device_id);
+  // A keyring that does not answer keeps the item, which nothing reads without the address cleared here.
+  context_.setup.scheduling.background->run(
+      [item = item_, turn = ++item_->asked, account = "session." + context_.setup.device_id] {
+        item->write_in_turn(turn, [&] { Keychain::remove(keychain_service, account); });
+      });
   token_.reset();
   apply(std::nullopt);
 }
@@ -299,6 +319,7 @@ std::string AccountSession::server_error_text(const CloudError& error) {
       {{"journal_limit"}, "sync.errorJournalLimit"},
       {{"batch_too_large"}, "sync.errorBatchTooLarge"},
       {{AccountContext::no_service}, "sync.noService"},
+      {{keyring_refused}, "sync.keychainFailed"},
   };
   for (const Row& row : kRows) {
     if (row.codes[0] != error.code && (row.codes[1].empty() || row.codes[1] != error.code)) continue;

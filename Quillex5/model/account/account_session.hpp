@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,8 @@ using SessionChanges = Changes<SessionChange>;
 class AccountSession final : public Noticed<SessionChange> {
  public:
   static constexpr const char* keychain_service = "com.lanternwick.quillex5.cloud";
+  // The code of the error a sign-in gives when the keyring did not take its session.
+  static constexpr std::string_view keyring_refused = "keyring_refused";
 
   // Why the session ended without the user asking, and its stored form.
   enum class SignOutCause { removed, ended, account_deleted };
@@ -94,9 +98,14 @@ class AccountSession final : public Noticed<SessionChange> {
   // background, and only with the token the account's address, app token and awaited review. Without an
   // address the keyring is not asked. A keyring that gives no answer changes nothing stored.
   void restore();
-  // Keeps a new session, whose first pass waits for its review: false, with nothing changed, when the
-  // keyring refuses the token.
-  bool store(const Session& session);
+  // A request that makes a session (sign-in, sign-up, reset), made to save the session's token in the
+  // keyring on the same background turn: a keyring that waits its limit never holds the main thread. A
+  // token the keyring does not take turns the result into the `keyring_refused` error.
+  using SessionRequest =
+      std::function<core_services::CloudResult<Session>(const core_services::AccountClient&)>;
+  SessionRequest saving_token(SessionRequest request) const;
+  // Keeps a new session whose token the keyring took, whose first pass waits for its review.
+  void keep(const Session& session);
   // Copies the account's fields, or clears them without one; the last address stays.
   void apply(const std::optional<Account>& account);
   // Ends the session on this device; the collections stay.
@@ -132,8 +141,20 @@ class AccountSession final : public Noticed<SessionChange> {
   void token_read(const std::string& email,
                   const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer);
 
+  // The keyring item of the session, written in the background: each write takes its turn on the main
+  // thread and is skipped when a later one already ran, so a sign-out's removal that comes late never
+  // deletes the token of the sign-in after it.
+  struct KeyringItem {
+    std::mutex mutex;
+    std::uint64_t asked = 0;
+    std::uint64_t written = 0;
+    // Runs `write` unless a write asked after turn `turn` already ran. Any thread.
+    void write_in_turn(std::uint64_t turn, const std::function<void()>& write);
+  };
+
   const AccountContext& context_;
   Hooks hooks_;
+  std::shared_ptr<KeyringItem> item_ = std::make_shared<KeyringItem>();
   std::optional<std::string> token_;
   std::optional<std::string> email_;
   std::optional<std::int64_t> device_limit_;

@@ -91,7 +91,10 @@ void LibraryTrash::erase_files(const std::string& id) {
   std::error_code ignored;
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(base + suffix, ignored);
   fs::remove_all(fs::path(library_.data_folder()) / "sites" / id, ignored);
-  core_services::Keychain::remove(Library::site_secret_service, "site." + id);
+  // The site's password goes in the background: a keyring that does not answer holds no window, and keeps
+  // an item that no collection names any more.
+  library_.scheduling().background->run(
+      [account = "site." + id] { core_services::Keychain::remove(Library::site_secret_service, account); });
 }
 
 void LibraryTrash::empty_discarded() {
