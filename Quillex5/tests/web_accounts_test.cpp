@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -97,6 +99,9 @@ TEST_F(WebAccountsTest, TheKeyFieldStoresEachChangeAndChecksTheLastAfterItsPause
   auto field = std::make_shared<WebKeyField>(accounts_source("tmdb"), scheduler->scheduling(), "en",
                                              transport_to(server));
   field->appear();
+  EXPECT_EQ(field->check(), WebKeyField::Check::Reading);
+  EXPECT_EQ(field->status(), std::nullopt);
+  scheduler->run_until_idle();
   EXPECT_EQ(field->status(),
             (WebSourceStatus{WebSourceStatus::Kind::Missing, "Paste your “TMDB access token” below."}))
       << field->status()->text;
@@ -133,6 +138,7 @@ TEST_F(WebAccountsTest, TheKeyFieldStoresEachChangeAndChecksTheLastAfterItsPause
   EXPECT_EQ(targets(server, "/3/search/movie").size(), 2u) << "a field that left sends nothing";
 
   field->set_text("");
+  scheduler->run_until_idle();
   EXPECT_EQ(read_web_key("tmdb"), std::nullopt);
   EXPECT_EQ(field->check(), WebKeyField::Check::Idle);
 
@@ -140,16 +146,45 @@ TEST_F(WebAccountsTest, TheKeyFieldStoresEachChangeAndChecksTheLastAfterItsPause
   auto shown = std::make_shared<WebKeyField>(accounts_source("tmdb"), scheduler->scheduling(), "en",
                                              transport_to(server));
   shown->appear();
-  EXPECT_FALSE(shown->guide_open());
   scheduler->run_until_idle();
+  EXPECT_FALSE(shown->guide_open());
   EXPECT_EQ(shown->check(), WebKeyField::Check::Accepted) << "a kept key is checked at once";
 
   auto optional = std::make_shared<WebKeyField>(accounts_source("pokemontcg"), scheduler->scheduling(), "en",
                                                 transport_to(server));
   optional->appear();
+  scheduler->run_until_idle();
   EXPECT_EQ(optional->status(),
             (WebSourceStatus{WebSourceStatus::Kind::Ready, "Ready, even without a key."}));
   EXPECT_FALSE(optional->guide_open());
+}
+
+TEST_F(WebAccountsTest, AKeyringThatDoesNotAnswerLeavesTheKeptKeyAndSaysSo) {
+  TlsServer server(accounts_tmdb);
+  auto scheduler = std::make_shared<ManualScheduler>();
+  ASSERT_TRUE(save_web_key("good-key", "tmdb"));
+  keyring->freeze(true);
+  auto field = std::make_shared<WebKeyField>(accounts_source("tmdb"), scheduler->scheduling(), "en",
+                                             transport_to(server));
+  field->appear();
+  scheduler->run_until_idle();
+  EXPECT_EQ(field->status(), (WebSourceStatus{WebSourceStatus::Kind::Missing, "The keyring did not answer"}));
+  EXPECT_EQ(field->text(), "");
+  EXPECT_FALSE(field->guide_open());
+  keyring->freeze(false);
+  EXPECT_EQ(read_web_key("tmdb"), "good-key");
+  EXPECT_TRUE(server.received().empty());
+}
+
+TEST(KeyringWrites, AWriteThatRunsAfterALaterOneIsSkipped) {
+  KeyringWrites writes;
+  std::vector<int> ran;
+  const std::uint64_t removal = writes.next_turn();
+  const std::uint64_t save = writes.next_turn();
+  EXPECT_TRUE(writes.in_turn(save, [&] { ran.push_back(2); }));
+  EXPECT_FALSE(writes.in_turn(removal, [&] { ran.push_back(1); }));
+  EXPECT_EQ(ran, std::vector<int>{2});
+  EXPECT_EQ(writes.last_turn(), save);
 }
 
 TEST(AccountCallbackRequest, ReadsTheTargetAndEscapesThePage) {
@@ -481,6 +516,44 @@ TEST_F(WebAccountsTest, TheSourcesTabTicksAndOrdersTheSourcesAndShowsWhatEachNee
       << "the sheet sees the same order";
   tab.done_button()->click();
   EXPECT_FALSE(tab.arranging());
+}
+
+TEST_F(WebAccountsTest, TheSourcesTabComesBeforeTheKeyringAndShowsEachKeyOnceItIsRead) {
+  application();
+  ASSERT_TRUE(save_web_key("good-key", "tmdb"));
+  auto scheduler = std::make_shared<QtScheduler>();
+  auto defaults = std::make_shared<core_services::MemoryPreferences>();
+  save_web_source_choice(*defaults, "tmdb", true);
+  const WebSourceWorld world{scheduler->scheduling(), defaults, "en",
+                             [] { return std::make_shared<core_services::WebTransportService>(); },
+                             WebAccountWorld{scheduler->scheduling()}};
+  const auto key_of = [](WebSourcesSettings& tab) {
+    return tab.section("tmdb")->findChild<QWidget*>("webKeyField")->findChild<QLineEdit*>();
+  };
+  const auto status_of = [](WebSourcesSettings& tab) {
+    QStringList texts;
+    for (const QLabel* label : tab.section("tmdb")
+                                   ->findChild<QWidget*>("webKeyField")
+                                   ->findChild<QWidget*>("webSourceState")
+                                   ->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) texts << label->text();
+    return texts.join(" ");
+  };
+
+  keyring->freeze(true);
+  {
+    WebSourcesSettings stuck(world);
+    stuck.show();
+    EXPECT_EQ(key_of(stuck)->text(), "");
+    WAIT_FOR(status_of(stuck) == "The keyring did not answer", 8000);
+    EXPECT_EQ(key_of(stuck)->text(), "");
+  }
+  keyring->freeze(false);
+  EXPECT_EQ(read_web_key("tmdb"), "good-key") << "a keyring that did not answer loses no key";
+
+  WebSourcesSettings tab(world);
+  tab.show();
+  WAIT_FOR(key_of(tab)->text() == "good-key", 5000);
 }
 
 }  // namespace

@@ -90,20 +90,13 @@ void AccountSession::token_read(
   hooks_.restored();
 }
 
-void AccountSession::KeyringItem::write_in_turn(std::uint64_t turn, const std::function<void()>& write) {
-  const std::lock_guard lock(mutex);
-  if (written > turn) return;
-  write();
-  written = turn;
-}
-
 AccountSession::SessionRequest AccountSession::saving_token(SessionRequest request) const {
-  return [request = std::move(request), item = item_, turn = ++item_->asked,
+  return [request = std::move(request), item = item_, turn = item_->next_turn(),
           account = "session." + context_.setup.device_id](const AccountClient& client) {
     core_services::CloudResult<Session> session = request(client);
     if (!session) return session;
     bool saved = false;
-    item->write_in_turn(turn, [&] {
+    item->in_turn(turn, [&] {
       saved = Keychain::save(session->token, keychain_service, account, shared_texts::app_name());
     });
     if (!saved) return core_services::CloudResult<Session>(std::unexpect, CloudError::of(keyring_refused, 0));
@@ -143,8 +136,8 @@ void AccountSession::end() {
   set_awaiting_review(false);
   // A keyring that does not answer keeps the item, which nothing reads without the address cleared here.
   context_.setup.scheduling.background->run(
-      [item = item_, turn = ++item_->asked, account = "session." + context_.setup.device_id] {
-        item->write_in_turn(turn, [&] { Keychain::remove(keychain_service, account); });
+      [item = item_, turn = item_->next_turn(), account = "session." + context_.setup.device_id] {
+        item->in_turn(turn, [&] { Keychain::remove(keychain_service, account); });
       });
   token_.reset();
   apply(std::nullopt);

@@ -18,13 +18,13 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Quillex5/model/account/account_context.hpp"
+#include "Quillex5/model/keyring_writes.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/services/cloud_records.hpp"
@@ -141,20 +141,10 @@ class AccountSession final : public Noticed<SessionChange> {
   void token_read(const std::string& email,
                   const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer);
 
-  // The keyring item of the session, written in the background: each write takes its turn on the main
-  // thread and is skipped when a later one already ran, so a sign-out's removal that comes late never
-  // deletes the token of the sign-in after it.
-  struct KeyringItem {
-    std::mutex mutex;
-    std::uint64_t asked = 0;
-    std::uint64_t written = 0;
-    // Runs `write` unless a write asked after turn `turn` already ran. Any thread.
-    void write_in_turn(std::uint64_t turn, const std::function<void()>& write);
-  };
-
   const AccountContext& context_;
   Hooks hooks_;
-  std::shared_ptr<KeyringItem> item_ = std::make_shared<KeyringItem>();
+  // The session's keyring item, written in the background.
+  std::shared_ptr<KeyringWrites> item_ = std::make_shared<KeyringWrites>();
   std::optional<std::string> token_;
   std::optional<std::string> email_;
   std::optional<std::int64_t> device_limit_;

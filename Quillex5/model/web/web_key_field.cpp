@@ -49,6 +49,10 @@ std::optional<WebSourceStatus> WebKeyField::status() const {
   using Kind = WebSourceStatus::Kind;
   const auto named = [&](std::string_view key) { return phrases::filled(key, {{"source", source_.name}}); };
   switch (check_) {
+    case Check::Reading:
+      return std::nullopt;
+    case Check::Silent:
+      return WebSourceStatus{Kind::Missing, phrases::text("sync.keyringSilentLine")};
     case Check::Idle:
       if (!kept_.empty()) return std::nullopt;
       if (source_.key == bridge::WebKeyNeed::optional)
@@ -70,34 +74,75 @@ std::optional<WebSourceStatus> WebKeyField::status() const {
 }
 
 void WebKeyField::appear() {
-  kept_ = read_web_key(source_.id).value_or("");
+  check_ = Check::Reading;
+  reading_ = new_task();
+  hand_off(
+      scheduling_, weak_from_this(), reading_, [id = source_.id] { return look_up_web_key(id); },
+      [this](const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer) {
+        read(answer);
+      });
+  changed_.notify();
+}
+
+void WebKeyField::read(
+    const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer) {
+  if (!answer) {
+    // The key may well be kept: nothing is written until the user types one.
+    check_ = Check::Silent;
+    changed_.notify();
+    return;
+  }
+  kept_ = answer->value_or("");
   text_ = kept_;
   guide_open_ = kept_.empty() && source_.key == bridge::WebKeyNeed::required;
-  if (!kept_.empty()) start_check(kept_, Milliseconds(0));
+  if (kept_.empty())
+    check_ = Check::Idle;
+  else
+    start_check(kept_, Milliseconds(0));
   changed_.notify();
 }
 
 void WebKeyField::set_text(std::string text) {
+  reading_.cancel();
   text_ = std::move(text);
   const std::string trimmed(platform_text::trim_whitespace(text_));
-  if (trimmed == kept_) {
+  // Until the keyring answered, the kept key is unknown: whatever the user types is written.
+  if (trimmed == kept_ && check_ != Check::Reading && check_ != Check::Silent) {
     changed_.notify();
     return;
   }
   cancel_check();
-  if (save_web_key(trimmed, source_.id)) {
-    kept_ = trimmed;
-    if (trimmed.empty())
-      check_ = Check::Idle;
-    else
-      start_check(trimmed, pause);
-  } else {
-    check_ = Check::Unsaved;
-  }
+  save(trimmed);
+  kept_ = trimmed;
+  if (trimmed.empty())
+    check_ = Check::Idle;
+  else
+    start_check(trimmed, pause);
   changed_.notify();
 }
 
-void WebKeyField::leave() { cancel_check(); }
+void WebKeyField::save(const std::string& key) {
+  const std::uint64_t turn = writes_->next_turn();
+  hand_off(
+      scheduling_, weak_from_this(), new_task(),
+      [writes = writes_, turn, key, id = source_.id] {
+        bool saved = true;
+        writes->in_turn(turn, [&] { saved = save_web_key(key, id); });
+        return saved;
+      },
+      [this, turn](bool saved) {
+        // Only the last text typed says whether the keyring took it.
+        if (saved || turn != writes_->last_turn()) return;
+        cancel_check();
+        check_ = Check::Unsaved;
+        changed_.notify();
+      });
+}
+
+void WebKeyField::leave() {
+  reading_.cancel();
+  cancel_check();
+}
 
 void WebKeyField::flip_guide() {
   guide_open_ = !guide_open_;

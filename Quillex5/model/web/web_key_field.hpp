@@ -1,12 +1,13 @@
 #pragma once
 
-// The key field of a source that takes the user's key: the key kept in the keychain (written at each change
-// of its trimmed text), tried against the source with a search for "a" after a pause of 0.8 s, and the one
+// The key field of a source that takes the user's key: the key kept in the keychain (read when the field
+// appears and written at each change of its trimmed text, both in the background, since a keyring may wait
+// its limit), tried against the source with a search for "a" after a pause of 0.8 s, and the one
 // status line that says where it stands. At most one check runs: a newer change, or the field leaving the
 // screen, cancels it, and a cancelled check never changes the state.
 //
 //   auto field = std::make_shared<WebKeyField>(source, scheduling, "fr", transport);
-//   field->appear();                   // reads the kept key and, when one is kept, checks it at once
+//   field->appear();                   // reads the kept key and, once read, checks it at once
 //   field->set_text(" abc123\n");      // stored as "abc123", checked 0.8 s later
 //   field->status();                   // {Checking, "Checking with TMDB…"}
 //
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "Quillex5/model/keyring_writes.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/web/web_calls.hpp"
 
@@ -40,7 +42,8 @@ bool web_link_address(const std::optional<std::string>& text);
 
 class WebKeyField : public std::enable_shared_from_this<WebKeyField> {
  public:
-  enum class Check { Idle, Checking, Accepted, Refused, Unsaved, Trouble };
+  // `Reading`: the kept key is asked of the keyring; `Silent`: the keyring did not answer.
+  enum class Check { Reading, Silent, Idle, Checking, Accepted, Refused, Unsaved, Trouble };
   static constexpr Milliseconds pause{800};
 
   WebKeyField(bridge::WebSource source, Scheduling scheduling, std::string language,
@@ -55,18 +58,20 @@ class WebKeyField : public std::enable_shared_from_this<WebKeyField> {
   const std::string& kept() const { return kept_; }
   Check check() const { return check_; }
   bool guide_open() const { return guide_open_; }
-  // None while nothing was tried and a key is kept.
+  // None while the kept key is read, and while nothing was tried and a key is kept.
   std::optional<WebSourceStatus> status() const;
 
-  // The field comes on screen: reads the kept key, folds or unfolds the guide, and checks a kept key now.
+  // The field comes on screen: reads the kept key, then folds or unfolds the guide and checks a kept key.
   void appear();
-  // The text of the masked field changed.
+  // The text of the masked field changed: the text typed wins over a read that has not answered yet.
   void set_text(std::string text);
-  // The field leaves the screen: the check under way or waiting is dropped.
+  // The field leaves the screen: the read, and the check under way or waiting, are dropped.
   void leave();
   void flip_guide();
 
  private:
+  void read(const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer);
+  void save(const std::string& key);
   void start_check(const std::string& key, Milliseconds delay);
   void cancel_check();
   void checked(const bridge::WebPage& page);
@@ -79,9 +84,11 @@ class WebKeyField : public std::enable_shared_from_this<WebKeyField> {
   Subscribers<> changed_;
   std::string text_;
   std::string kept_;
-  Check check_ = Check::Idle;
+  Check check_ = Check::Reading;
   std::string trouble_;
   bool guide_open_ = false;
+  Delayed reading_;
+  std::shared_ptr<KeyringWrites> writes_ = std::make_shared<KeyringWrites>();
   Delayed waiting_;
   Delayed asking_;
 };

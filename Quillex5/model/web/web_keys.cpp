@@ -6,10 +6,15 @@
 
 namespace quillex::app {
 
-std::optional<std::string> read_web_key(const std::string& source) {
-  std::optional<std::string> kept = core_services::Keychain::read(web_key_service, source);
-  if (kept && kept->empty()) return std::nullopt;
+std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer> look_up_web_key(
+    const std::string& source) {
+  auto kept = core_services::Keychain::look_up(web_key_service, source);
+  if (kept && *kept && (*kept)->empty()) return std::nullopt;
   return kept;
+}
+
+std::optional<std::string> read_web_key(const std::string& source) {
+  return look_up_web_key(source).value_or(std::nullopt);
 }
 
 bool save_web_key(const std::string& value, const std::string& source) {

@@ -8,14 +8,21 @@
 //   read_web_key("tmdb");                 // "abc123"
 //   save_web_key("", "tmdb");             // the item is deleted
 
+#include <expected>
 #include <optional>
 #include <string>
+
+#include "QuillexCore/platform/keychain.hpp"
 
 namespace quillex::app {
 
 inline constexpr const char* web_key_service = "com.lanternwick.quillex5.web";
 
-// The kept text; none without an item, when it cannot be read, or when it is empty.
+// The kept text; none without an item or when it is empty; no answer when the keyring gave none. May wait the
+// keyring's limit: a window asks it in the background.
+std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer> look_up_web_key(
+    const std::string& source);
+// The same, with no answer read as none.
 std::optional<std::string> read_web_key(const std::string& source);
 // Stores the value without white space and line ends at either end; an empty value deletes the item and
 // counts as stored. True when the keychain took it.

@@ -212,12 +212,13 @@ WebKeyFieldView::WebKeyFieldView(const bridge::WebSource& source, const WebSourc
           [this](const QString& text) { field_->set_text(text.toStdString()); });
   token_ = field_->observe([this] { show_field(); });
   field_->appear();
-  key_->setText(q(field_->text()));
 }
 
 WebKeyFieldView::~WebKeyFieldView() { field_->leave(); }
 
 void WebKeyFieldView::show_field() {
+  // The kept key comes once the keyring answered; what the user typed is already the field's text.
+  if (key_->text() != q(field_->text())) key_->setText(q(field_->text()));
   status_->show_status(field_->status());
   if (guide_) {
     guide_->setVisible(field_->guide_open());
