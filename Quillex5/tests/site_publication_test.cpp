@@ -267,6 +267,8 @@ TEST_F(SiteSheetTest, SavedSettingsAndTheSecretComeBackTrimmedAndAPrivateFieldIs
   // Another opening of the sheet reads what was saved.
   SiteSheetModel again(model, *publication);
   again.load();
+  EXPECT_EQ(again.secret(), "") << "the keyring is read in the background";
+  scheduler->run_until_idle();
   EXPECT_EQ(again.settings().server.host, "ftp.example.com");
   EXPECT_EQ(again.settings().server.user, "me");
   EXPECT_FALSE(again.settings().address);

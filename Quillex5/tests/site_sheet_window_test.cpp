@@ -34,6 +34,7 @@
 #include "Quillex5/ui/site/site_sheet.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
+#include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 #include "QuillexCore/testing/server_peers.hpp"
 
@@ -216,6 +217,28 @@ TEST_F(SiteSheetWindowTest, AFolderPublicationShowsItsProgressAndOutcomeAndItsSe
   EXPECT_EQ(outcome(*again), "✔ The site is in the folder.");
   EXPECT_FALSE(testing::anywhere_in(out, "Étagère "));
   EXPECT_FALSE(testing::anywhere_in(out, "Emplacement"));
+}
+
+TEST_F(SiteSheetWindowTest, TheSheetOpensBeforeTheKeyringAndAPasswordItNeverGaveStaysKept) {
+  ASSERT_TRUE(keyring_.ready()) << keyring_.failure();
+  launch();
+  const std::string account = "site." + *window_->model()->collection().id();
+  ASSERT_TRUE(core_services::Keychain::save("kept secret", Library::site_secret_service, account, "Quillex"));
+  keyring_.freeze(true);
+  SiteSheet* sheet = open_sheet();
+  ASSERT_TRUE(sheet);
+  auto* secret = sheet->findChild<QLineEdit*>("secret");
+  EXPECT_EQ(secret->text(), "");
+  WAIT_FOR(
+      sheet->sheet().notice() ==
+          "The keyring did not answer: the password of the server is not shown, and stays as it is kept.",
+      8000);
+  EXPECT_TRUE(sheet->sheet().save());
+  keyring_.freeze(false);
+  EXPECT_EQ(core_services::Keychain::read(Library::site_secret_service, account), "kept secret");
+
+  sheet->sheet().load();
+  WAIT_FOR(secret->text() == "kept secret", 5000);
 }
 
 TEST_F(SiteSheetWindowTest, ThePreviewShowsTheWrittenSiteInTheEmbeddedView) {

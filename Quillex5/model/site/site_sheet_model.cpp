@@ -96,8 +96,30 @@ void SiteSheetModel::load() {
     settings_ = bridge::siteDefaultSettings(AppLanguage::current());
     notice_ = phrases::filled("publish.unreadable", {{"error", problem.message}});
   }
-  secret_ = core_services::Keychain::read(Library::site_secret_service, "site." + *id).value_or("");
-  notices_.note({SiteSheetChange::Read, SiteSheetChange::Settings, SiteSheetChange::Secret});
+  notices_.note({SiteSheetChange::Read, SiteSheetChange::Settings});
+  read_secret(*id);
+}
+
+void SiteSheetModel::read_secret(const std::string& id) {
+  // The sheet comes first: a keyring may wait its limit. A password typed meanwhile cancels the read.
+  secret_known_ = false;
+  reading_secret_.cancel();
+  reading_secret_ = new_task();
+  hand_off(
+      model_->context().scheduling, lifetime_.guard(), reading_secret_,
+      [account = "site." + id] {
+        return core_services::Keychain::look_up(Library::site_secret_service, account);
+      },
+      [this](const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer) {
+        if (!answer) {
+          notice_ = phrases::text("publish.keyringSilent");
+          notices_.note(SiteSheetChange::Read);
+          return;
+        }
+        secret_known_ = true;
+        secret_ = answer->value_or("");
+        notices_.note(SiteSheetChange::Secret);
+      });
 }
 
 std::string SiteSheetModel::collection_name() const {
@@ -269,6 +291,8 @@ void SiteSheetModel::edit(const std::function<void(bridge::SiteSettings&)>& chan
 }
 
 void SiteSheetModel::set_secret(std::string secret) {
+  reading_secret_.cancel();
+  secret_known_ = true;
   if (secret == secret_) return;
   secret_ = std::move(secret);
   publication_.forget_trial();
@@ -301,7 +325,9 @@ bool SiteSheetModel::save() {
   }
   set_settings(std::move(trimmed));
   const std::string account = "site." + *id;
-  if (secret_.empty()) {
+  if (!secret_known_) {
+    // A password the keyring never gave stays as it is kept.
+  } else if (secret_.empty()) {
     core_services::Keychain::remove(Library::site_secret_service, account);
   } else if (!core_services::Keychain::save(secret_, Library::site_secret_service, account,
                                             QUILLEX_APP_DISPLAY_NAME)) {

@@ -126,6 +126,7 @@ class SiteSheetModel {
  private:
   std::vector<std::string> connection_key() const;
   std::string site_folder() const;
+  void read_secret(const std::string& id);
   void set_settings(bridge::SiteSettings settings);
 
   std::shared_ptr<AppModel> model_;
@@ -133,6 +134,9 @@ class SiteSheetModel {
   SitePane pane_ = SitePane::Content;
   bridge::SiteSettings settings_;
   std::string secret_;
+  // Whether the secret is known: read from the keyring, or typed since. One never known is never written.
+  bool secret_known_ = false;
+  Delayed reading_secret_;
   std::vector<SiteFamilyFields> families_;
   std::optional<std::int64_t> card_count_;
   std::optional<std::string> notice_;
