@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "QuillexCore/services/jpeg_reduction.hpp"
 #include "QuillexCore/services/vips_image.hpp"
 
 namespace quillex::core_services {
@@ -130,6 +131,8 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, do
   if (!start() || data.empty() || side == 0 || side > VIPS_MAX_COORD || !std::isfinite(quality)) {
     return std::nullopt;
   }
+  const int q = std::clamp(static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)), 1, 100);
+  if (auto bytes = jpeg_reduction::reduced(data, side, q, max_pixels)) return bytes;
   // The header alone, to refuse an image too large to decode before any pixel is read.
   const std::optional<Header> header = header_of(data);
   if (!header || header->width == 0 || header->height == 0 || header->width * header->height > max_pixels)
@@ -161,7 +164,6 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, do
       one_worker_pixels)
     vips_image_set_int(image.get(), VIPS_META_CONCURRENCY, 1);
 
-  const int q = std::clamp(static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)), 1, 100);
   void* encoded = nullptr;
   std::size_t length = 0;
   if (vips_jpegsave_buffer(image.get(), &encoded, &length, "Q", q, "strip", TRUE, nullptr) != 0) {

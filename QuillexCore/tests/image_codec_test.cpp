@@ -117,6 +117,39 @@ TEST(VipsImageCodec, BringsColourSpacesAndProfilesToSrgb) {
   }
 }
 
+// Plain JPEGs, most of what a collection holds, take a shorter road than libvips' own: their reductions must
+// look like libvips', whether shrunk on decoding, filtered, or only encoded again.
+TEST(VipsImageCodec, ReducesAPlainJpegAsLibvipsDoes) {
+  struct Case {
+    int width, height;
+    std::uint32_t side;
+  };
+  for (const Case& c :
+       {Case{240, 320, 256}, Case{1600, 1200, 256}, Case{2400, 1800, 256}, Case{300, 200, 2048}}) {
+    const std::string photo = testing::photo_jpeg(c.width, c.height);
+    VipsImage* image = nullptr;
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    ASSERT_EQ(vips_thumbnail_buffer(const_cast<char*>(photo.data()), photo.size(), &image, c.side, "height",
+                                    c.side, "size", VIPS_SIZE_DOWN, nullptr),
+              0);
+    ASSERT_EQ(vips_jpegsave_buffer(image, &buffer, &length, "Q", 85, "strip", TRUE, nullptr), 0);
+    g_object_unref(image);
+    const auto by_libvips = decoded(std::string(static_cast<const char*>(buffer), length));
+    g_free(buffer);
+    const Decoded ours = reduced(photo, c.side);
+    ASSERT_TRUE(by_libvips);
+    ASSERT_EQ(std::pair(ours.width, ours.height), std::pair(by_libvips->width, by_libvips->height))
+        << c.width;
+    EXPECT_TRUE(ours.srgb && ours.bands == 3 && !ours.has_metadata) << c.width;
+    double difference = 0;
+    for (std::size_t i = 0; i < ours.pixels.size(); ++i)
+      difference += std::abs(static_cast<unsigned char>(ours.pixels[i]) -
+                             static_cast<unsigned char>(by_libvips->pixels[i]));
+    EXPECT_LT(difference / static_cast<double>(ours.pixels.size()), 4.0) << c.width << "x" << c.height;
+  }
+}
+
 TEST(VipsImageCodec, EncodesAtTheQualityAsked) {
   std::string photo = testing::photo_jpeg(800, 600);
   VipsImageCodec codec;
@@ -191,13 +224,12 @@ TEST(VipsImageCodec, GivesTheBytesOfAReductionOnManyWorkers) {
     std::string data;
     std::uint32_t side;
   };
-  const std::string cover = testing::photo_jpeg(240, 320, 85);
+  // Turned by their EXIF orientation, so that libvips reduces them, not the plain JPEGs' shorter road.
   const Case cases[] = {
-      {"a cover kept at its size", cover, 2048},
-      {"a cover reduced", cover, 256},
-      {"an image turned upright", testing::halves_jpeg(320, 240, 6), 256},
-      {"an image of as many pixels as one worker takes", testing::photo_jpeg(1024, 1024), 2048},
-      {"a larger image, reduced on many", testing::photo_jpeg(1600, 1200), 1024},
+      {"a cover kept at its size", testing::halves_jpeg(240, 320, 6), 2048},
+      {"a cover reduced", testing::halves_jpeg(320, 240, 6), 256},
+      {"an image of as many pixels as one worker takes", testing::halves_jpeg(1024, 1024, 6), 2048},
+      {"a larger image, reduced on many", testing::halves_jpeg(1600, 1200, 6), 1024},
   };
   VipsImageCodec codec;
   for (const Case& c : cases) {

@@ -1,0 +1,269 @@
+#include "QuillexCore/services/jpeg_reduction.hpp"
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace quillex::core_services::jpeg_reduction {
+
+namespace {
+
+// Larger decodes are left to libvips, whose workers share a photo's rows between every processor.
+constexpr std::uint64_t most_decoded_pixels = 4 * 1024 * 1024;
+
+struct Pixels {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// A decoded picture, and the size of the image before its shrink on load.
+struct Decoded {
+  Pixels pixels;
+  std::uint32_t full_width = 0;
+  std::uint32_t full_height = 0;
+};
+
+// libjpeg reports an error by calling back, never by returning: the call jumps back to the decoder's or the
+// encoder's start. A warning (a truncated or corrupt stream that libjpeg would fill with grey) ends it too.
+struct Failure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void on_error(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<Failure*>(info->err)->jump, 1);
+}
+
+void on_message(j_common_ptr info, int level) {
+  if (level < 0) std::longjmp(reinterpret_cast<Failure*>(info->err)->jump, 1);
+}
+
+bool starts_with(const jpeg_saved_marker_ptr marker, const char* text, std::size_t length) {
+  return marker->data_length >= length && std::memcmp(marker->data, text, length) == 0;
+}
+
+// The orientation an EXIF block (its bytes after "Exif\0\0") gives its picture: 1, upright, when it names
+// none; 0 when the block cannot be read.
+int orientation_of(const unsigned char* data, std::size_t size) {
+  if (size < 8) return 0;
+  const bool little = data[0] == 'I' && data[1] == 'I';
+  if (!little && !(data[0] == 'M' && data[1] == 'M')) return 0;
+  const auto u16 = [&](std::size_t at) {
+    return little ? data[at] | data[at + 1] << 8 : data[at] << 8 | data[at + 1];
+  };
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::size_t>(u16(little ? at + 2 : at)) << 16 | u16(little ? at : at + 2);
+  };
+  const std::size_t first = u32(4);
+  if (u16(2) != 42 || first > size - 2) return 0;
+  const std::size_t entries = u16(first);
+  for (std::size_t entry = 0; entry < entries; ++entry) {
+    const std::size_t at = first + 2 + entry * 12;
+    if (at + 12 > size) return 0;
+    // A SHORT, its value in the entry's first two bytes.
+    if (u16(at) == 0x0112) return u16(at + 2) == 3 ? u16(at + 8) : 0;
+  }
+  return 1;
+}
+
+// libvips' choice of shrink on load: the decoder takes at most half the way, the filter the rest.
+int load_shrink(double factor) {
+  if (factor >= 16) return 8;
+  if (factor >= 8) return 4;
+  if (factor >= 4) return 2;
+  return 1;
+}
+
+// The picture of `data` as RGB rows, shrunk on decoding for `side`; false when the short road does not take
+// it. Only plain C objects live in this frame, which libjpeg's errors jump back into.
+bool decode(std::string_view data, std::uint32_t side, std::uint64_t max_pixels, Decoded& decoded) {
+  jpeg_decompress_struct info;
+  Failure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = on_error;
+  failure.manager.emit_message = on_message;
+  if (setjmp(failure.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  // An EXIF block whole, for its orientation; the start of the others tells an ICC profile.
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&info, JPEG_APP0 + 2, 16);
+  bool taken = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK &&
+               (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE) &&
+               info.image_width > 0 && info.image_height > 0 &&
+               static_cast<std::uint64_t>(info.image_width) * info.image_height <= max_pixels;
+  for (jpeg_saved_marker_ptr marker = info.marker_list; taken && marker != nullptr; marker = marker->next)
+    taken = !starts_with(marker, "ICC_PROFILE\0", 12) &&
+            (!starts_with(marker, "Exif\0\0", 6) ||
+             orientation_of(marker->data + 6, marker->data_length - 6) == 1);
+  if (taken) {
+    const double factor =
+        static_cast<double>(std::max(info.image_width, info.image_height)) / static_cast<double>(side);
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(load_shrink(factor));
+    info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    taken = static_cast<std::uint64_t>(info.output_width) * info.output_height <= most_decoded_pixels;
+  }
+  if (!taken) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_start_decompress(&info);
+  decoded.full_width = info.image_width;
+  decoded.full_height = info.image_height;
+  Pixels& out = decoded.pixels;
+  out.width = info.output_width;
+  out.height = info.output_height;
+  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = out.rgb.data() + static_cast<std::size_t>(info.output_scanline) * out.width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// The taps of one output coordinate: the first source index and the normalised weights from it on.
+struct Taps {
+  std::uint32_t first = 0;
+  std::vector<float> weights;
+};
+
+float lanczos3(double x) {
+  x = std::abs(x);
+  if (x < 1e-9) return 1.0F;
+  if (x >= 3.0) return 0.0F;
+  const double pi_x = M_PI * x;
+  return static_cast<float>(3.0 * std::sin(pi_x) * std::sin(pi_x / 3.0) / (pi_x * pi_x));
+}
+
+std::vector<Taps> taps_of(std::uint32_t from, std::uint32_t to) {
+  const double scale = static_cast<double>(to) / from;
+  // The kernel is widened by the reduction, so that every source pixel counts.
+  const double support = 3.0 / std::min(scale, 1.0);
+  std::vector<Taps> all(to);
+  for (std::uint32_t at = 0; at < to; ++at) {
+    const double centre = (at + 0.5) / scale - 0.5;
+    const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 1)));
+    const auto last = static_cast<std::int64_t>(std::min<double>(from - 1, std::ceil(centre + support - 1)));
+    Taps& taps = all[at];
+    taps.first = static_cast<std::uint32_t>(first);
+    float sum = 0;
+    for (std::int64_t source = first; source <= last; ++source) {
+      const float weight = lanczos3((static_cast<double>(source) - centre) * std::min(scale, 1.0));
+      taps.weights.push_back(weight);
+      sum += weight;
+    }
+    if (sum != 0)
+      for (float& weight : taps.weights) weight /= sum;
+  }
+  return all;
+}
+
+// `in` resampled to `width` by `height`, across then down.
+Pixels resampled(const Pixels& in, std::uint32_t width, std::uint32_t height) {
+  const std::vector<Taps> across = taps_of(in.width, width);
+  const std::vector<Taps> down = taps_of(in.height, height);
+  std::vector<float> rows(static_cast<std::size_t>(width) * in.height * 3);
+  for (std::uint32_t y = 0; y < in.height; ++y) {
+    const std::uint8_t* source = in.rgb.data() + static_cast<std::size_t>(y) * in.width * 3;
+    float* target = rows.data() + static_cast<std::size_t>(y) * width * 3;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      float sum[3] = {0, 0, 0};
+      const Taps& taps = across[x];
+      for (std::size_t k = 0; k < taps.weights.size(); ++k) {
+        const std::uint8_t* pixel = source + (taps.first + k) * 3;
+        for (int c = 0; c < 3; ++c) sum[c] += taps.weights[k] * pixel[c];
+      }
+      for (int c = 0; c < 3; ++c) target[x * 3 + c] = sum[c];
+    }
+  }
+  Pixels out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+  std::vector<float> sum(static_cast<std::size_t>(width) * 3);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(sum.begin(), sum.end(), 0.0F);
+    const Taps& taps = down[y];
+    for (std::size_t k = 0; k < taps.weights.size(); ++k) {
+      const float* source = rows.data() + (taps.first + k) * width * 3;
+      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += taps.weights[k] * source[i];
+    }
+    std::uint8_t* target = out.rgb.data() + static_cast<std::size_t>(y) * width * 3;
+    for (std::size_t i = 0; i < sum.size(); ++i)
+      target[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
+  }
+  return out;
+}
+
+// `pixels` as a JPEG without metadata beyond its JFIF header, as libvips saves a stripped one; false when
+// libjpeg failed. Only plain C objects live in this frame.
+bool encode(const Pixels& pixels, int quality, std::string& out) {
+  jpeg_compress_struct info;
+  Failure failure;
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = on_error;
+  failure.manager.emit_message = on_message;
+  if (setjmp(failure.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &length);
+  info.image_width = pixels.width;
+  info.image_height = pixels.height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    auto* row = const_cast<JSAMPROW>(pixels.rgb.data() +
+                                     static_cast<std::size_t>(info.next_scanline) * pixels.width * 3);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  out.assign(reinterpret_cast<const char*>(buffer), length);
+  std::free(buffer);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> reduced(std::string_view data, std::uint32_t side, int quality,
+                                   std::uint64_t max_pixels) {
+  if (side == 0 || data.size() < 3 || static_cast<unsigned char>(data[0]) != 0xFF ||
+      static_cast<unsigned char>(data[1]) != 0xD8)
+    return std::nullopt;
+  Decoded decoded;
+  if (!decode(data, side, max_pixels, decoded)) return std::nullopt;
+  Pixels pixels = std::move(decoded.pixels);
+  // The size libvips gives: the full image's proportions, whatever the shrink on load kept of them.
+  const std::uint32_t longest = std::max(decoded.full_width, decoded.full_height);
+  const double scale = longest > side ? static_cast<double>(side) / longest : 1.0;
+  const auto width =
+      std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(decoded.full_width * scale)));
+  const auto height =
+      std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(decoded.full_height * scale)));
+  if (width != pixels.width || height != pixels.height) pixels = resampled(pixels, width, height);
+  std::string bytes;
+  if (!encode(pixels, quality, bytes)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace quillex::core_services::jpeg_reduction
