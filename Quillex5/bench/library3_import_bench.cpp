@@ -1,23 +1,28 @@
 // A Delicious Library 3 store imported from a window as a new collection, on virtual time, the way the import
 // sheet does it (opened for its preview, then imported): core_bench's store of 20,000 media, its 2,000 covers
 // photo-like JPEGs, so that the window prepares and stores each as it stores any image. Its time stands
-// beside core_bench's floor of the same rows written bare (BM_Library3ImportFloorRows).
+// beside core_bench's floor of the same rows written bare (BM_Library3ImportFloorRows). The import's work and
+// the covers it reduces side by side run on the window's own thread pool, as in the application.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QThreadPool>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "Quillex5/bench/sheet_import.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
 namespace library3_import_bench {
@@ -27,6 +32,19 @@ namespace fs = std::filesystem;
 using quillex::app::AppModel;
 using quillex::app::ArchiveFlow;
 using quillex::app::ManualScheduler;
+
+// Background work on the application's pool; the manual scheduler keeps the main thread's turns.
+class PoolRunner final : public quillex::app::BackgroundRunner {
+ public:
+  void run(std::function<void()> work) override { quillex::app::QtScheduler::pool().start(std::move(work)); }
+};
+
+// Runs the main thread's turns until `done` answers true, as the window's event loop would.
+template <class Done>
+void settle(ManualScheduler& scheduler, Done done) {
+  for (scheduler.run_until_idle(); !done(); scheduler.run_until_idle())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // The store at `path`, core_bench's own, each of its covers a JPEG of its own; false when SQLite failed.
 bool write_store(const fs::path& path) {
@@ -65,21 +83,27 @@ void BM_WindowImportsLibrary3(benchmark::State& state) {
   auto library = std::make_shared<quillex::app::testing::TestLibrary>(root / "data");
   library->resources_folder = QUILLEX_APP_RESOURCES;
   auto scheduler = std::make_shared<ManualScheduler>();
-  auto model = AppModel::make(library, scheduler->scheduling());
+  quillex::app::Scheduling scheduling = scheduler->scheduling();
+  scheduling.background = std::make_shared<PoolRunner>();
+  auto model = AppModel::make(library, scheduling);
   ArchiveFlow& flow = model->part<ArchiveFlow>();
   std::size_t imported = 0;
   for (auto _ : state) {
-    // The import's own work is measured, not the window opening the new collection.
-    if (!quillex::app::bench::import_as_the_sheet_does(state, flow, *scheduler, store.string(),
-                                                       "deliciouslibrary3"))
+    flow.open(store.string(), "deliciouslibrary3");
+    settle(*scheduler, [&] { return flow.preview() || flow.notice(); });
+    if (!flow.preview()) {
+      state.SkipWithError("the store was not previewed");
       break;
-    state.PauseTiming();
-    scheduler->run_until_idle();
+    }
+    const auto preview = *flow.preview();
+    flow.dismiss_preview();
+    flow.import_preview(preview, false);
+    // Timed until the collection is adopted, not the window opening it.
+    settle(*scheduler, [&] { return library->adopted.size() > imported || flow.notice(); });
     if (library->adopted.size() != ++imported || flow.notice()) {
       state.SkipWithError("the store was not imported");
       break;
     }
-    state.ResumeTiming();
   }
   model.reset();
   library.reset();
