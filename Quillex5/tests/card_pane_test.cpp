@@ -227,6 +227,13 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   ASSERT_EQ(tabs.count(), 2);
   EXPECT_EQ(tabs.tabText(0).toStdString(), "General");
   EXPECT_EQ(tabs.tabText(1).toStdString(), "Volume");
+  // The family's name heads the card; screen readers pass over the symbol before it.
+  QWidget* header = pane.findChild<QWidget*>("familyHeader");
+  ASSERT_TRUE(header);
+  const QList<QLabel*> parts = header->findChildren<QLabel*>();
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(parts[0])->state().invisible);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(parts[1])->text(QAccessible::Name), parts[1]->text());
   const Field& title = field_labelled(model, "Titre");
   const std::string old_title = model.chosen().values().at(title.id).as_string()
                                     ? *model.chosen().values().at(title.id).as_string()

@@ -18,6 +18,8 @@
 #include <span>
 #include <utility>
 
+#include "Quillex5/ui/accessible_roles.hpp"
+
 namespace quillex::app::icons {
 namespace {
 
@@ -306,6 +308,8 @@ QWidget* icon_label(const std::string& symbol, const QColor& tint, const QString
   row->setSpacing(5);
   auto* mark = new QLabel(box);
   mark->setPixmap(icon(symbol, tint, 14).pixmap(14, 14));
+  // The text beside it says what the symbol shows: screen readers pass over the symbol.
+  accessible_roles::decoration(*mark);
   row->addWidget(mark);
   auto* label = new QLabel(text, box);
   label->setTextFormat(Qt::PlainText);

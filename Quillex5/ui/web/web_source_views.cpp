@@ -69,6 +69,7 @@ QWidget* web_signed_line(const char* sign, const std::string& text, bool warns, 
   const QColor colour = warns ? kWebWarning : QColor(0, 0, 0, 150);
   auto* symbol = new QLabel(line);
   symbol->setPixmap(icons::icon(sign, colour, 14).pixmap(14, 14));
+  accessible_roles::decoration(*symbol);
   row->addWidget(symbol, 0, Qt::AlignTop);
   QLabel* said = web_text_label(text, line);
   QFont smaller = said->font();
