@@ -64,6 +64,7 @@ sqlite::Result<void> CollectionStore::begin_filling() {
     return std::unexpected(sqlite::StoreError::refusal("only a base that holds no line can be filled"));
   if (auto dropped = schema::drop_read_indexes_to_fill(db_); !dropped) return dropped;
   filling_ = true;
+  numbers_whole_ = false;
   // Nothing is flushed while the base fills, not even by the checkpoints between its parts: nothing reads it
   // before the fill ends, and one cut short is thrown away.
   return db_.execute("PRAGMA synchronous = OFF");

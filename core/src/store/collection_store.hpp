@@ -77,8 +77,11 @@ class CollectionStore {
   // commits nor the checkpoints between its parts: a base cut short by a kill or a power cut is thrown away,
   // never read. `Database::checkpoint_whole`, which ends a fill, flushes the WAL, then the base file once it
   // holds them all. The page cache still goes back to the size of reading after each transaction: kept at
-  // the size of writing, it held an import's memory at 14 times a file of short rows. The indexes of the reads by field and by family are left out until
-  // `end_filling` (`schema::drop_read_indexes_to_fill`). Refused for a base that holds any line or tombstone.
+  // the size of writing, it held an import's memory at 14 times a file of short rows. Its transactions
+  // write with the cache kept between parts, and its number maps keep nothing past a transaction: the ids
+  // it gives are fresh, and the few asked again are looked up in the base, which it alone writes. The
+  // indexes of the reads by field and by family are left out until `end_filling`
+  // (`schema::drop_read_indexes_to_fill`). Refused for a base that holds any line or tombstone.
   sqlite::Result<void> begin_filling();
   // Makes the indexes the fill left out, in one transaction, before the checkpoint that ends the fill.
   sqlite::Result<void> end_filling();
@@ -586,7 +589,8 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
     return Answer(std::unexpect, std::move(begun.error()));
   writing_.emplace();
   // Best effort, as every cache size: a failure changes only the speed.
-  (void)db_.set_cache_kib(sqlite::Database::writing_cache_kib);
+  (void)db_.set_cache_kib(filling_ ? sqlite::Database::between_parts_cache_kib
+                                   : sqlite::Database::writing_cache_kib);
   Answer answer = work(*this);
   if (answer) {
     auto committed = db_.execute("COMMIT");

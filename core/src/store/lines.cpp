@@ -462,6 +462,12 @@ void CollectionStore::now_holds(Kept where, std::string_view table) {
 
 void CollectionStore::end_writing() {
   writing_.reset();
+  // The ids of a part filled are not asked for again, save the few of the collection's model, which are
+  // looked up again: kept, the maps held about 80 bytes for every id the fill gave.
+  if (filling_) {
+    uuids_ = {};
+    device_ids_ = {};
+  }
   (void)db_.set_cache_kib(writing_cache_kept_ ? sqlite::Database::between_parts_cache_kib
                                               : sqlite::Database::reading_cache_kib);
 }

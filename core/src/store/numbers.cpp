@@ -204,6 +204,9 @@ sqlite::Result<void> CollectionStore::take_lookup_failure() {
 }
 
 sqlite::Result<void> CollectionStore::read_numbers() {
+  // A filling store is the base's only writer and keeps no numbers from one part to the next: what its maps
+  // lack is looked up in the base when asked, never read whole.
+  if (filling_) return {};
   auto row = db_.first("PRAGMA data_version");
   if (!row) return std::unexpected(std::move(row.error()));
   std::optional<std::int64_t> now;
