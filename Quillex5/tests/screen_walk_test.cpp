@@ -255,6 +255,13 @@ TEST_F(ScreenWalkTest, TheImageViewerIsAWindowShowingAPicture) {
   ImageViewer& viewer = ImageViewer::shared();
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&viewer)->role(), QAccessible::Window);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(viewer.zoom()->picture())->role(), QAccessible::Graphic);
+  // Its buttons show symbols alone: each is heard by the words of its tooltip.
+  const auto buttons = viewer.findChildren<QToolButton*>();
+  ASSERT_GE(buttons.size(), 4);
+  for (QToolButton* button : buttons) {
+    EXPECT_FALSE(button->toolTip().isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
+  }
 }
 
 }  // namespace
