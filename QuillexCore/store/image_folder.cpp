@@ -1,9 +1,15 @@
 #include "QuillexCore/store/image_folder.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "QuillexCore/services/codec_service.hpp"
 #include "foundation/disk.hpp"
@@ -20,6 +26,25 @@ std::optional<std::string> file_bytes(const std::string& path) {
 
 bridge::Bytes bytes_of(std::string_view text) { return bridge::Bytes(text.begin(), text.end()); }
 
+ImageFileError file_error(const std::string& path) {
+  return ImageFileError(path + ": " + archive::disk::error_text(errno));
+}
+
+// A descriptor closed when it goes out of scope.
+struct Opened {
+  int fd;
+  ~Opened() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The file written whole under its name, left to the system to flush.
+void write_plainly(const std::string& path, std::string_view bytes) {
+  Opened file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (file.fd < 0 || !archive::disk::write_all(file.fd, bytes)) throw file_error(path);
+  if (::close(std::exchange(file.fd, -1)) != 0 && errno != EINTR) throw file_error(path);
+}
+
 std::string text_of(const bridge::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
@@ -35,6 +60,12 @@ bool is_name(std::string_view text) { return bridge::isImageName(std::string(tex
 ImageFolder::ImageFolder(std::string directory)
     : directory_(std::move(directory)),
       images_(bridge::CollectionImages::open(directory_, std::make_shared<CodecService>())) {}
+
+ImageFolder ImageFolder::staged(std::string directory) {
+  ImageFolder folder(std::move(directory));
+  folder.staged_ = true;
+  return folder;
+}
 
 std::string_view ImageFolder::size_name(Size size) { return size == Size::large ? "large" : "thumbnail"; }
 
@@ -56,6 +87,16 @@ void ImageFolder::move_into_place(const std::string& from, const std::string& to
 }
 
 void ImageFolder::write(const std::vector<WholeImage>& images) const {
+  if (staged_) {
+    if (images.empty()) return;
+    std::error_code created;
+    std::filesystem::create_directories(directory_, created);
+    if (created) throw ImageFileError(directory_ + ": " + archive::disk::error_text(created.value()));
+    for (const WholeImage& image : images) {
+      if (ImageName::is_name(image.name)) write_plainly(path(image.name, image.size), image.data);
+    }
+    return;
+  }
   std::vector<bridge::ImageFile> files;
   files.reserve(images.size());
   for (const WholeImage& image : images)
@@ -69,6 +110,31 @@ void ImageFolder::write(const std::vector<WholeImage>& images) const {
 
 void ImageFolder::write(std::string data, const std::string& name, Size size) const {
   write({WholeImage{std::move(data), name, size}});
+}
+
+// Writeback of every file is started first, so that the flushes that follow wait for one batch of writes
+// and one journal commit rather than one each.
+void ImageFolder::make_durable() const {
+  std::vector<std::string> files;
+  std::error_code listed;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_, listed)) {
+    std::error_code ignored;
+    if (entry.is_regular_file(ignored)) files.push_back(entry.path().string());
+  }
+  if (listed) throw ImageFileError(directory_ + ": " + archive::disk::error_text(listed.value()));
+  // Each file is opened once a pass, not held open: an import writes more files than a process may hold. A
+  // write-back error not yet seen is still reported to a later opener's flush.
+  for (const std::string& file : files) {
+    Opened opened{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (opened.fd < 0 || ::sync_file_range(opened.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0)
+      throw file_error(file);
+  }
+  for (const std::string& file : files) {
+    Opened opened{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (opened.fd < 0 || ::fdatasync(opened.fd) != 0) throw file_error(file);
+  }
+  Opened folder{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0 || ::fsync(folder.fd) != 0) throw file_error(directory_);
 }
 
 std::string ImageFolder::path(const std::string& name, Size size) const {

@@ -60,6 +60,10 @@ class ImageFolder {
   };
 
   explicit ImageFolder(std::string directory);
+  // A folder private to an import, adopted only once the import is complete: `write` puts each file under
+  // its final name with no flush of its own, and `make_durable` flushes them all at once before the folder
+  // is adopted. A kill before then leaves only the import's own folder, which is never adopted.
+  static ImageFolder staged(std::string directory);
 
   // The two sizes of a picture in any readable format, by the application's codec, written nowhere;
   // nothing when the bytes are no image.
@@ -83,6 +87,9 @@ class ImageFolder {
   // whole. An empty list makes nothing, not even the folder.
   void write(const std::vector<WholeImage>& images) const;
   void write(std::string data, const std::string& name, Size size) const;
+  // Every file of the folder flushed to the disk in one batch, then the folder itself; ImageFileError when
+  // the disk refuses any of it. A staged folder needs it before it is adopted.
+  void make_durable() const;
   // Both sizes of a name copied from another folder, each only when missing here.
   void copy(const std::string& name, const ImageFolder& from);
   // The large size becomes the last to leave when large sizes are given up.
@@ -93,6 +100,7 @@ class ImageFolder {
  private:
   std::string directory_;
   std::shared_ptr<bridge::CollectionImages> images_;
+  bool staged_ = false;
 };
 
 // The file name extensions of the formats the application reads: lower-case, without a dot, each once,

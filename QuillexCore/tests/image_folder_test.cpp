@@ -99,6 +99,26 @@ TEST_F(ImageFolderTest, AFailedWriteLeavesNoTemporaryFile) {
   EXPECT_EQ(file(folder.path(first, ImageFolder::Size::large)), "one");
 }
 
+// An import's private folder: each file straight under its final name, a name from outside passed over, then
+// every file flushed in one batch before the folder is adopted.
+TEST_F(ImageFolderTest, AStagedFolderWritesUnderTheFinalNamesThenFlushesThemTogether) {
+  const auto prepared = ImageFolder::prepared(testing::photo_jpeg(1000, 500));
+  ASSERT_TRUE(prepared);
+  const auto folder = ImageFolder::staged((dir_ / "a").string());
+  folder.write({});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a"));
+  auto files = prepared->images;
+  files.push_back({"outside", "../escaped", ImageFolder::Size::large});
+  folder.write(files);
+  folder.make_durable();
+  for (const auto& image : prepared->images) EXPECT_EQ(file(folder.path(image.name, image.size)), image.data);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "a"), {}), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "escaped.jpg"));
+
+  // A folder that is not there cannot be made durable: the import fails rather than adopt it.
+  EXPECT_THROW(ImageFolder::staged((dir_ / "gone").string()).make_durable(), ImageFileError);
+}
+
 TEST_F(ImageFolderTest, MovesAFileIntoPlace) {
   std::filesystem::create_directories(dir_);
   { std::ofstream((dir_ / "kept").string()) << "bytes"; }

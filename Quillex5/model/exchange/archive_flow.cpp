@@ -505,8 +505,9 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
     fs::create_directories(fs::path(staging) / "images");
     auto store = new_store((fs::path(staging) / "base.sqlite").string());
     const auto source = preview.read ? preview.read : reader->open(preview.path, *resources, language);
+    const auto folder = core_services::ImageFolder::staged((fs::path(staging) / "images").string());
     auto imported = core_services::CollectionImport::run(
-        *source, store, core_services::ImageFolder((fs::path(staging) / "images").string()), staging, at, by,
+        *source, store, folder, staging, at, by,
         [images, files](core_services::ImportStep step, std::int64_t done, std::int64_t total) {
           (step == core_services::ImportStep::images ? images : files)(done, total);
         },
@@ -516,6 +517,7 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
          },
          web});
     store.finish();
+    folder.make_durable();
     return imported;
   };
   hand_off_counted(
