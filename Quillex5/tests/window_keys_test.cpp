@@ -3,6 +3,7 @@
 // commands.
 #include "Quillex5/ui/window/window_keys.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -12,10 +13,12 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <set>
 #include <span>
 
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
@@ -165,6 +168,74 @@ TEST_P(MenuKeysTest, F1OpensTheGuideAndAltLettersOpenTheMenus) {
     WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu(titles[i]), 2000);
     QApplication::activePopupWidget()->hide();
   }
+}
+
+// The access keys of a menu's items, as Qt reads them: the letter after each single "&".
+std::vector<QChar> access_keys(const QString& text) {
+  std::vector<QChar> keys;
+  for (qsizetype at = 0; at + 1 < text.size(); ++at)
+    if (text[at] == '&') {
+      if (text[at + 1] != '&') keys.push_back(text[at + 1].toLower());
+      ++at;
+    }
+  return keys;
+}
+
+// Every item of every menu of the bar, submenus too, has one access key, none shared within its menu. The
+// Collections and Sort by submenus list the collection's own names, which take no key.
+void expect_one_key_each(QMenu& menu, const std::set<QMenu*>& named) {
+  SCOPED_TRACE(menu.title().toStdString());
+  menu.aboutToShow();
+  std::set<QChar> taken;
+  for (QAction* item : menu.actions()) {
+    if (item->isSeparator() || !item->isVisible()) continue;
+    const auto keys = access_keys(item->text());
+    EXPECT_EQ(keys.size(), 1u) << item->text().toStdString();
+    if (keys.size() == 1) EXPECT_TRUE(taken.insert(keys.front()).second) << item->text().toStdString();
+    if (item->menu() && !named.contains(item->menu())) expect_one_key_each(*item->menu(), named);
+  }
+}
+
+TEST_P(MenuKeysTest, EveryMenuItemHasItsOwnAccessKey) {
+  choose_fourth_card();
+  QMenuBar& bar = *window_->menuBar();
+  const std::set<QMenu*> named = {window_->menus()->collections_menu(),
+                                  window_->menus()->action("sortBy")->menu()};
+  std::set<QChar> titles;
+  for (QAction* entry : bar.actions()) {
+    const auto keys = access_keys(entry->text());
+    ASSERT_EQ(keys.size(), 1u) << entry->text().toStdString();
+    EXPECT_TRUE(titles.insert(keys.front()).second) << entry->text().toStdString();
+    expect_one_key_each(*entry->menu(), named);
+  }
+  // The texts an item takes in turn: several cards chosen, the card hidden, the list split, a card edited.
+  window_->table()->selectAll();
+  WAIT_FOR(model().chosen().selected().size() == 30, 2000);
+  window_->menus()->action("cardPane")->trigger();
+  window_->menus()->action("split")->trigger();
+  WAIT_FOR(model().rows().panes().size() == 2, 2000);
+  for (QAction* entry : bar.actions()) expect_one_key_each(*entry->menu(), named);
+  // The buttons show the same texts without a key: theirs would be Alt shortcuts clashing with the menus'.
+  for (auto* button : window_->findChildren<QAbstractButton*>())
+    EXPECT_TRUE(access_keys(button->text()).empty()) << button->text().toStdString();
+  EXPECT_TRUE(access_keys(window_->search_field()->placeholderText()).empty());
+}
+
+// Alt+C then the letter of an item the keyboard did not reach before runs it, as a click would.
+TEST_P(MenuKeysTest, AltLetterThenAnItemsLetterRunsIt) {
+  choose_fourth_card();
+  const bool french = std::string(GetParam().language) == "fr";
+  press(french ? Qt::Key_P : Qt::Key_V, Qt::AltModifier);
+  WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu("menu.view"), 2000);
+  QTest::keyClick(QApplication::activePopupWidget(), french ? Qt::Key_D : Qt::Key_P);
+  WAIT_FOR(model().rows().panes().size() == 2, 2000);
+  press(french ? Qt::Key_D : Qt::Key_E, Qt::AltModifier);
+  WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu("menu.edit"), 2000);
+  QTest::keyClick(QApplication::activePopupWidget(), french ? Qt::Key_M : Qt::Key_E);
+  WAIT_FOR(model().chosen().editing(), 2000);
+  // Its Done takes a key of the same menu's own.
+  expect_one_key_each(*window_->menus()->menu("menu.edit"), {});
+  EXPECT_EQ(seen_text(*window_->menus()->action("editCard")), shared_texts::done());
 }
 
 INSTANTIATE_TEST_SUITE_P(

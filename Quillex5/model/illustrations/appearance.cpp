@@ -52,7 +52,8 @@ std::optional<AppLibrary::Entry> window_entry(const AppModel& model) {
 Command command(const AppModel& model) {
   const auto entry = window_entry(model);
   if (!entry) return {shared_texts::appearance(), false};
-  return {phrases::filled("collection.appearanceOf", {{"collection", entry->name}}), true};
+  return {phrases::filled("collection.appearanceOf", {{"collection", phrases::as_menu_value(entry->name)}}),
+          true};
 }
 
 void open_sheet(AppModel& model) {

@@ -17,13 +17,17 @@ namespace quillex::app::shared_texts {
 
 namespace {
 
-// A text kept under its name at its first making; references stay valid since map nodes never move.
+// A text kept under its name and the locale it was made in, at its first making in that locale (a test can
+// make the window in one language, then in another); references stay valid since map nodes never move.
 const std::string& kept(std::string_view name, const std::function<std::string()>& make) {
   static std::mutex guard;
   static std::map<std::string, std::string, std::less<>> texts;
+  const phrases::Locale made_in = phrases::locale();
+  std::string key = made_in.language + '\n' + made_in.grouping + '\n' + made_in.minus + '\n' +
+                    made_in.decimal + '\n' + std::string(name);
   std::lock_guard lock(guard);
-  if (const auto found = texts.find(name); found != texts.end()) return found->second;
-  return texts.emplace(std::string(name), make()).first->second;
+  if (const auto found = texts.find(key); found != texts.end()) return found->second;
+  return texts.emplace(std::move(key), make()).first->second;
 }
 
 const std::string& key_text(std::string_view key) {
@@ -109,9 +113,13 @@ std::string trash_message(std::int64_t count) {
   return phrases::text(count == 1 ? "trash.messageOne" : "trash.message");
 }
 
-std::string customize(const std::optional<core_services::Family>& family) {
+std::string customize_item(const std::optional<core_services::Family>& family) {
   if (!family) return phrases::text("build.customizeAny");
-  return phrases::filled("build.customize", {{"family", family->name}});
+  return phrases::filled("build.customize", {{"family", phrases::as_menu_value(family->name)}});
+}
+
+std::string customize(const std::optional<core_services::Family>& family) {
+  return phrases::without_access_key(customize_item(family));
 }
 
 std::string customize_help(const std::optional<core_services::Family>& family) {

@@ -38,12 +38,14 @@ Groups groups(const AppModel& model) {
 }
 
 std::string new_card_title(const AppModel& model) {
-  return shared_texts::new_card() + (card_rows::new_card_families(model).size() >= 2 ? "\u2026" : "");
+  return phrases::without_access_key(shared_texts::new_card()) +
+         (card_rows::new_card_families(model).size() >= 2 ? "\u2026" : "");
 }
 
 Item edit_button(AppModel& model) {
   const bool editing = model.chosen().editing();
-  Item item{model.chosen().edit_title(), !several_chosen(model) && editing ? "checkmark" : "pencil", "",
+  Item item{phrases::without_access_key(model.chosen().edit_title()),
+            !several_chosen(model) && editing ? "checkmark" : "pencil", "",
             model.part<CardCommands>().can_toggle_editing()};
   if (several_chosen(model))
     item.help = item.title + " (Ctrl+L)";
@@ -57,12 +59,12 @@ Item edit_button(AppModel& model) {
 
 Item card_pane_switch(const AppModel& model) {
   const bool hidden = model.rows().view_settings().card_shown == false;
-  return {phrases::text(hidden ? "card.show" : "card.hide"), "sidebar.trailing",
+  return {phrases::without_access_key(phrases::text(hidden ? "card.show" : "card.hide")), "sidebar.trailing",
           phrases::text(hidden ? "card.showHelp" : "card.hideHelp"), true};
 }
 
 Item open_in_panel(AppModel& model) {
-  const std::string title = model.chosen().chosen_cards_phrase();
+  const std::string title = phrases::without_access_key(model.chosen().chosen_cards_phrase());
   return {title, "macwindow.on.rectangle",
           several_chosen(model) ? title + " (Ctrl+O)" : phrases::text("card.openInPanelHelp"),
           model.part<CardCommands>().can_edit()};
@@ -71,8 +73,8 @@ Item open_in_panel(AppModel& model) {
 std::optional<Item> split_button(const AppModel& model) {
   if (!model.rows().source() || statistics_shown(model)) return std::nullopt;
   const bool split = model.rows().panes().size() >= 2;
-  return Item{"", split ? "rectangle.split.1x2.fill" : "rectangle.split.1x2", shared_texts::split(split),
-              true};
+  return Item{"", split ? "rectangle.split.1x2.fill" : "rectangle.split.1x2",
+              phrases::without_access_key(shared_texts::split(split)), true};
 }
 
 std::string second_status(const AppModel& model) {

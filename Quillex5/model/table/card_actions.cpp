@@ -24,12 +24,12 @@ std::function<void()> on_model(AppModel& model, std::function<void(AppModel&)> w
 Section selection_section(AppModel& model, const std::set<std::string>& cards) {
   const bool building = model.sheets().shown(Sheet::Building);
   if (cards.size() >= 2)
-    return {{phrases::multi_edit_chosen(static_cast<std::int64_t>(cards.size())),
+    return {{phrases::without_access_key(phrases::multi_edit_chosen(static_cast<std::int64_t>(cards.size()))),
              model.chosen().selected().size() >= 2 && !building,
              false,
              {},
              on_model(model, [](AppModel& held) { held.part<CardCommands>().start_multi_edit(); })}};
-  Section section{{shared_texts::open_in_panel(),
+  Section section{{phrases::without_access_key(shared_texts::open_in_panel()),
                    true,
                    false,
                    {},
@@ -120,7 +120,8 @@ std::vector<Section> group_actions(AppModel& model, const Grouping::Group& group
       {{phrases::text("group.rename"), named, false, {}, act(GroupAction::rename)},
        {phrases::text("group.makeList"), named, false, {}, act(GroupAction::make_list)}}};
   if (group.cards.size() >= 2)
-    sections.push_back({{phrases::multi_edit_chosen(static_cast<std::int64_t>(group.cards.size())),
+    sections.push_back({{phrases::without_access_key(
+                             phrases::multi_edit_chosen(static_cast<std::int64_t>(group.cards.size()))),
                          true,
                          false,
                          {},

@@ -33,7 +33,7 @@ std::optional<std::string> ChosenCards::shown_card() const {
 std::string ChosenCards::edit_title() const {
   const auto count = static_cast<std::int64_t>(selected_.size());
   if (count >= 2) return phrases::multi_edit_chosen(count);
-  return editing_ ? shared_texts::done() : phrases::text("card.edit");
+  return phrases::text(editing_ ? "card.done" : "card.edit");
 }
 
 std::string ChosenCards::chosen_cards_phrase() const {

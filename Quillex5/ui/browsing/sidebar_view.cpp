@@ -292,7 +292,7 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
 
 // A new card, or cards from the web, in the row's family, list or collection, which the window shows first.
 void SidebarView::add_card_commands(QMenu& menu, const SidebarItem& row) {
-  QAction* card = menu.addAction(q(shared_texts::new_card() + "\u2026"));
+  QAction* card = menu.addAction(q(phrases::without_access_key(shared_texts::new_card()) + "\u2026"));
   card->setObjectName("rowNewCard");
   card->setEnabled(parts_.asks.can_new_card());
   connect(card, &QAction::triggered, this, [this, row] { parts_.asks.ask(SidebarAsk::NewCard, row); });

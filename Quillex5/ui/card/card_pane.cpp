@@ -265,7 +265,7 @@ void CardView::rebuild() {
                                                         source_.card_items(), built_->editing);
   if (pages.empty) {
     auto* empty = unavailable(phrases::text("card.emptyTitle"), phrases::text("card.emptyHint"), content_);
-    auto* edit = new QPushButton(q(phrases::text("card.edit")), empty);
+    auto* edit = new QPushButton(q(phrases::without_access_key(phrases::text("card.edit"))), empty);
     connect(edit, &QPushButton::clicked, this, [this] { source_.toggle_editing(); });
     static_cast<QVBoxLayout*>(empty->layout())->insertWidget(3, edit, 0, Qt::AlignCenter);
     column->addWidget(empty, 1);
@@ -401,8 +401,9 @@ void CardPane::contextMenuEvent(QContextMenuEvent* event) {
   if (commands_->chosen().selected().size() != 1) return QWidget::contextMenuEvent(event);
   QMenu menu(this);
   const bool editing = source().editing_card();
-  QAction* edit = menu.addAction(q(editing ? shared_texts::done() : phrases::text("card.edit")), this,
-                                 [this] { source().toggle_editing(); });
+  QAction* edit = menu.addAction(
+      q(editing ? shared_texts::done() : phrases::without_access_key(phrases::text("card.edit"))), this,
+      [this] { source().toggle_editing(); });
   edit->setEnabled(!editing || edition_changed(source()));
   if (editing) menu.addAction(q(shared_texts::cancel()), this, [this] { cancel_edition(source()); });
   if (const auto& family = commands_->collection().family()) {

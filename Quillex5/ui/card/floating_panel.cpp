@@ -198,7 +198,7 @@ void FloatingPanel::refresh() {
   title_->setText(q(card_source_->title()));
   const bool editing = card_source_->editing_card();
   cancel_->setVisible(editing);
-  edit_->setText(q(editing ? shared_texts::done() : phrases::text("card.edit")));
+  edit_->setText(q(editing ? shared_texts::done() : phrases::without_access_key(phrases::text("card.edit"))));
   edit_->setIcon(icons::icon(editing ? "checkmark" : "pencil"));
   edit_->setToolTip(q(editing ? done_help(*card_source_) : phrases::text("card.editHelp")));
   edit_->setEnabled(!card_source_->title().empty() && (!editing || done_enabled(*card_source_)));

@@ -104,7 +104,7 @@ void ChosenCardsView::refresh() {
   pile_->setVisible(!pile.empty());
   pile_->show_images(std::move(pile), chosen.empty() ? std::string() : *chosen.begin());
   count_->setText(q(phrases::multi_chosen(count)));
-  edit_->setText(q(phrases::multi_edit_chosen(count)));
+  edit_->setText(q(phrases::without_access_key(phrases::multi_edit_chosen(count))));
   edit_->setEnabled(commands_->can_start_multi_edit());
   while (QLayoutItem* item = families_->takeAt(0)) {
     delete item->widget();

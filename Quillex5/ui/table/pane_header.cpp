@@ -108,7 +108,7 @@ PaneHeader::PaneHeader(const PaneViews& views, int index, QWidget* parent)
   row_->addWidget(group_field_);
 
   sort_ = header_button("arrow.up.arrow.down", phrases::text("sort.help"), this);
-  sort_->setAccessibleName(q(phrases::text("sort.by")));
+  sort_->setAccessibleName(q(phrases::without_access_key(phrases::text("sort.by"))));
   sort_->setPopupMode(QToolButton::InstantPopup);
   auto* sorting = new QMenu(sort_);
   sort_menu_view::follow(*sorting, columns_);

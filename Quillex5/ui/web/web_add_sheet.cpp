@@ -168,7 +168,7 @@ void WebAddSheet::build_search_area(QVBoxLayout* area) {
   finding_ = sheet_spinner(main_);
   finding_->setObjectName("webFindingBadges");
   search_row->addWidget(finding_);
-  search_button_ = new QPushButton(q(shared_texts::search()), main_);
+  search_button_ = new QPushButton(q(phrases::without_access_key(shared_texts::search())), main_);
   search_button_->setObjectName("webSearchButton");
   search_button_->setAutoDefault(false);
   connect(search_button_, &QPushButton::clicked, this, [this] {

@@ -110,7 +110,7 @@ void CollectionWindow::make_widgets() {
   sidebar_ = new SidebarView(sidebar);
 
   search_ = new QLineEdit;
-  search_->setPlaceholderText(q(shared_texts::search()));
+  search_->setPlaceholderText(q(phrases::without_access_key(shared_texts::search())));
   search_->setClearButtonEnabled(true);
 
   panes_ = new PaneArea(pane_views(model_));

@@ -184,7 +184,7 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
   add(*collection, "publish", phrases::text("publish.menu"),
       [this] { model_->sheets().show(Sheet::EditingSite, true); });
   add(*collection, "appearance", shared_texts::appearance(), [this] { appearance::open_sheet(*model_); });
-  add(*collection, "customize", shared_texts::customize(std::nullopt),
+  add(*collection, "customize", shared_texts::customize_item(std::nullopt),
       [this] { model_->part<Builder>().start_building(std::nullopt); });
 }
 
@@ -261,7 +261,7 @@ void WindowMenus::refresh() {
     new_card_->setText(q(shared_texts::new_card() + (families.size() >= 2 ? "\u2026" : "")));
   }
   action("addFromWeb")->setEnabled(can_add_from_web(*model_));
-  action("customize")->setText(q(shared_texts::customize(model_->collection().family())));
+  action("customize")->setText(q(shared_texts::customize_item(model_->collection().family())));
   action("customize")->setEnabled(!building && model_->part<Builder>().family_to_build().has_value());
   action("newFamily")->setEnabled(open);
   action("publish")->setEnabled(open);

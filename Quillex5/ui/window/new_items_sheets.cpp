@@ -220,7 +220,7 @@ CollectionsSheet::CollectionsSheet(std::shared_ptr<AppModel> model, Library& lib
   rows_->setMinimumHeight(280);
   rows_->setSelectionMode(QAbstractItemView::NoSelection);
   frame.body().addWidget(rows_, 1);
-  new_collection_ = frame.buttons().lead_button(shared_texts::new_collection());
+  new_collection_ = frame.buttons().lead_button(phrases::without_access_key(shared_texts::new_collection()));
   QPushButton* done = frame.buttons().main(shared_texts::done());
   connect(done, &QPushButton::clicked, this, &QDialog::accept);
   connect(new_collection_, &QPushButton::clicked, this, [this] {
@@ -308,7 +308,7 @@ QWidget* collection_row(const Library& library, const Library::CollectionEntry& 
 QWidget* CollectionsSheet::listed_row(const Library::CollectionEntry& entry) {
   QWidget* row = collection_row(library_, entry, new QLabel(q(entry.name)), false);
   auto* line = static_cast<QHBoxLayout*>(row->layout());
-  auto* appearance = new QPushButton(q(shared_texts::appearance()));
+  auto* appearance = new QPushButton(q(phrases::without_access_key(shared_texts::appearance())));
   appearance->setObjectName("appearance");
   connect(appearance, &QPushButton::clicked, this,
           [this, id = entry.id] { model_->sheets().edit_appearance(id); });

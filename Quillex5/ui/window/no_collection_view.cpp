@@ -35,7 +35,7 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
   reason_->setMaximumWidth(480);
   reason_->setAlignment(Qt::AlignCenter);
   reason_->setStyleSheet("color: #b3261e;");
-  new_collection_ = new QPushButton(q(shared_texts::new_collection()));
+  new_collection_ = new QPushButton(q(phrases::without_access_key(shared_texts::new_collection())));
   // The one thing to do here: Return does it.
   new_collection_->setDefault(true);
   new_collection_->setAutoDefault(true);

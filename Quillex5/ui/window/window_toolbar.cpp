@@ -52,12 +52,12 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
 
   new_card_ = tool("newCard");
   new_card_->setIcon(icons::icon("plus"));
-  new_card_->setText(q(shared_texts::new_card()));
-  new_card_->setToolTip(q(shared_texts::new_card() + " (Ctrl+N)"));
+  const std::string new_card = phrases::without_access_key(shared_texts::new_card());
+  new_card_->setText(q(new_card));
+  new_card_->setToolTip(q(new_card + " (Ctrl+N)"));
   new_card_->setPopupMode(QToolButton::MenuButtonPopup);
   auto* menu = new QMenu(new_card_);
-  new_card_entry_ =
-      menu->addAction(q(shared_texts::new_card()), this, [this] { card_rows::new_card(*model_); });
+  new_card_entry_ = menu->addAction(q(new_card), this, [this] { card_rows::new_card(*model_); });
   menu->addAction(q(phrases::text("web.menu")), this, [this] {
     if (can_add_from_web(*model_)) model_->sheets().show(Sheet::AddingFromWeb, true);
   });
