@@ -1,6 +1,7 @@
 // The chosen cards of a window: the lead card as the choice grows and shrinks, moving the choice along the
 // rows, the values of the single chosen card, its edition and the card commands.
 #include "Quillex5/model/card/card_commands.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
@@ -71,7 +72,7 @@ TEST_F(ChoiceTest, MovingTheChoiceStopsAtTheEndsAndNeedsAShownLead) {
 TEST_F(ChoiceTest, TheSingleChosenCardIsReadAndEditedAgainstItsSnapshot) {
   model->set_selected_cards({"c3"});
   EXPECT_EQ(model->chosen().values().at("T"), JSONValue("Book 3"));
-  EXPECT_EQ(model->chosen().edit_title(), "Edit");
+  EXPECT_EQ(phrases::without_access_key(model->chosen().edit_title()), "Edit");
   EXPECT_TRUE(model->part<CardCommands>().can_toggle_editing());
 
   model->chosen().start_editing("T");
@@ -79,7 +80,7 @@ TEST_F(ChoiceTest, TheSingleChosenCardIsReadAndEditedAgainstItsSnapshot) {
   EXPECT_TRUE(library->editing);
   ASSERT_TRUE(model->chosen().edition());
   EXPECT_EQ(model->chosen().edition()->card, "c3");
-  EXPECT_EQ(model->chosen().edit_title(), "Done");
+  EXPECT_EQ(phrases::without_access_key(model->chosen().edit_title()), "Done");
   // Nothing differs from the snapshot yet.
   EXPECT_FALSE(model->part<CardCommands>().can_toggle_editing());
   auto values = model->chosen().values();
@@ -103,8 +104,8 @@ TEST_F(ChoiceTest, TheSingleChosenCardIsReadAndEditedAgainstItsSnapshot) {
 
 TEST_F(ChoiceTest, SeveralChosenCardsStartTheEditOfSeveralCards) {
   model->set_selected_cards({"c1", "c2"});
-  EXPECT_EQ(model->chosen().edit_title(), "Edit the cards (2)…");
-  EXPECT_EQ(model->chosen().chosen_cards_phrase(), "Edit the cards (2)…");
+  EXPECT_EQ(phrases::without_access_key(model->chosen().edit_title()), "Edit the cards (2)…");
+  EXPECT_EQ(phrases::without_access_key(model->chosen().chosen_cards_phrase()), "Edit the cards (2)…");
   EXPECT_TRUE(model->chosen().values().empty());
   scheduler->run_until_idle();
   ASSERT_TRUE(model->chosen().families());
@@ -116,7 +117,7 @@ TEST_F(ChoiceTest, SeveralChosenCardsStartTheEditOfSeveralCards) {
   model->set_selected_cards({"c1"});
   EXPECT_FALSE(model->chosen().multi_editing());
   EXPECT_FALSE(model->chosen().families());
-  EXPECT_EQ(model->chosen().chosen_cards_phrase(), "Open in a panel");
+  EXPECT_EQ(phrases::without_access_key(model->chosen().chosen_cards_phrase()), "Open in a panel");
 }
 
 }  // namespace

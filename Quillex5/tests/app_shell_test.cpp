@@ -765,7 +765,7 @@ TEST_F(AppShellTest, TheToolbarWritesTheEditionOfSeveralCardsOnce) {
   const auto& shown = window.model()->rows().shown();
   ASSERT_GE(shown.size(), 2u);
   window.model()->set_selected_cards({shown[0].id, shown[1].id});
-  const QString several = QString::fromStdString(phrases::multi_edit_chosen(2));
+  const QString several = QString::fromStdString(phrases::without_access_key(phrases::multi_edit_chosen(2)));
   WAIT_FOR(toolbar.edit()->text() == several, 5000);
   const auto written = [&] {
     QStringList texts;

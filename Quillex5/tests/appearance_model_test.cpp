@@ -6,6 +6,7 @@
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/illustrations/window_appearance.hpp"
 #include "Quillex5/model/images/collection_covers.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -46,13 +47,13 @@ class AppearanceModelTest : public WindowTest {
 };
 
 TEST_F(AppearanceModelTest, TheCommandNamesTheWindowsCollectionAndOpensItsSheet) {
-  EXPECT_EQ(appearance::command(*model).title, "Appearance…");
+  EXPECT_EQ(phrases::without_access_key(appearance::command(*model).title), "Appearance…");
   EXPECT_FALSE(appearance::command(*model).enabled);
   appearance::open_sheet(*model);
   EXPECT_FALSE(model->sheets().appearance_editing());
 
   const std::string id = opened_shelf();
-  EXPECT_EQ(appearance::command(*model).title, "Appearance of “Shelf”…");
+  EXPECT_EQ(phrases::without_access_key(appearance::command(*model).title), "Appearance of “Shelf”…");
   EXPECT_TRUE(appearance::command(*model).enabled);
   appearance::open_sheet(*model);
   EXPECT_EQ(model->sheets().appearance_editing(), id);

@@ -165,7 +165,7 @@ TEST_F(AppearanceWindowTest, CancelWithoutAChangeWritesNothingAndNoCollectionDis
   EXPECT_TRUE(picked->isEnabled());
   model().close_collection();
   EXPECT_FALSE(appearance::command(model()).enabled);
-  EXPECT_EQ(appearance::command(model()).title, "Appearance…");
+  EXPECT_EQ(phrases::without_access_key(appearance::command(model()).title), "Appearance…");
   appearance::open_sheet(model());
   EXPECT_FALSE(model().sheets().appearance_editing());
 }

@@ -335,7 +335,7 @@ TEST_F(BuilderWindowTest, TheStarsStepperSaysItsNumberAndTheMenuBarOpensTheBuild
   auto* customize = window_->findChild<QAction*>("customize");
   ASSERT_TRUE(customize);
   WAIT_FOR(customize->isEnabled(), 2000);
-  EXPECT_EQ(customize->text().toStdString(),
+  EXPECT_EQ(phrases::without_access_key(customize->text().toStdString()),
             "Customise “" + model().collection().family()->name + "” cards…");
   customize->trigger();
   WAIT_FOR(view()->isVisible(), 2000);

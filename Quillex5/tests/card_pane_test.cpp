@@ -708,7 +708,8 @@ TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
   WAIT_FOR(pane.chosen_cards()->isVisible(), 5000);
   const std::set<std::string> cards = model.chosen().selected();
   ASSERT_EQ(cards.size(), 3u);
-  EXPECT_EQ(pane.chosen_cards()->edit_button()->text().toStdString(), phrases::multi_edit_chosen(3));
+  EXPECT_EQ(pane.chosen_cards()->edit_button()->text().toStdString(),
+            phrases::without_access_key(phrases::multi_edit_chosen(3)));
 
   QTest::mouseClick(pane.chosen_cards()->edit_button(), Qt::LeftButton);
   MultiCardDetail* sheet = nullptr;

@@ -132,9 +132,10 @@ TEST_F(PhrasesTest, ConstantsAreTheirKeysTextsAndKeptLimitsAreRoundedToThousands
   EXPECT_EQ(shared_texts::read_limit(), "100,000");
   EXPECT_EQ(phrases::without_access_key(shared_texts::import_archive()), "Import a Collection (.quillex)…");
   EXPECT_EQ(shared_texts::app_name(), "Quillex");
-  // Kept for the process: a later change of locale does not reach a constant already read.
+  // Kept for each locale: a window made after a change of locale has its texts in the new one.
   phrases::use_locale({"fr", " ", "-"});
-  EXPECT_EQ(shared_texts::cancel(), "Cancel");
+  EXPECT_EQ(shared_texts::cancel(), "Annuler");
+  EXPECT_EQ(shared_texts::text_limit(), "16 000");
 }
 
 TEST_F(PhrasesTest, ChoosingFunctionsPickTheirKeys) {
@@ -142,7 +143,7 @@ TEST_F(PhrasesTest, ChoosingFunctionsPickTheirKeys) {
   EXPECT_EQ(shared_texts::trash_message(1), "You can put it back until the trash is emptied.");
   EXPECT_EQ(shared_texts::trash_message(2), "You can put them back until the trash is emptied.");
   EXPECT_EQ(shared_texts::new_list(model::lists::ListKind::Smart), "New smart list");
-  EXPECT_EQ(shared_texts::split(true), "Close the lower part");
+  EXPECT_EQ(phrases::without_access_key(shared_texts::split(true)), "Close the lower part");
   EXPECT_EQ(shared_texts::edit_help(false), "Edit the card (Ctrl+L)");
   EXPECT_EQ(shared_texts::selection_hint(),
             "Ctrl-click or Shift-click adds or removes an item; Backspace removes them from the layout, "

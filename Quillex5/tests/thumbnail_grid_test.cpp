@@ -23,6 +23,7 @@
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/images/cover_ribbon.hpp"
 #include "Quillex5/model/images/patchwork.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/table/card_actions.hpp"
 #include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
@@ -465,13 +466,14 @@ TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
   std::vector<std::pair<std::string, bool>> entries;
   for (const QAction* action : menu->actions())
     entries.emplace_back(action->isSeparator() ? "-" : action->text().toStdString(), action->isEnabled());
-  EXPECT_EQ(entries, (std::vector<std::pair<std::string, bool>>{{phrases::text("group.open"), true},
-                                                                {"-", true},
-                                                                {phrases::text("group.rename"), false},
-                                                                {phrases::text("group.makeList"), false},
-                                                                {"-", true},
-                                                                {phrases::text("sort.by"), true},
-                                                                {"Split the list", true}}));
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, bool>>{
+                         {phrases::text("group.open"), true},
+                         {"-", true},
+                         {phrases::text("group.rename"), false},
+                         {phrases::text("group.makeList"), false},
+                         {"-", true},
+                         {phrases::without_access_key(phrases::text("sort.by")), true},
+                         {"Split the list", true}}));
 }
 
 // The caption under the middle cover keeps to its width on one line: a title or details too long for a
@@ -779,7 +781,7 @@ TEST_F(ThumbnailGridTest, TheEmptyAreasMenuSortsAndSplits) {
   grid.show();
   QMenu* menu = grid.menu_at(QPoint(590, 790));
   ASSERT_EQ(menu->actions().size(), 2);
-  EXPECT_EQ(menu->actions()[0]->text().toStdString(), phrases::text("sort.by"));
+  EXPECT_EQ(menu->actions()[0]->text().toStdString(), phrases::without_access_key(phrases::text("sort.by")));
   // Its sort submenu sorts the pane, ticking the column sorted the next time it opens.
   const auto sort_entry = [&](const QString& title) -> QAction* {
     for (QAction* action : grid.menu_at(QPoint(590, 790))->actions()[0]->menu()->actions())
@@ -795,7 +797,8 @@ TEST_F(ThumbnailGridTest, TheEmptyAreasMenuSortsAndSplits) {
   menu->actions()[1]->trigger();
   scheduler->run_until_idle();
   EXPECT_EQ(model->rows().panes().size(), 2u);
-  EXPECT_EQ(grid.menu_at(QPoint(590, 790))->actions()[1]->text().toStdString(), phrases::text("split.close"));
+  EXPECT_EQ(grid.menu_at(QPoint(590, 790))->actions()[1]->text().toStdString(),
+            phrases::without_access_key(phrases::text("split.close")));
 }
 
 }  // namespace
