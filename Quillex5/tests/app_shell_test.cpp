@@ -844,6 +844,14 @@ TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {
   create_from_card(window, 0);
   QMenu* menu = window.picker()->filled_menu();
   EXPECT_TRUE(menu->actions()[0]->text().startsWith("Books"));
+  // A screen reader hears the collection's name alone; its count stands in a column of its own.
+  menu->popup(window.mapToGlobal(QPoint(20, 20)));
+  QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(menu);
+  ASSERT_TRUE(reading && reading->childCount() > 0);
+  EXPECT_EQ(reading->child(0)->text(QAccessible::Name), menu->actions()[0]->text());
+  EXPECT_FALSE(menu->actions()[0]->text().contains(QLatin1Char('\t')));
+  EXPECT_FALSE(menu->actions()[0]->property("quillexCount").toString().isEmpty());
+  menu->close();
   EXPECT_TRUE(menu->actions()[0]->isChecked());
   EXPECT_FALSE(menu->actions()[1]->isChecked());
   const QList<QAction*> items = menu->actions();

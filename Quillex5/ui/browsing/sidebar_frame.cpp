@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStyleOptionMenuItem>
+#include <algorithm>
 
 #include "Quillex5/model/account/sync_status.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -15,14 +17,35 @@
 #include "quillex/bridge/generated/bridge.hpp"
 
 namespace quillex::app {
+namespace {
+
+// The count a collection's item carries: drawn in the menu's column of shortcuts, outside the item's text,
+// so that screen readers hear the collection's name alone.
+constexpr const char* item_count = "quillexCount";
+
+class CountedMenu final : public QMenu {
+ public:
+  using QMenu::QMenu;
+
+ protected:
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+    QMenu::initStyleOption(option, action);
+    const QString count = action ? action->property(item_count).toString() : QString();
+    if (count.isEmpty()) return;
+    option->text += QLatin1Char('\t') + count;
+    option->reservedShortcutWidth =
+        std::max(option->reservedShortcutWidth, option->fontMetrics.horizontalAdvance(count));
+  }
+};
+
+}  // namespace
 
 bool add_collection_items(QMenu& menu, Library& library, const OpenCollection& window,
                           const std::shared_ptr<LibraryWindow>& link, bool counts) {
   const auto& open = window.id();
   for (const Library::CollectionEntry& entry : library.collections()) {
-    QString title = q(entry.name);
-    if (counts && entry.cards) title += QStringLiteral("\t") + q(phrases::number(*entry.cards));
-    QAction* item = menu.addAction(title);
+    QAction* item = menu.addAction(q(phrases::as_menu_value(entry.name)));
+    if (counts && entry.cards) item->setProperty(item_count, q(phrases::number(*entry.cards)));
     item->setCheckable(true);
     item->setChecked(open == entry.id);
     QObject::connect(item, &QAction::triggered, &menu,
@@ -51,7 +74,7 @@ CollectionPicker::CollectionPicker(SidebarParts parts, std::shared_ptr<Library> 
   QFont semibold = font();
   semibold.setWeight(QFont::DemiBold);
   setFont(semibold);
-  auto* menu = new QMenu(this);
+  auto* menu = new CountedMenu(this);
   connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(*menu); });
   setMenu(menu);
   tokens_ = {library_->collections.observe([this] { show_title(); }),
