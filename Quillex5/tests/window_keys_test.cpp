@@ -4,6 +4,7 @@
 #include "Quillex5/ui/window/window_keys.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -59,8 +60,12 @@ TEST_F(WindowKeysTest, TabWalksToolbarSearchSidebarListAndCardPaneAndBackKeeping
   choose_fourth_card();
   const auto chosen = model().chosen().selected();
   QLineEdit* search = window_->search_field();
-  auto* pane = window_->findChild<CardPane*>();
+  auto* pane = dynamic_cast<CardPane*>(window_->findChild<QWidget*>("cardPane"));
   ASSERT_TRUE(pane);
+  // When Tab stops on the pane itself, a screen reader hears the card's panel.
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(pane);
+  EXPECT_EQ(heard->role(), QAccessible::Pane);
+  EXPECT_EQ(heard->text(QAccessible::Name).toStdString(), phrases::text("card.paneName"));
   // The regions in the order Tab goes round them, from the search field.
   const std::vector<QWidget*> regions = {window_->sidebar()->parentWidget(), window_->pane_area(),
                                          window_->status_row(), pane, window_->toolbar()};

@@ -95,6 +95,7 @@ void replace(QWidget& widget, QAccessibleInterface* own) {
 
 void window(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Window)); }
 void picture(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Graphic)); }
+void panel(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Pane)); }
 void decoration(QWidget& widget) { replace(widget, new DecorationAccessible(&widget)); }
 void menu_button(QToolButton& button) { replace(button, new MenuButtonAccessible(&button)); }
 void link(QLabel& label) { replace(label, new LinkAccessible(&label)); }

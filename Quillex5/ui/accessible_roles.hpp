@@ -5,6 +5,7 @@
 //
 //   accessible_roles::window(*this);          // in the constructor of a top-level QWidget
 //   accessible_roles::picture(*view);        // a painted image, named by its title
+//   accessible_roles::panel(*pane);          // a region Tab stops on as a whole
 //   accessible_roles::decoration(*icon);     // a symbol beside a text that says the same
 //   accessible_roles::menu_button(*plus);    // its ShowMenu action opens the menu, as a click does
 //   accessible_roles::link(*licence);        // a label of links, heard as a link that its press opens
@@ -17,6 +18,8 @@ namespace quillex::app::accessible_roles {
 
 void window(QWidget& widget);
 void picture(QWidget& widget);
+// A region read as one whole, as the card pane when Tab stops on it.
+void panel(QWidget& widget);
 void decoration(QWidget& widget);
 void menu_button(QToolButton& button);
 void link(QLabel& label);

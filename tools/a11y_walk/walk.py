@@ -17,7 +17,7 @@ CONTROL_ROLES = {
     "push button", "toggle button", "check box", "radio button", "combo box", "text", "entry",
     "password text", "spin button", "slider", "link", "table", "tree table", "tree", "list", "list box",
     "list item", "page tab", "page tab list", "menu item", "check menu item", "radio menu item", "scroll bar",
-    "table cell", "push button menu", "button", "progress bar", "dial", "tree item",
+    "table cell", "push button menu", "button", "progress bar", "dial", "tree item", "panel",
 }
 ITEM_VIEWS = {"table", "tree table", "tree", "list", "list box"}
 
@@ -78,6 +78,10 @@ def focused(node):
         return None
     if states(node).contains(Atspi.StateType.FOCUSED):
         return node
+    # Qt marks an item view's current cell, and a tab bar's current tab, focused whether or not the view has
+    # the focus: the cells of a view without it are not where the focus is.
+    if role(node) in ITEM_VIEWS or role(node) == "page tab list":
+        return None
     for index in range(node.get_child_count()):
         found = focused(node.get_child_at_index(index))
         if found is not None:

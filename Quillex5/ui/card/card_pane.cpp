@@ -25,6 +25,7 @@
 #include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -354,6 +355,9 @@ CardPane::CardPane(std::shared_ptr<CardCommands> commands, std::shared_ptr<Store
                    std::function<void()> customize, QWidget* parent)
     : QWidget(parent), commands_(std::move(commands)), customize_(std::move(customize)) {
   setObjectName("cardPane");
+  // Tab stops on the pane itself when none of its controls takes it: it is heard as the card's panel.
+  accessible_roles::panel(*this);
+  setAccessibleName(q(phrases::text("card.paneName")));
   stack_ = new QStackedLayout(this);
   none_ = unavailable(phrases::text("multi.noneChosen"), phrases::text("card.chooseHint"), this);
   several_ = new ChosenCardsView(commands_, std::move(images), this);
