@@ -196,7 +196,9 @@ void expect_one_key_each(QMenu& menu, const std::set<QMenu*>& named) {
     if (item->isSeparator() || !item->isVisible()) continue;
     const auto keys = access_keys(item->text());
     EXPECT_EQ(keys.size(), 1u) << item->text().toStdString();
-    if (keys.size() == 1) EXPECT_TRUE(taken.insert(keys.front()).second) << item->text().toStdString();
+    if (keys.size() == 1) {
+      EXPECT_TRUE(taken.insert(keys.front()).second) << item->text().toStdString();
+    }
     if (item->menu() && !named.contains(item->menu())) expect_one_key_each(*item->menu(), named);
   }
 }
