@@ -48,6 +48,16 @@ class SiteInBrowser : public testing::SiteTest {
     return check_in_browser(out, argument);
   }
 
+  // The fields of the first family of a demo of `cards` cards written into the store; none if it was not.
+  std::optional<std::vector<model::schema::Field>> demo_fields(std::size_t cards) {
+    if (!model::demo::write(store(), cards, "mac-1", 11, {}) || !store().read_numbers()) return std::nullopt;
+    auto families = model::schema::families(store());
+    if (!families || families->empty()) return std::nullopt;
+    auto fields = model::schema::fields(store(), families->front().id, false);
+    if (!fields) return std::nullopt;
+    return std::move(*fields);
+  }
+
   static std::string check_in_browser(const quillex::testing::TempDir& out, std::string_view argument,
                                       std::string_view check = "browser_check.py") {
     const std::string command = "HOME=" + (out / "home").string() + " /usr/bin/python3 " +
@@ -65,11 +75,7 @@ class SiteInBrowser : public testing::SiteTest {
 };
 
 TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
-  ASSERT_TRUE(model::demo::write(store(), 300, "mac-1", 11, {}));
-  ASSERT_TRUE(store().read_numbers());
-  auto families = model::schema::families(store());
-  ASSERT_TRUE(families && !families->empty());
-  auto fields = model::schema::fields(store(), families->front().id, false);
+  auto fields = demo_fields(300);
   ASSERT_TRUE(fields);
   std::string title_field, subtitle_field, genres_field;
   std::vector<std::string> image_fields;
@@ -133,11 +139,7 @@ TEST_F(SiteInBrowser, SiteOfSeveralListsShowsItsHomeWithItsIllustrationAndOpensA
 // Every kind of page passes axe-core's rules at a phone's and a desktop's width, in each language of the
 // site, and the keyboard opens a result on its heading and comes back to it.
 TEST_F(SiteInBrowser, EveryKindOfPagePassesTheAccessibilityRulesAndTheKeyboardComesBackToWhatItOpened) {
-  ASSERT_TRUE(model::demo::write(store(), 60, "mac-1", 11, {}));
-  ASSERT_TRUE(store().read_numbers());
-  auto families = model::schema::families(store());
-  ASSERT_TRUE(families && !families->empty());
-  auto fields = model::schema::fields(store(), families->front().id, false);
+  auto fields = demo_fields(60);
   ASSERT_TRUE(fields);
   std::string title_field, genres_field, image_field;
   for (const auto& field : *fields) {
@@ -165,7 +167,7 @@ TEST_F(SiteInBrowser, EveryKindOfPagePassesTheAccessibilityRulesAndTheKeyboardCo
             {json::object({{"view", "grid"}, {"grouped", true}, {"group", json::array({genres_field})}}),
              json::object({{"view", "table"}})})}});
   change.line(
-      "views", families->front().id + ".desktop",
+      "views", fields->front().family_id + ".desktop",
       {{"panes", json::array({json::object({{"view", "gallery"}}), json::object({{"view", "table"}})})}});
   // A second family, so that the site opens on its home of shelves.
   change.family("B", "Films", 2)
