@@ -311,8 +311,17 @@ def check_imports(checks, probe, usr, source, env, folder):
     listed = folder / "imports.txt"
     listed.write_text("".join(f"{format}\t{samples[format]}\n" for format in formats if format in samples))
     report = folder / "imported.txt"
-    probe_env = dict(env, QUILLEX_PROBE_IMPORT=str(listed), QUILLEX_PROBE_REPORT=str(report))
+    # The probe is linked in the build folder and finds the core's library there by its RUNPATH; the loader
+    # reads LD_LIBRARY_PATH first, so the installed library is the one it runs, as the program's own is.
+    libraries = next(usr.glob("lib/**/quillex5/libquillex.so")).parent
+    probe_env = dict(env, QUILLEX_PROBE_IMPORT=str(listed), QUILLEX_PROBE_REPORT=str(report),
+                     LD_LIBRARY_PATH=str(libraries))
     probe_env.update(LANG="en_US.UTF-8", LANGUAGE="en")
+    loaded = run([beside], dict(probe_env, LD_TRACE_LOADED_OBJECTS="1"))
+    core = re.search(r"^\s*libquillex\.so => (\S+)", loaded.stdout, re.M)
+    checks.expect(core is not None and pathlib.Path(core.group(1)).resolve().is_relative_to(usr.resolve()),
+                  f"the probe loads the core's library from outside the installed tree: "
+                  f"{core.group(1) if core else loaded.stdout}")
     ran = run([beside, "-dataRoot", folder / "imported-data", "-demo", "5"], probe_env, timeout=240)
     beside.unlink()
     checks.expect(ran.returncode == 0, f"the imports through the window: exit {ran.returncode}: {ran.stderr}")
