@@ -136,10 +136,15 @@ bool decode(std::string_view data, std::uint32_t side, std::uint64_t max_pixels,
   return true;
 }
 
-// The taps of one output coordinate: the first source index and the normalised weights from it on.
-struct Taps {
-  std::uint32_t first = 0;
+// The taps of every output coordinate of one direction: output `at` reads `count[at]` source pixels from
+// `first[at]` on, with the normalised weights from `weights[offset[at]]` on.
+struct Filter {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> count;
+  std::vector<std::uint32_t> offset;
   std::vector<float> weights;
+  // The most taps of any output.
+  std::uint32_t widest = 0;
 };
 
 float lanczos3(double x) {
@@ -150,60 +155,167 @@ float lanczos3(double x) {
   return static_cast<float>(3.0 * std::sin(pi_x) * std::sin(pi_x / 3.0) / (pi_x * pi_x));
 }
 
-std::vector<Taps> taps_of(std::uint32_t from, std::uint32_t to) {
+Filter filter_of(std::uint32_t from, std::uint32_t to) {
   const double scale = static_cast<double>(to) / from;
   // The kernel is widened by the reduction, so that every source pixel counts.
   const double support = 3.0 / std::min(scale, 1.0);
-  std::vector<Taps> all(to);
+  Filter filter;
+  filter.first.resize(to);
+  filter.count.resize(to);
+  filter.offset.resize(to);
   for (std::uint32_t at = 0; at < to; ++at) {
     const double centre = (at + 0.5) / scale - 0.5;
     const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 1)));
     const auto last = static_cast<std::int64_t>(std::min<double>(from - 1, std::ceil(centre + support - 1)));
-    Taps& taps = all[at];
-    taps.first = static_cast<std::uint32_t>(first);
+    const std::size_t offset = filter.weights.size();
     float sum = 0;
     for (std::int64_t source = first; source <= last; ++source) {
       const float weight = lanczos3((static_cast<double>(source) - centre) * std::min(scale, 1.0));
-      taps.weights.push_back(weight);
+      filter.weights.push_back(weight);
       sum += weight;
     }
     if (sum != 0)
-      for (float& weight : taps.weights) weight /= sum;
+      for (std::size_t k = offset; k < filter.weights.size(); ++k) filter.weights[k] /= sum;
+    filter.first[at] = static_cast<std::uint32_t>(first);
+    filter.count[at] = static_cast<std::uint32_t>(filter.weights.size() - offset);
+    filter.offset[at] = static_cast<std::uint32_t>(offset);
+    filter.widest = std::max(filter.widest, filter.count[at]);
   }
-  return all;
+  return filter;
 }
 
-// `in` resampled to `width` by `height`, across then down.
+// Four floats a pixel (red, green, blue and an unused lane), summed in one vector operation a tap. Each lane
+// is still the sum its channel alone would be, term by term in the same order, so the bytes out do not
+// depend on it; several outputs are summed side by side, so that each sum's additions wait on one another
+// only.
+using Lanes = float __attribute__((vector_size(16)));
+using PixelBytes = std::uint8_t __attribute__((vector_size(4)));
+constexpr std::size_t side_by_side = 4;
+
+// One row of RGB pixels resampled across by `filter` into `out`, one Lanes a pixel.
+void across(const std::uint8_t* source, std::uint32_t source_width, const Filter& filter, Lanes* widened,
+            Lanes* out) {
+  for (std::uint32_t x = 0; x < source_width; ++x) {
+    const std::uint8_t* pixel = source + x * 3;
+    widened[x] = __builtin_convertvector((PixelBytes{pixel[0], pixel[1], pixel[2], 0}), Lanes);
+  }
+  const std::size_t width = filter.first.size();
+  std::size_t x = 0;
+  for (; x + side_by_side <= width; x += side_by_side) {
+    const Lanes* pixel[side_by_side];
+    const float* weight[side_by_side];
+    Lanes sum[side_by_side] = {};
+    std::uint32_t shared = filter.count[x];
+    for (std::size_t i = 0; i < side_by_side; ++i) {
+      pixel[i] = widened + filter.first[x + i];
+      weight[i] = filter.weights.data() + filter.offset[x + i];
+      shared = std::min(shared, filter.count[x + i]);
+    }
+    for (std::uint32_t k = 0; k < shared; ++k)
+      for (std::size_t i = 0; i < side_by_side; ++i) sum[i] += weight[i][k] * pixel[i][k];
+    for (std::size_t i = 0; i < side_by_side; ++i) {
+      for (std::uint32_t k = shared; k < filter.count[x + i]; ++k) sum[i] += weight[i][k] * pixel[i][k];
+      out[x + i] = sum[i];
+    }
+  }
+  for (; x < width; ++x) {
+    const Lanes* pixel = widened + filter.first[x];
+    const float* weight = filter.weights.data() + filter.offset[x];
+    Lanes sum{};
+    for (std::uint32_t k = 0; k < filter.count[x]; ++k) sum += weight[k] * pixel[k];
+    out[x] = sum;
+  }
+}
+
+// The nearest level to `value`, halves away from zero as std::lround has them, kept within 0 to 255.
+std::uint8_t level_of(float value) {
+  if (!(value > 0.0F)) return 0;
+  // A float's value plus a half is exact as a double.
+  const auto rounded = static_cast<std::int64_t>(static_cast<double>(value) + 0.5);
+  return static_cast<std::uint8_t>(std::min<std::int64_t>(rounded, 255));
+}
+
+void put_pixel(const Lanes& sum, std::uint8_t* target) {
+  for (int c = 0; c < 3; ++c) target[c] = level_of(sum[c]);
+}
+
+// Rows of pixels across summed down by `weight` into one row of RGB levels.
+void down(const Lanes* const* rows, const float* weight, std::uint32_t count, std::uint32_t width,
+          std::uint8_t* target) {
+  std::uint32_t x = 0;
+  for (; x + side_by_side <= width; x += side_by_side) {
+    Lanes sum[side_by_side] = {};
+    for (std::uint32_t k = 0; k < count; ++k)
+      for (std::size_t i = 0; i < side_by_side; ++i) sum[i] += weight[k] * rows[k][x + i];
+    for (std::size_t i = 0; i < side_by_side; ++i) put_pixel(sum[i], target + (x + i) * 3);
+  }
+  for (; x < width; ++x) {
+    Lanes sum{};
+    for (std::uint32_t k = 0; k < count; ++k) sum += weight[k] * rows[k][x];
+    put_pixel(sum, target + x * 3);
+  }
+}
+
+// Buffers each thread keeps from one reduction to the next, up to a small picture's: freed, their pages
+// would go back to the system at once and fault in again at the next cover of an import.
+struct Kept {
+  std::vector<std::uint8_t> decoded;
+  std::vector<std::uint8_t> resampled;
+  std::vector<Lanes> widened;
+  std::vector<Lanes> ring;
+  // The filters of the last sizes asked: an import's covers mostly share theirs.
+  struct Sized {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    Filter filter;
+  } horizontal, vertical;
+};
+thread_local Kept kept;
+
+const Filter& filter_for(Kept::Sized& sized, std::uint32_t from, std::uint32_t to) {
+  if (sized.from != from || sized.to != to) sized = {from, to, filter_of(from, to)};
+  return sized.filter;
+}
+constexpr std::size_t most_kept_bytes = 1 << 20;
+
+// `buffer` emptied and kept for the next reduction when small enough, else freed.
+template <class T>
+void keep(std::vector<T>& in, std::vector<T>&& buffer) {
+  buffer.clear();
+  if (buffer.capacity() * sizeof(T) <= most_kept_bytes) in = std::move(buffer);
+}
+
+// `in` resampled to `width` by `height`, across then down. Each row across is made once, when the first row
+// down that reads it is, and kept in a ring of as many rows as one row down reads: the rows of a photo are
+// never held whole as floats.
 Pixels resampled(const Pixels& in, std::uint32_t width, std::uint32_t height) {
-  const std::vector<Taps> across = taps_of(in.width, width);
-  const std::vector<Taps> down = taps_of(in.height, height);
-  std::vector<float> rows(static_cast<std::size_t>(width) * in.height * 3);
-  for (std::uint32_t y = 0; y < in.height; ++y) {
-    const std::uint8_t* source = in.rgb.data() + static_cast<std::size_t>(y) * in.width * 3;
-    float* target = rows.data() + static_cast<std::size_t>(y) * width * 3;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      float sum[3] = {0, 0, 0};
-      const Taps& taps = across[x];
-      for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-        const std::uint8_t* pixel = source + (taps.first + k) * 3;
-        for (int c = 0; c < 3; ++c) sum[c] += taps.weights[k] * pixel[c];
-      }
-      for (int c = 0; c < 3; ++c) target[x * 3 + c] = sum[c];
-    }
-  }
-  Pixels out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
-  std::vector<float> sum(static_cast<std::size_t>(width) * 3);
+  const Filter& horizontal = filter_for(kept.horizontal, in.width, width);
+  const Filter& vertical = filter_for(kept.vertical, in.height, height);
+  const std::uint32_t ring_rows = vertical.widest;
+  std::vector<Lanes> widened = std::move(kept.widened);
+  std::vector<Lanes> ring = std::move(kept.ring);
+  widened.resize(in.width);
+  ring.resize(static_cast<std::size_t>(ring_rows) * width);
+  const auto slot = [&](std::uint32_t row) {
+    return ring.data() + static_cast<std::size_t>(row % ring_rows) * width;
+  };
+  std::vector<const Lanes*> rows(ring_rows);
+  // Rows across are made in order, and no row down reads below the one before it.
+  std::uint32_t made = 0;
+  Pixels out{width, height, std::move(kept.resampled)};
+  out.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   for (std::uint32_t y = 0; y < height; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0F);
-    const Taps& taps = down[y];
-    for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-      const float* source = rows.data() + (taps.first + k) * width * 3;
-      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += taps.weights[k] * source[i];
-    }
-    std::uint8_t* target = out.rgb.data() + static_cast<std::size_t>(y) * width * 3;
-    for (std::size_t i = 0; i < sum.size(); ++i)
-      target[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
+    const std::uint32_t first = vertical.first[y];
+    const std::uint32_t count = vertical.count[y];
+    for (; made < first + count; ++made)
+      across(in.rgb.data() + static_cast<std::size_t>(made) * in.width * 3, in.width, horizontal,
+             widened.data(), slot(made));
+    for (std::uint32_t k = 0; k < count; ++k) rows[k] = slot(first + k);
+    down(rows.data(), vertical.weights.data() + vertical.offset[y], count, width,
+         out.rgb.data() + static_cast<std::size_t>(y) * width * 3);
   }
+  keep(kept.widened, std::move(widened));
+  keep(kept.ring, std::move(ring));
   return out;
 }
 
@@ -251,8 +363,13 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, in
       static_cast<unsigned char>(data[1]) != 0xD8)
     return std::nullopt;
   Decoded decoded;
-  if (!decode(data, side, max_pixels, decoded)) return std::nullopt;
+  decoded.pixels.rgb = std::move(kept.decoded);
+  const bool read = decode(data, side, max_pixels, decoded);
   Pixels pixels = std::move(decoded.pixels);
+  if (!read) {
+    keep(kept.decoded, std::move(pixels.rgb));
+    return std::nullopt;
+  }
   // The size libvips gives: the full image's proportions, whatever the shrink on load kept of them.
   const std::uint32_t longest = std::max(decoded.full_width, decoded.full_height);
   const double scale = longest > side ? static_cast<double>(side) / longest : 1.0;
@@ -260,9 +377,16 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, in
       std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(decoded.full_width * scale)));
   const auto height =
       std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(decoded.full_height * scale)));
-  if (width != pixels.width || height != pixels.height) pixels = resampled(pixels, width, height);
+  const bool resized = width != pixels.width || height != pixels.height;
+  if (resized) {
+    Pixels reduced = resampled(pixels, width, height);
+    keep(kept.decoded, std::move(pixels.rgb));
+    pixels = std::move(reduced);
+  }
   std::string bytes;
-  if (!encode(pixels, quality, bytes)) return std::nullopt;
+  const bool encoded = encode(pixels, quality, bytes);
+  keep(resized ? kept.resampled : kept.decoded, std::move(pixels.rgb));
+  if (!encoded) return std::nullopt;
   return bytes;
 }
 

@@ -125,7 +125,9 @@ TEST(VipsImageCodec, ReducesAPlainJpegAsLibvipsDoes) {
     std::uint32_t side;
   };
   for (const Case& c :
-       {Case{240, 320, 256}, Case{1600, 1200, 256}, Case{2400, 1800, 256}, Case{300, 200, 2048}}) {
+       {Case{240, 320, 256}, Case{1600, 1200, 256}, Case{2400, 1800, 256}, Case{300, 200, 2048},
+        // Fewer outputs a row than the filter sums side by side, and every tap cut by an edge.
+        Case{20, 30, 5}}) {
     const std::string photo = testing::photo_jpeg(c.width, c.height);
     VipsImage* image = nullptr;
     void* buffer = nullptr;
