@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -682,10 +683,20 @@ TEST_F(ArchiveFlowTest, AFourthEditionFolderAndADeliciousLibrary3StoreImportThro
     const std::string copy = library->adopted.back().first;
     EXPECT_EQ(model->collection().id(), copy);
     EXPECT_EQ(counts(copy)["cards"], 2u);
-    // The one cover, at its two sizes.
+    // The one cover, at its two sizes, as any road that stores it makes them.
     const auto files = std::distance(fs::directory_iterator(folder_ / "collections" / (copy + ".images")),
                                      fs::directory_iterator());
     EXPECT_EQ(files, 2);
+    std::ifstream cover_file(cover, std::ios::binary);
+    const auto prepared = core_services::ImageFolder::prepared(
+        std::string(std::istreambuf_iterator<char>(cover_file), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(prepared);
+    const core_services::ImageFolder stored((folder_ / "collections" / (copy + ".images")).string());
+    for (const auto& image : prepared->images) {
+      std::ifstream in(stored.path(image.name, image.size), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), image.data)
+          << core_services::ImageFolder::size_name(image.size);
+    }
     EXPECT_TRUE(staging_empty());
     flow().close_notice(false);
   }

@@ -2,13 +2,18 @@
 #include "QuillexCore/store/collection_import.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "QuillexCore/values/json_value.hpp"
+#include "foundation/processors.hpp"
 
 namespace quillex::core_services {
 namespace {
@@ -46,20 +51,27 @@ ImportFormat format_of_record(const JSONValue& record) {
   return format;
 }
 
-// The images stored, and what they left: entries mapped to stored names, images kept as files, labels unread.
+// The images stored, and what they left: entries mapped to stored names, images kept as files, labels unread,
+// and the names whose thumbnail is still to make.
 struct StoredImages {
   std::unordered_map<std::uint64_t, std::string> names;
   std::vector<bridge::SourceFile> not_images;
   std::vector<std::string> unread;
+  std::vector<std::string> lacking_thumbnails;
 };
 
-// Groups of sixteen images, each read and prepared at both sizes side by side, then written together; an
-// image that does not read or decode costs that image only.
+// As many at once as the process has processors: more would only take turns on them.
+std::size_t side_by_side(std::size_t count) { return std::min(count, foundation::processors()); }
+
+// Groups of sixteen images, each read and its large size prepared side by side, then written together; an
+// image that does not read or decode costs that image only. The large size alone gives an image its name,
+// which the lines need: the thumbnails are left for later.
 StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge::SourceImage>& images,
                           const ImageFolder& folder, const CollectionImport::Progress& progress,
                           const ArchiveStopped& stopped, const CollectionImport::Work& work) {
   constexpr std::size_t group = 16;
   StoredImages stored;
+  std::unordered_set<std::string> queued;
   const auto total = static_cast<std::int64_t>(images.size());
   progress(ImportStep::images, 0, total);
   std::int64_t others = 0;
@@ -71,13 +83,13 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
     const auto prepare = [&](std::size_t at) {
       try {
         const bridge::Bytes bytes = source.read(images[start + at].entry);
-        prepared[at] = ImageFolder::prepared(
+        prepared[at] = ImageFolder::prepared_large(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       } catch (const std::exception&) {
       }
     };
     if (work.parallel)
-      work.parallel(count, count, prepare);
+      work.parallel(count, side_by_side(count), prepare);
     else
       for (std::size_t at = 0; at < count; ++at) prepare(at);
     std::vector<ImageFolder::WholeImage> files;
@@ -95,6 +107,8 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
       ImageFolder::Prepared& picture = **prepared[at];
       for (ImageFolder::WholeImage& file : picture.images)
         if (!folder.has(file.name, file.size)) files.push_back(std::move(file));
+      if (!folder.has(picture.name, ImageFolder::Size::thumbnail) && queued.insert(picture.name).second)
+        stored.lacking_thumbnails.push_back(picture.name);
       pairs.emplace_back(image.entry, picture.name);
     }
     folder.write(files);
@@ -102,6 +116,36 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
     progress(ImportStep::images, static_cast<std::int64_t>(stored.names.size()) + others, total);
   }
   return stored;
+}
+
+// `lines` run while the thumbnails of `names` are made from their large sizes in the folder, side by side
+// with it and with one another: the lines write the base on one processor, the thumbnails take the others
+// and then every processor. The first failure of either is rethrown once all have ended; no thumbnail is
+// begun after it.
+void write_lines_beside_thumbnails(const std::function<void()>& lines, const std::vector<std::string>& names,
+                                   const ImageFolder& folder, const ArchiveStopped& stopped,
+                                   const CollectionImport::Work& work) {
+  std::mutex lock;
+  std::exception_ptr failed;
+  std::atomic<bool> given_up = false;
+  const auto each = [&](std::size_t at) {
+    try {
+      if (at == 0)
+        lines();
+      else if (!given_up && !stopped())
+        folder.make_thumbnail(names[at - 1]);
+    } catch (...) {
+      given_up = true;
+      const std::lock_guard held(lock);
+      if (!failed) failed = std::current_exception();
+    }
+  };
+  const std::size_t count = names.size() + 1;
+  if (work.parallel)
+    work.parallel(count, std::max<std::size_t>(2, side_by_side(count)), each);
+  else
+    for (std::size_t at = 0; at < count; ++at) each(at);
+  if (failed) std::rethrow_exception(failed);
 }
 
 bool is_import_https_address(const std::string& address) {
@@ -299,26 +343,33 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
     const std::int64_t kept = keep_files(source, files, other_files(staging), progress, stopped, unread);
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
     // Part after part, each in a transaction of its own, written by the core into the base: the lines are
-    // never held whole, nor do they cross to this side.
-    std::unordered_map<std::string, std::int64_t> put;
-    ArchiveCore::write_into(store, folder, nullptr, stopped,
-                            [&](const std::shared_ptr<bridge::ArchiveImportTarget>& target) {
-                              put = source.putLines(stored.names, at, by, store.base(), target);
-                            });
+    // never held whole, nor do they cross to this side. Their counts are checked and the base finished
+    // while the thumbnails are made.
+    std::int64_t cards = 0;
+    const auto lines = [&] {
+      std::unordered_map<std::string, std::int64_t> put;
+      ArchiveCore::write_into(store, folder, nullptr, stopped,
+                              [&](const std::shared_ptr<bridge::ArchiveImportTarget>& target) {
+                                put = source.putLines(stored.names, at, by, store.base(), target);
+                              });
+      if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
+      const auto counts = store.line_counts();
+      for (const char* table : {"cards", "values", "items", "listMembers"}) {
+        const auto held = counts.find(table);
+        const auto written = put.find(table);
+        if ((held == counts.end() ? 0 : held->second) != (written == put.end() ? 0 : written->second))
+          throw ArchiveProblem(ArchiveProblem::Kind::wrong_counts);
+      }
+      const auto held_cards = counts.find("cards");
+      cards = held_cards == counts.end() ? 0 : held_cards->second;
+      store.finish();
+    };
+    write_lines_beside_thumbnails(lines, stored.lacking_thumbnails, folder, stopped, work);
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
-    const auto counts = store.line_counts();
-    for (const char* table : {"cards", "values", "items", "listMembers"}) {
-      const auto held = counts.find(table);
-      const auto written = put.find(table);
-      if ((held == counts.end() ? 0 : held->second) != (written == put.end() ? 0 : written->second))
-        throw ArchiveProblem(ArchiveProblem::Kind::wrong_counts);
-    }
     std::set<std::string> distinct;
     for (const auto& [entry, name] : stored.names) distinct.insert(name);
     std::ranges::sort(unread);
-    const auto cards = counts.find("cards");
-    return {cards == counts.end() ? 0 : cards->second, static_cast<std::int64_t>(distinct.size()), kept,
-            std::move(unread)};
+    return {cards, static_cast<std::int64_t>(distinct.size()), kept, std::move(unread)};
   } catch (const bridge::ImportProblem&) {
     rethrow_as_application_error(std::current_exception());
   }

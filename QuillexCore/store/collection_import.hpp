@@ -97,7 +97,8 @@ struct Work {
 inline constexpr std::size_t downloads_at_once = 4;
 inline constexpr std::uint32_t download_seconds = 60;
 // The source's images fetched and stored, its other files kept in "<staging>/files", then its lines written
-// part by part, each part in a transaction of its own, and their counts checked. An image that cannot be
+// part by part, each part in a transaction of its own, their counts checked and the base finished (its WAL
+// written into its file and the base closed) while the images' thumbnails are made. An image that cannot be
 // fetched or read is one unread line of the report, never the end of the import. `ArchiveProblem` cancelled
 // when stopped, checked between the parts too; the base then holds at most the parts written before, and
 // goes with the staging folder.

@@ -516,7 +516,6 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
            run_in_parallel(*runner, count, width, each);
          },
          web});
-    store.finish();
     folder.make_durable();
     return imported;
   };

@@ -171,12 +171,18 @@ bool ImageFolder::has(std::string_view name, bool thumbnail) const {
 }
 
 std::optional<Prepared> ImageFolder::prepared(std::string_view data) const {
+  auto image = prepared_large(data);
+  if (!image) return std::nullopt;
+  if (auto thumbnail = thumbnail_of_large(image->files.front().bytes))
+    image->files.push_back({std::move(*thumbnail), image->name, true});
+  return image;
+}
+
+std::optional<Prepared> ImageFolder::prepared_large(std::string_view data) const {
   auto large = codec_->reduced(data, large_side, large_quality);
   if (!large) return std::nullopt;
   Prepared image{name_of(*large), {}};
-  auto thumbnail = thumbnail_of_large(*large);
   image.files.push_back({std::move(*large), image.name, false});
-  if (thumbnail) image.files.push_back({std::move(*thumbnail), image.name, true});
   return image;
 }
 

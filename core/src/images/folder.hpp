@@ -105,6 +105,8 @@ class ImageFolder {
   FileResult<std::optional<std::string>> add(std::string_view data) const;
   // The large size reduced from the data, its name, and the thumbnail reduced from the large size.
   std::optional<Prepared> prepared(std::string_view data) const;
+  // The large size and its name alone, for a caller that makes the thumbnail later from the large size.
+  std::optional<Prepared> prepared_large(std::string_view data) const;
   std::optional<std::string> thumbnail_of_large(std::string_view large) const;
 
   // Writes the files safely, in one drive flush and one folder flush; files of a text that is no image name

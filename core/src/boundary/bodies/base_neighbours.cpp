@@ -101,15 +101,36 @@ std::string image_name(Bytes data) { return images::name_of(text_of(data)); }
 
 bool is_image_name(std::string text) { return images::is_name(text); }
 
-std::optional<PreparedImage> prepare_image(Bytes data, std::shared_ptr<services::ImageCodec> codec) {
-  // A folder of no directory: preparing touches no file.
-  auto prepared = images::folder::ImageFolder({}, std::move(codec)).prepared(text_of(data));
+namespace {
+
+// A folder of no directory: preparing touches no file.
+images::folder::ImageFolder preparing_folder(std::shared_ptr<services::ImageCodec> codec) {
+  return images::folder::ImageFolder({}, std::move(codec));
+}
+
+std::optional<PreparedImage> crossed_prepared(std::optional<images::folder::Prepared> prepared) {
   if (!prepared) return std::nullopt;
   PreparedImage out{std::move(prepared->name), {}};
   for (auto& file : prepared->files) {
     out.files.push_back({Bytes(file.bytes.begin(), file.bytes.end()), std::move(file.name), file.thumbnail});
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<PreparedImage> prepare_image(Bytes data, std::shared_ptr<services::ImageCodec> codec) {
+  return crossed_prepared(preparing_folder(std::move(codec)).prepared(text_of(data)));
+}
+
+std::optional<PreparedImage> prepare_large_image(Bytes data, std::shared_ptr<services::ImageCodec> codec) {
+  return crossed_prepared(preparing_folder(std::move(codec)).prepared_large(text_of(data)));
+}
+
+std::optional<Bytes> thumbnail_of_large_image(Bytes large, std::shared_ptr<services::ImageCodec> codec) {
+  auto thumbnail = preparing_folder(std::move(codec)).thumbnail_of_large(text_of(large));
+  if (!thumbnail) return std::nullopt;
+  return Bytes(thumbnail->begin(), thumbnail->end());
 }
 
 void discard_images(std::string directory, std::string discarded) {
