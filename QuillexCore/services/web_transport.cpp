@@ -155,10 +155,7 @@ struct CurlWebTransport::Shared {
   std::mutex mutexes[kKinds];
 };
 
-CurlWebTransport::CurlWebTransport(std::size_t largest_page) : largest_page_(largest_page) {
-  initialise_once();
-  shared_ = std::make_shared<Shared>();
-}
+CurlWebTransport::CurlWebTransport(std::size_t largest_page) : largest_page_(largest_page) {}
 
 std::unique_ptr<CurlWebTransport> CurlWebTransport::reading_public_pages(std::size_t largest_page) {
   auto transport = std::make_unique<CurlWebTransport>(largest_page);
@@ -186,6 +183,7 @@ std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary
     return std::unexpected(WebUnreachable{"not an address of HTTPS: " + request.url});
   }
   initialise_once();
+  std::call_once(shared_once_, [this] { shared_ = std::make_shared<Shared>(); });
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
   if (!handle) return std::unexpected(WebUnreachable{"no transfer could be made"});
   CURL* curl = handle.get();

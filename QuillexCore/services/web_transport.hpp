@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "services/services.hpp"
@@ -53,6 +54,9 @@ class CurlWebTransport : public boundary::WebTransport {
 
  private:
   struct Shared;
+  // libcurl and its TLS library are started by the first request, not by a transport made in case one
+  // is needed (an import whose source names no address sends nothing).
+  std::once_flag shared_once_;
   std::shared_ptr<Shared> shared_;
   std::size_t largest_page_;
   bool plain_http_ = false;
