@@ -134,7 +134,9 @@ struct ColumnPlan {
   bool creation = false;
   // Its position among the family's columns when it is kept.
   std::optional<std::size_t> kept;
-  // The column's choices so far, for a lookup that does not walk them all.
+  // The column's choices so far, the header's (distinct as these are) first, each once, for a lookup that
+  // does not walk them all. They become the column's list once every line is read, so that a file of many
+  // choices does not hold them twice meanwhile.
   platform_text::KeyedSet<platform_text::Canonical> choices;
 };
 
@@ -375,6 +377,7 @@ void read_run(std::string_view text, char separator, records::RecordReader::Plac
     read.row.creation.reset();
     read.pending.clear();
   }
+  if (packed) run.rows.shrink_to_fit();
 }
 
 // The row of a read record, with what the context makes of its cells (its images, its refusals) in the order
@@ -496,14 +499,18 @@ std::expected<std::optional<Family>, TooManyColumns> read_family(ReadingContext&
       }
       for (auto& [i, choice] : run.choices) {
         ColumnPlan& plan = plans[i];
-        if (!plan.choices.insert(choice)) continue;
-        ColumnRead& column = family.columns[*plan.kept];
-        if (plan.header.choices) column.choices_added.push_back(choice);
-        column.choices.push_back(std::move(choice));
+        if (plan.choices.insert(choice) && plan.header.choices)
+          family.columns[*plan.kept].choices_added.push_back(std::move(choice));
       }
       family.rows.append(std::move(run.rows));
       run.clear();
     }
+  }
+  for (ColumnPlan& plan : plans) {
+    if (!plan.kept) continue;
+    std::vector<std::string>& choices = family.columns[*plan.kept].choices;
+    choices = std::move(plan.choices).take_members();
+    choices.shrink_to_fit();
   }
   return family;
 }

@@ -42,6 +42,9 @@ class PackedRows {
     std::size_t size() const { return starts_.size(); }
     // Room for about so many bytes of rows.
     void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+    // The room left over given back, once the run holds all its rows: the rows are kept until the import
+    // ends, and a grown buffer may be twice their bytes.
+    void shrink_to_fit() { bytes_.shrink_to_fit(); }
 
    private:
     friend class PackedRows;

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -447,8 +448,9 @@ class KeyedSet {
     FormText form = Form::of(text);
     const std::uint64_t hash = index_.hash(form.view());
     if (index_.find(form.view(), hash, form_at())) return false;
-    index_.insert(hash, members_.size());
-    forms_.push_back(form.view() == text ? std::string() : std::move(form).to_string());
+    const auto position = static_cast<std::uint32_t>(members_.size());
+    index_.insert(hash, position);
+    if (form.view() != text) forms_.emplace(position, std::move(form).to_string());
     members_.emplace_back(text);
     return true;
   }
@@ -466,17 +468,26 @@ class KeyedSet {
   const std::vector<std::string>& members() const { return members_; }
   const_iterator begin() const { return members_.begin(); }
   const_iterator end() const { return members_.end(); }
+  // The members in first-arrival order, taken out: the set is left empty.
+  std::vector<std::string> take_members() && {
+    std::vector<std::string> members = std::move(members_);
+    *this = KeyedSet();
+    return members;
+  }
 
  private:
   auto form_at() const {
     return [this](std::uint32_t position) -> std::string_view {
-      return forms_[position].empty() ? std::string_view(members_[position])
-                                      : std::string_view(forms_[position]);
+      if (!forms_.empty())
+        if (const auto form = forms_.find(position); form != forms_.end()) return form->second;
+      return members_[position];
     };
   }
 
   std::vector<std::string> members_;
-  std::vector<std::string> forms_;  // the form of each member when it differs from the member, else empty
+  // The form of each member that differs from the member (one not in NFC), by its position: most members
+  // are their own form, and a text kept for each would take as much room again as the members.
+  std::unordered_map<std::uint32_t, std::string> forms_;
   detail::FormIndex index_;
 };
 

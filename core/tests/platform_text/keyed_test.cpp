@@ -346,6 +346,12 @@ TEST(KeyedSet, KeepsTheFirstTextOfAForm) {
   set.insert("");
   EXPECT_TRUE(set.contains(""));
   EXPECT_EQ(set.members(), (std::vector<std::string>{e_decomposed + "t" + e_decomposed, ""}));
+
+  // Taken out, the members leave nothing behind: their forms are new to the set again.
+  EXPECT_EQ(std::move(set).take_members(), (std::vector<std::string>{e_decomposed + "t" + e_decomposed, ""}));
+  EXPECT_TRUE(set.empty());
+  EXPECT_TRUE(set.insert(e_acute + "t" + e_acute));
+  EXPECT_EQ(set.members(), (std::vector<std::string>{e_acute + "t" + e_acute}));
 }
 
 }  // namespace quillex::platform_text
