@@ -329,20 +329,41 @@ std::vector<std::string> field_ids_of(const std::string& family_id, const Family
   return field_ids;
 }
 
-// The families and their fields.
-LineState model_lines(const std::vector<Family>& families, std::string_view at, std::string_view by) {
-  LineState model;
+// Each line of the model given to `put` as (table, id, line): the families, then their fields.
+template <class Put>
+void each_model_line(const std::vector<Family>& families, std::string_view at, std::string_view by,
+                     Put&& put) {
   for (std::size_t n = 0; n < families.size(); ++n) {
     const Family& family = families[n];
     const std::string family_id = family_id_of(n);
     LineMembers family_line(4);
     family_line.add("name", json::Value(family.name)).add("rank", json::Value(n + 1)).mark(at, by);
-    model.put("families", family_id, std::move(family_line).take());
+    put("families", family_id, std::move(family_line).take());
     const std::vector<std::string> field_ids = field_ids_of(family_id, family);
     for (std::size_t j = 0; j < family.columns.size(); ++j)
-      model.put("fields", field_ids[j], field_line(family_id, family.columns[j], j + 1, at, by));
+      put("fields", field_ids[j], field_line(family_id, family.columns[j], j + 1, at, by));
   }
+}
+
+LineState model_lines(const std::vector<Family>& families, std::string_view at, std::string_view by) {
+  LineState model;
+  each_model_line(families, at, by, [&](std::string_view table, std::string_view id, json::Value line) {
+    model.put(table, id, std::move(line));
+  });
   return model;
+}
+
+// The model's lines as the tables of the JSON form, made straight into it: a choice field's line, the
+// largest of a file of many choices, is then never held twice.
+json::Object model_tables(const std::vector<Family>& families, std::string_view at, std::string_view by) {
+  json::Object::Members family_lines, field_lines;
+  each_model_line(families, at, by, [&](std::string_view table, std::string_view id, json::Value line) {
+    (table == "families" ? family_lines : field_lines).emplace_back(std::string(id), std::move(line));
+  });
+  json::Object tables;
+  for (auto& [table, lines] : {std::pair{"families", &family_lines}, std::pair{"fields", &field_lines}})
+    if (!lines->empty()) tables.emplace(table, json::Object::from_members(std::move(*lines)));
+  return tables;
 }
 
 // The lines of the family's cards of the rows, the first of them the card at `first`, made in a few runs at
@@ -416,7 +437,7 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
                     std::string_view at, std::string_view by, std::size_t lines_per_part,
                     const std::function<bool(quillex::import::SourceLines&&)>& take) {
   quillex::import::SourceLines model;
-  model.model = model_lines(families, at, by).into_tables();
+  model.model = model_tables(families, at, by);
   if (!take(std::move(model))) return false;
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
@@ -426,9 +447,10 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
     // The parts' buffers go round from the taker back to the threads that make them.
     const auto buffers = std::make_shared<model::lines::PackedLines::Recycler>();
     PackedRows::Reader reader(family.rows);
-    // A few parts are made at once on other threads and taken in order, so that the taker's writing of one
-    // part overlaps the making of the next. Last, so that its threads end before what they read.
-    foundation::InOrder<model::lines::PackedLines> making(2);
+    // Two parts are made at once on other threads and taken in order, so that the taker's writing of one
+    // part overlaps the making of the next: the writer is the slower, and more parts made ahead only hold
+    // more memory. Last, so that its threads end before what they read.
+    foundation::InOrder<model::lines::PackedLines> making(1, 2);
     for (std::size_t first = 0; first < family.rows.size();) {
       // The rows of the part are only passed over here; each is unpacked where its lines are made.
       const PackedRows::Reader from = reader;

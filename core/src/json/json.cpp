@@ -142,12 +142,17 @@ void write_member(const Object::value_type& member, std::string& out) {
   write(member.second, out);
 }
 
-void write_object(const Object& members, std::string& out) {
+// The members in canonical order, those whose key is among `left_out` left out.
+void write_object(const Object& members, std::string& out,
+                  std::initializer_list<std::string_view> left_out = {}) {
   out.push_back('{');
   bool first = true;
   const auto separate = [&] {
     if (!first) out.push_back(',');
     first = false;
+  };
+  const auto kept = [&](const Object::value_type& member) {
+    return std::find(left_out.begin(), left_out.end(), member.first) == left_out.end();
   };
   if (needs_reordering(members)) {
     std::vector<const Object::value_type*> order;
@@ -157,11 +162,13 @@ void write_object(const Object& members, std::string& out) {
     std::sort(order.begin(), order.end(),
               [](const auto* a, const auto* b) { return canonical_order(a->first, b->first) < 0; });
     for (const auto* member : order) {
+      if (!kept(*member)) continue;
       separate();
       write_member(*member, out);
     }
   } else {
     for (const auto& member : members) {
+      if (!kept(member)) continue;
       separate();
       write_member(member, out);
     }
@@ -214,6 +221,12 @@ void write(const Value& value, std::string& out) {
 std::string canonical(const Value& value) {
   std::string out;
   write(value, out);
+  return out;
+}
+
+std::string canonical_without(const Object& object, std::initializer_list<std::string_view> left_out) {
+  std::string out;
+  write_object(object, out, left_out);
   return out;
 }
 

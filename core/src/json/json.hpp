@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ namespace quillex::json {
 void write(const Value& value, std::string& out);
 inline void write_canonical(const Value& value, std::string& out) { write(value, out); }
 std::string canonical(const Value& value);
+// The canonical form of the object with the members of these keys left out, without a copy of the rest.
+std::string canonical_without(const Object& object, std::initializer_list<std::string_view> left_out);
 
 // Appends the text as a canonical JSON string, quotes included.
 void write_canonical_text(std::string_view text, std::string& out);

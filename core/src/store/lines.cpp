@@ -533,12 +533,11 @@ sqlite::Result<void> CollectionStore::put_line_in(std::string_view table, std::s
   }
   if (auto asked = may_hold(Kept::whole, table); !asked) return std::unexpected(std::move(asked.error()));
   now_holds(Kept::whole, table);
-  json::Object body = *object;
-  body.erase(std::string(updated_at));
-  body.erase(std::string(updated_by));
-  return db_.run("INSERT INTO line (tbl, id, body, at, by) VALUES (?, ?, ?, ?, ?)",
-                 {std::string(table), std::string(id), json::canonical(json::Value(std::move(body))),
-                  std::move(mark->at), std::move(mark->by)});
+  // The body without its mark, written from the line itself: a copy would hold a large line twice.
+  return db_.run(
+      "INSERT INTO line (tbl, id, body, at, by) VALUES (?, ?, ?, ?, ?)",
+      {std::string(table), std::string(id), json::canonical_without(*object, {updated_at, updated_by}),
+       std::move(mark->at), std::move(mark->by)});
 }
 
 sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std::string_view id,

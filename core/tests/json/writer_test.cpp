@@ -187,6 +187,19 @@ TEST(Write, OrdersKeysByUtf16CodeUnits) {
                               u8(0x1F600) + "\":4,\"" + u8(0xE000) + "\":1,\"" + u8(0xFFFF) + "\":3}");
 }
 
+// Leaving members out writes what the object would be without them, in byte order or reordered, and a
+// key that is not there changes nothing.
+TEST(Write, LeavesOutTheMembersOfTheKeysNamed) {
+  const Value plain = object({{"a", 1}, {"b", object({{"b", 2}})}, {"c", 3}});
+  const Value reordered = object({{u8(0xE000), 1}, {u8(0x10000), 2}, {"a", 3}});
+  EXPECT_EQ(canonical_without(*plain.as_object(), {"b", "x"}), "{\"a\":1,\"c\":3}");
+  EXPECT_EQ(canonical_without(*plain.as_object(), {"a", "c"}), "{\"b\":{\"b\":2}}");
+  EXPECT_EQ(canonical_without(*plain.as_object(), {}), canonical(plain));
+  EXPECT_EQ(canonical_without(*reordered.as_object(), {"a"}),
+            "{\"" + u8(0x10000) + "\":2,\"" + u8(0xE000) + "\":1}");
+  EXPECT_EQ(canonical_without(*reordered.as_object(), {u8(0x10000), u8(0xE000), "a"}), "{}");
+}
+
 TEST(CanonicalOrder, ComparesUtf16CodeUnits) {
   EXPECT_EQ(canonical_order(u8(0x10000), u8(0xE000)), std::strong_ordering::less);
   EXPECT_EQ(canonical_order(u8(0xE000), u8(0x10000)), std::strong_ordering::greater);
