@@ -29,8 +29,10 @@ class InOrder {
   // `ahead`: how many pieces may wait for each thread, so that a thread done with one finds the next while
   // the taker still waits for an older one.
   InOrder() : InOrder(1) {}
-  explicit InOrder(std::size_t ahead)
-      : width_(std::clamp<std::size_t>(foundation::processors(), 2, 4)),
+  // `most_threads`: fewer threads than the processors allow (two to four), when what each piece holds
+  // while it waits weighs more than the time the threads save.
+  explicit InOrder(std::size_t ahead, std::size_t most_threads = 4)
+      : width_(std::clamp<std::size_t>(foundation::processors(), 2, std::max<std::size_t>(most_threads, 2))),
         depth_(width_ * std::max<std::size_t>(ahead, 1)) {}
   InOrder(const InOrder&) = delete;
   InOrder& operator=(const InOrder&) = delete;

@@ -109,8 +109,9 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
   };
   auto written = base.put_parts([&](const base::CollectionBase::PartWriter& write) {
     // Each part gets its fresh ids on another thread while the part before it is written; the parts are
-    // written in the order they came.
-    foundation::InOrder<std::optional<model::lines::LineState>> renewing;
+    // written in the order they came. Two threads keep up with the one writer, and each part waiting in
+    // its full form weighs about 1 MB.
+    foundation::InOrder<std::optional<model::lines::LineState>> renewing(1, 2);
     const auto write_next = [&]() -> ImportResult<void> {
       const std::optional<model::lines::LineState> renewed = renewing.take();
       if (!renewed) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
