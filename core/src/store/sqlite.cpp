@@ -501,11 +501,19 @@ Result<std::int64_t> Database::user_version() {
 
 void Database::set_checkpoint_pages(int pages) { (void)sqlite3_wal_autocheckpoint(connection_, pages); }
 
-void Database::bound_wal_to_base() {
+std::int64_t Database::indexing_cache_kib(std::int64_t base_pages) {
+  constexpr std::int64_t page_kib = 4;
+  return std::clamp<std::int64_t>(base_pages * page_kib / 8, 2 << 10, 8 << 10);
+}
+
+std::int64_t Database::page_count() {
   auto row = first("PRAGMA page_count");
-  const std::int64_t pages = row && *row && !(*row)->empty() ? as_integer((**row)[0]).value_or(0) : 0;
-  set_checkpoint_pages(
-      static_cast<int>(std::clamp<std::int64_t>(pages / 4, least_parts_checkpoint_pages, checkpoint_pages)));
+  return row && *row && !(*row)->empty() ? as_integer((**row)[0]).value_or(0) : 0;
+}
+
+void Database::bound_wal_to_base() {
+  set_checkpoint_pages(static_cast<int>(
+      std::clamp<std::int64_t>(page_count() / 4, least_parts_checkpoint_pages, checkpoint_pages)));
 }
 
 Result<void> Database::set_user_version(std::int64_t version) {

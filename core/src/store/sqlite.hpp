@@ -229,9 +229,11 @@ class Database {
   // memory where it was; 8 MiB raised it by 3 to 8 MB for a small file of many cards.
   static constexpr std::int64_t between_parts_cache_kib = 4 << 10;
   // While indexes are made over a filled base: SQLite's sort of their entries holds as much as the page
-  // cache besides it before it spills to a file, and at 64 MiB the two took an import's memory to 9 times
-  // its file.
-  static constexpr std::int64_t indexing_cache_kib = 8 << 10;
+  // cache besides it before it spills to a file. At 64 MiB the two took an import's memory to 9 times its
+  // file, and 8 MiB still added 8 MB to the import of a small file making a base of 20 MB; an eighth of
+  // the base, between 2 and 8 MiB, sorts as fast (under 2 MiB a base of many values took half as long
+  // again).
+  static std::int64_t indexing_cache_kib(std::int64_t base_pages);
   Result<void> set_cache_kib(std::int64_t kib);
   // The size of the WAL, in pages, past which a commit writes it into the base file (SQLite's own default
   // is 1,000): a base written in many transactions of many pages each, as an import writes its parts, is
@@ -245,6 +247,8 @@ class Database {
   // part by part the bound above, from its size now. Best effort: a failure changes only the disk used.
   void set_checkpoint_pages(int pages);
   void bound_wal_to_base();
+  // The pages the base has now; 0 when they cannot be counted.
+  std::int64_t page_count();
 
   Result<std::int64_t> user_version();
   Result<void> set_user_version(std::int64_t version);
