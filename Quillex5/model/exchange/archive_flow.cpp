@@ -494,17 +494,19 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
   auto progress = begin(import_title(name), "");
   const std::string staging =
       (fs::path(model_.context().library->importing_folder()) / uuid::new_()).string();
-  auto work = [staging, preview, resources = model_.context().library->resources(),
-               language = AppLanguage::current(), at = model_.context().scheduling.clock->now_text(),
-               by = model_.context().device_id, stop = progress->stop,
-               runner = model_.context().scheduling.background, web = web_transport()](const Counts& counts) {
+  // The work and its end take only what they use of the preview, not copies of the CSV details it shows.
+  auto work = [staging, path = preview.path, format = preview.format, read = preview.read,
+               resources = model_.context().library->resources(), language = AppLanguage::current(),
+               at = model_.context().scheduling.clock->now_text(), by = model_.context().device_id,
+               stop = progress->stop, runner = model_.context().scheduling.background,
+               web = web_transport()](const Counts& counts) {
     const auto images = counting(counts, "archive.progress");
     const auto files = counting(counts, "archive.progressFiles");
-    const auto reader = core_services::ImportReader::of(preview.format);
+    const auto reader = core_services::ImportReader::of(format);
     if (!reader || !resources) throw ArchiveProblem(Kind::not_an_archive);
     fs::create_directories(fs::path(staging) / "images");
     auto store = new_store((fs::path(staging) / "base.sqlite").string());
-    const auto source = preview.read ? preview.read : reader->open(preview.path, *resources, language);
+    const auto source = read ? read : reader->open(path, *resources, language);
     const auto folder = core_services::ImageFolder::staged((fs::path(staging) / "images").string());
     auto imported = core_services::CollectionImport::run(
         *source, store, folder, staging, at, by,
@@ -521,7 +523,8 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
   };
   hand_off_counted(
       progress, std::move(work),
-      [this, preview, staging, name](Attempted<core_services::ImportReport> imported) {
+      [this, collection = std::move(preview.manifest.collection), staging,
+       name](Attempted<core_services::ImportReport> imported) {
         if (!imported.value) return fail_import(imported.failure, staging);
         const auto& report = *imported.value;
         std::optional<std::string> kept;
@@ -535,7 +538,7 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
             return fail_import(std::current_exception(), staging);
           }
         }
-        if (!adopt_and_open(staging, preview.manifest.collection)) return;
+        if (!adopt_and_open(staging, collection)) return;
         std::vector<std::string> lines;
         if (report.other_files > 0)
           lines.push_back(
