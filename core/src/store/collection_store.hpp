@@ -589,7 +589,7 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
     return Answer(std::unexpect, std::move(begun.error()));
   writing_.emplace();
   // Best effort, as every cache size: a failure changes only the speed.
-  (void)db_.set_cache_kib(filling_ ? sqlite::Database::between_parts_cache_kib
+  (void)db_.set_cache_kib(filling_ ? sqlite::Database::between_parts_cache_kib(db_.page_count())
                                    : sqlite::Database::writing_cache_kib);
   Answer answer = work(*this);
   if (answer) {

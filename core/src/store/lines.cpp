@@ -468,14 +468,14 @@ void CollectionStore::end_writing() {
     uuids_ = {};
     device_ids_ = {};
   }
-  (void)db_.set_cache_kib(writing_cache_kept_ ? sqlite::Database::between_parts_cache_kib
+  (void)db_.set_cache_kib(writing_cache_kept_ ? sqlite::Database::between_parts_cache_kib(db_.page_count())
                                               : sqlite::Database::reading_cache_kib);
 }
 
 void CollectionStore::keep_writing_cache(bool kept) {
   writing_cache_kept_ = kept;
   // Best effort, as every cache size: a failure changes only the speed.
-  (void)db_.set_cache_kib(kept ? sqlite::Database::between_parts_cache_kib
+  (void)db_.set_cache_kib(kept ? sqlite::Database::between_parts_cache_kib(db_.page_count())
                                : sqlite::Database::reading_cache_kib);
 }
 

@@ -501,6 +501,11 @@ Result<std::int64_t> Database::user_version() {
 
 void Database::set_checkpoint_pages(int pages) { (void)sqlite3_wal_autocheckpoint(connection_, pages); }
 
+std::int64_t Database::between_parts_cache_kib(std::int64_t base_pages) {
+  constexpr std::int64_t page_kib = 4;
+  return std::clamp<std::int64_t>(base_pages * page_kib / 4, 1 << 10, 4 << 10);
+}
+
 std::int64_t Database::indexing_cache_kib(std::int64_t base_pages) {
   constexpr std::int64_t page_kib = 4;
   return std::clamp<std::int64_t>(base_pages * page_kib / 8, 2 << 10, 8 << 10);

@@ -226,8 +226,10 @@ class Database {
   static constexpr std::int64_t writing_cache_kib = 64 << 10;
   // Kept between the transactions of a base written part by part: the inner pages of its indexes and the
   // leaves the parts append to, not the whole base. 4 MiB keeps most of the speed of 64 and an import's
-  // memory where it was; 8 MiB raised it by 3 to 8 MB for a small file of many cards.
-  static constexpr std::int64_t between_parts_cache_kib = 4 << 10;
+  // memory where it was; 8 MiB raised it by 3 to 8 MB for a small file of many cards. A base still small
+  // keeps a quarter of its pages so far, at least 1 MiB, rather than most of them a second time beside the
+  // system's cache of its file.
+  static std::int64_t between_parts_cache_kib(std::int64_t base_pages);
   // While indexes are made over a filled base: SQLite's sort of their entries holds as much as the page
   // cache besides it before it spills to a file. At 64 MiB the two took an import's memory to 9 times its
   // file, and 8 MiB still added 8 MB to the import of a small file making a base of 20 MB; an eighth of
