@@ -100,7 +100,8 @@ Database::Database(sqlite3* connection) : connection_(connection) {
 Database::Database(Database&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
       busy_wait_ms_(other.busy_wait_ms_),
-      cache_(std::move(other.cache_)) {
+      cache_(std::move(other.cache_)),
+      checkpoints_(std::exchange(other.checkpoints_, std::make_unique<Checkpoints>())) {
   other.cache_.clear();
 }
 
@@ -111,6 +112,7 @@ Database& Database::operator=(Database&& other) noexcept {
     busy_wait_ms_ = other.busy_wait_ms_;
     cache_ = std::move(other.cache_);
     other.cache_.clear();
+    checkpoints_ = std::exchange(other.checkpoints_, std::make_unique<Checkpoints>());
   }
   return *this;
 }
@@ -152,8 +154,7 @@ Result<Database> Database::open(std::string_view path, Opening opening) {
   sqlite3_extended_result_codes(connection, 1);
   code = sqlite3_busy_timeout(connection, default_busy_wait_ms);
   if (code != SQLITE_OK) return std::unexpected(database.error_of(code));
-  code = sqlite3_wal_autocheckpoint(connection, checkpoint_pages);
-  if (code != SQLITE_OK) return std::unexpected(database.error_of(code));
+  sqlite3_wal_hook(connection, &Database::after_commit, database.checkpoints_.get());
   return database;
 }
 
@@ -499,7 +500,20 @@ Result<std::int64_t> Database::user_version() {
   return as_integer((**row)[0]).value_or(0);
 }
 
-void Database::set_checkpoint_pages(int pages) { (void)sqlite3_wal_autocheckpoint(connection_, pages); }
+void Database::set_checkpoint_pages(int pages) { checkpoints_->pages = pages; }
+
+int Database::after_commit(void* checkpoints, sqlite3* connection, const char* schema, int frames) {
+  auto& asked = *static_cast<Checkpoints*>(checkpoints);
+  // Fewer pages than after the last commit: the WAL was begun again from its start.
+  const int written = frames >= asked.frames ? frames - asked.frames : frames;
+  asked.frames = frames;
+  const bool small = written <= small_commit_pages && asked.pages > small_commits_checkpoint_pages;
+  if (frames >= asked.pages || (small && frames >= small_commits_checkpoint_pages)) {
+    // As SQLite's own hook: a checkpoint that readers cut short is taken up again by a later commit.
+    (void)sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
+}
 
 std::int64_t Database::between_parts_cache_kib(std::int64_t base_pages) {
   constexpr std::int64_t page_kib = 4;

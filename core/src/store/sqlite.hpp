@@ -241,6 +241,13 @@ class Database {
   // is 1,000): a base written in many transactions of many pages each, as an import writes its parts, is
   // copied once for many commits instead of once for each. Each commit is flushed to the WAL all the same.
   static constexpr int checkpoint_pages = 16384;
+  // A commit of at most `small_commit_pages` writes the WAL into the base file once it holds
+  // `small_commits_checkpoint_pages`, SQLite's own default, so that the next commits write over the WAL's
+  // start again: a small commit that makes the WAL file longer waits for the file system's journal besides
+  // its own flush, a quarter more time for a commit of one value, and a run of small edits reaches the
+  // larger bound only after thousands of them.
+  static constexpr int small_commit_pages = 64;
+  static constexpr int small_commits_checkpoint_pages = 1000;
   // While a base is written part by part: the WAL goes into the base file once it holds a quarter of the
   // pages the base has so far, and at least this many, so that the disk the writing needs stays near the
   // size of what it writes, while each page is still copied about once.
@@ -292,10 +299,19 @@ class Database {
   Result<Lease> prepare(std::string_view sql, std::span<const Value> params);
   StoreError error_of(int code) const;
 
+  // What the connection's commits ask of the checkpoints; held apart, as SQLite keeps its address.
+  struct Checkpoints {
+    int pages = checkpoint_pages;
+    // The WAL's pages after the last commit.
+    int frames = 0;
+  };
+  static int after_commit(void* checkpoints, sqlite3* connection, const char* schema, int frames);
+
   sqlite3* connection_ = nullptr;
   int busy_wait_ms_ = default_busy_wait_ms;
   // Most recently used first.
   std::vector<CachedStatement> cache_;
+  std::unique_ptr<Checkpoints> checkpoints_ = std::make_unique<Checkpoints>();
 };
 
 }  // namespace quillex::store::sqlite

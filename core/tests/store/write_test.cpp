@@ -2,6 +2,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -296,6 +298,48 @@ TEST_F(WriteTest, AFailedWriteLeavesTheBaseAndReloadsTheNumbers) {
   EXPECT_FALSE(store().known_number("c7"));
   EXPECT_TRUE(store().known_number("c1"));
   EXPECT_EQ(count("SELECT count(*) FROM uuid WHERE uuid = 'c7'"), 0);
+}
+
+// Edits of one value each, one after another: once the WAL holds SQLite's 1,000 pages the base file takes
+// them, and the next commits write over the WAL's start rather than making it longer, while one large write
+// stays in the WAL, to be copied once with those after it.
+TEST_F(WriteTest, SmallWritesKeepTheWalShortWhileALargeOneStaysInIt) {
+  constexpr int cards_held = 200;
+  LineState held;
+  for (int k = 0; k < cards_held; ++k) held.put("cards", "c" + std::to_string(k), card_line({t0, "mac-b"}));
+  seed(held);
+  const auto instant = [](int k) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2026-03-02T%02d:%02d:%02d.000Z", k / 3600, k / 60 % 60, k % 60);
+    return std::string(text);
+  };
+  const std::string wal = path() + "-wal";
+  const std::int64_t frame = count("PRAGMA page_size") + 24;
+  std::uintmax_t longest = 0;
+  int k = 0;
+  for (; k < 1500; ++k) {
+    const std::string card = "c" + std::to_string(k * 7 % cards_held);
+    LineState change;
+    change.put("values", card + ".f1", value_line(card, "edit " + std::to_string(k), {instant(k), "mac-a"}));
+    auto written = store().write_undoable(change, instant(k), "mac-a");
+    ASSERT_TRUE(written) << written.error().message;
+    longest = std::max(longest, std::filesystem::file_size(wal));
+  }
+  const auto bound = static_cast<std::uintmax_t>(
+      32 + frame * (sqlite::Database::small_commits_checkpoint_pages + sqlite::Database::small_commit_pages));
+  EXPECT_LE(longest, bound);
+
+  // About 1,200 pages, the values and their index.
+  const auto base_size = std::filesystem::file_size(path());
+  LineState large;
+  for (int c = 0; c < cards_held; ++c) {
+    const std::string card = "c" + std::to_string(c);
+    large.put("values", card + ".f1",
+              value_line(card, std::string(12000, 'a' + c % 26), {instant(k), "mac-a"}));
+  }
+  ASSERT_TRUE(store().write_undoable(large, instant(k), "mac-a"));
+  EXPECT_GT(std::filesystem::file_size(wal), bound);
+  EXPECT_EQ(std::filesystem::file_size(path()), base_size);
 }
 
 // A line of a card the collection does not hold (none named, never made, or erased) is refused whole,
