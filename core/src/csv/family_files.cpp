@@ -633,10 +633,23 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
     platform.progress(done, total);
   }
   if (!flush()) return io_error(errno);
-  if (auto pushed = archive::disk::push(file.fd()); !pushed)
-    return std::unexpected(ArchiveProblem::io(pushed.error()));
+  // The file is read back from the system's memory while its flush waits for the disk: the two read and
+  // wait on the same bytes, and the folder takes its name only once both have succeeded.
+  std::expected<void, std::string> pushed;
+  ArchiveResult<void> read = {};
+  model::for_each_waiting(
+      2,
+      [&](std::size_t i) {
+        if (i == 0) {
+          pushed = archive::disk::push(file.fd());
+        } else {
+          read = read_back(path, separator, header, ends, rows);
+        }
+      },
+      2);
+  if (!pushed) return std::unexpected(ArchiveProblem::io(pushed.error()));
   if (!file.close()) return io_error(errno);
-  return read_back(path, separator, header, ends, rows);
+  return read;
 }
 
 }  // namespace

@@ -30,10 +30,13 @@ std::size_t line_end_at(std::string_view text, std::size_t at) {
 
 void append_quoted(std::string_view text, std::string& out) {
   out.push_back('"');
-  for (const char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+  // The text between two quotes at once, each quote doubled.
+  for (std::size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"')) {
+    out.append(text.substr(0, quote + 1));
+    out.push_back('"');
+    text.remove_prefix(quote + 1);
   }
+  out.append(text);
   out.push_back('"');
 }
 

@@ -177,12 +177,16 @@ sqlite::Result<void> CollectionStore::each_field_line(std::span<const StoredCard
 sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std::int64_t first,
                                                       std::int64_t last, const ColumnRowVisit& visit) const {
   const std::vector<sqlite::Value> range{first, last};
+  // The rows of a card come one after another: whether it has an id is looked up once for them.
+  std::optional<std::pair<std::int64_t, bool>> last_card;
   // Passed over as `walk_element_row` and `walk_value_row` pass them.
   const auto known = [&](const sqlite::RowView& row, ColumnRow& line) {
     const auto card = row.integer(0);
     const auto field = row.integer(1);
-    const auto field_id = field ? uuid(*field) : std::nullopt;
-    if (!card || !field_id || !uuid(*card)) return false;
+    if (!card || !field) return false;
+    if (!last_card || last_card->first != *card) last_card.emplace(*card, uuid(*card).has_value());
+    const auto field_id = uuid(*field);
+    if (!last_card->second || !field_id) return false;
     line.card = *card;
     line.field = *field;
     line.field_id = *field_id;
