@@ -430,6 +430,20 @@ std::string keys_in_json_list() {
   return clause + " FROM json_each(?))";
 }
 
+// The rows of these keys: a change of one line, as an edit makes, is read by its key alone, with no list
+// to take apart.
+template <const column_tables::Table& T>
+Condition keys_condition(const std::vector<std::array<sqlite::Value, T.key_count>>& keys) {
+  if (keys.size() == 1) {
+    std::string clause = "(" + std::string(T.keys.text()) + ") = (";
+    for (std::size_t k = 0; k < T.key_count; ++k) clause += k > 0 ? ", ?" : "?";
+    return {clause + ")", {keys[0].begin(), keys[0].end()}};
+  }
+  std::string list = "[";
+  for (const auto& key : keys) append_bound_key(list, key);
+  return {keys_in_json_list<T>(), {list + "]"}};
+}
+
 }  // namespace
 
 sqlite::Result<std::vector<copy::LineVersion>> CollectionStore::versions(
@@ -447,14 +461,16 @@ sqlite::Result<std::vector<copy::LineVersion>> CollectionStore::versions(
 
   // As `version` looks: a tombstone first, then a line kept whole, then a row of the column table. A table
   // without tombstones, or without lines kept whole, is not searched for each id.
-  const auto holds_any = [&](std::string_view sql) -> sqlite::Result<bool> {
+  // Inside a write transaction, what it already knows of the table, which its writes then ask again.
+  const auto holds_any = [&](Kept where, std::string_view sql) -> sqlite::Result<bool> {
+    if (writing_) return may_hold(where, table);
     auto row = db_.first(sql, {std::string(table)});
     if (!row) return std::unexpected(std::move(row.error()));
     return row->has_value();
   };
   const Condition listed{"tbl = ? AND id IN (SELECT value FROM json_each(?))",
                          {std::string(table), json_id_list(ids)}};
-  auto deletions = holds_any("SELECT 1 FROM tombstone WHERE tbl = ? LIMIT 1");
+  auto deletions = holds_any(Kept::deleted, "SELECT 1 FROM tombstone WHERE tbl = ? LIMIT 1");
   if (!deletions) return std::unexpected(std::move(deletions.error()));
   if (*deletions) {
     auto tombstones = visit_tombstones(
@@ -465,7 +481,7 @@ sqlite::Result<std::vector<copy::LineVersion>> CollectionStore::versions(
         });
     if (!tombstones) return std::unexpected(std::move(tombstones.error()));
   }
-  auto kept_whole = holds_any("SELECT 1 FROM line WHERE tbl = ? LIMIT 1");
+  auto kept_whole = holds_any(Kept::whole, "SELECT 1 FROM line WHERE tbl = ? LIMIT 1");
   if (!kept_whole) return std::unexpected(std::move(kept_whole.error()));
   if (*kept_whole) {
     auto whole = visit_lines(
@@ -478,7 +494,7 @@ sqlite::Result<std::vector<copy::LineVersion>> CollectionStore::versions(
 
   auto rows = column_tables::with_table(
       table, sqlite::Result<void>(), [&]<const column_tables::Table & T>() -> sqlite::Result<void> {
-        std::string keys = "[";
+        std::vector<std::array<sqlite::Value, T.key_count>> keys;
         for (std::size_t i = 0; i < ids.size(); ++i) {
           if (settled[i]) continue;
           int cuts = 0;
@@ -494,12 +510,12 @@ sqlite::Result<std::vector<copy::LineVersion>> CollectionStore::versions(
             found[i] = std::move(*one);
             settled[i] = true;
           } else if (only) {
-            if (const auto key = column_rows::key_values<T>(*this, *only)) append_bound_key(keys, *key);
+            if (auto key = column_rows::key_values<T>(*this, *only)) keys.push_back(std::move(*key));
           }
         }
-        if (keys.size() == 1) return {};
+        if (keys.empty()) return {};
         return visit_rows<T>(
-            db_, {keys_in_json_list<T>(), {keys + "]"}},
+            db_, keys_condition<T>(keys),
             [&](std::string_view t, std::string_view id, json::Value& line) -> sqlite::Result<void> {
               if (const auto i = at(t, id)) found[*i] = copy::LineVersion::line(std::move(line));
               return {};
