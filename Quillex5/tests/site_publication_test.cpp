@@ -259,7 +259,8 @@ TEST_F(SiteSheetTest, SavedSettingsAndTheSecretComeBackTrimmedAndAPrivateFieldIs
     sheet.set_secret(" pass word ");
     sheet.publish();
     EXPECT_EQ(sheet.settings().server.host, "ftp.example.com");
-    EXPECT_TRUE(publication->running());
+    EXPECT_TRUE(sheet.saving()) << "the keyring is written in the background";
+    EXPECT_FALSE(publication->running()) << "the publication waits for the password to be saved";
     scheduler->run_until_idle();
     ASSERT_TRUE(std::holds_alternative<SitePublication::Done>(publication->state()));
     EXPECT_TRUE(sheet.shows_our_publication());
@@ -283,8 +284,11 @@ TEST_F(SiteSheetTest, SavedSettingsAndTheSecretComeBackTrimmedAndAPrivateFieldIs
 
   // An emptied secret removes the keyring's item, and saving again without one does not fail.
   again.set_secret("");
-  EXPECT_TRUE(again.save());
-  EXPECT_TRUE(again.save());
+  std::vector<bool> saved;
+  again.save([&](bool stored) { saved.push_back(stored); });
+  again.save([&](bool stored) { saved.push_back(stored); });
+  scheduler->run_until_idle();
+  EXPECT_EQ(saved, (std::vector<bool>{true, true}));
   EXPECT_TRUE(keyring.items(Library::site_secret_service, "site.c1").empty());
 }
 

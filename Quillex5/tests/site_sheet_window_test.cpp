@@ -19,7 +19,9 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "Quillex5/model/language/phrases.hpp"
@@ -130,9 +132,13 @@ class SiteSheetWindowTest : public ::testing::Test {
   // Publishes, answers the trust question with `button` if one is asked, and waits for the end.
   static void publish_through(SiteSheet& sheet, const QString& button) {
     sheet.publish_button()->click();
-    WAIT_FOR(!sheet.sheet().publication().running() || shown_question() != nullptr, 30000);
+    WAIT_FOR(!busy(sheet) || shown_question() != nullptr, 30000);
     if (QMessageBox* question = shown_question()) answer(*question, button);
-    WAIT_FOR(!sheet.sheet().publication().running(), 30000);
+    WAIT_FOR(!busy(sheet), 30000);
+  }
+  // Whether Publish still waits for the keyring, or the publication runs.
+  static bool busy(SiteSheet& sheet) {
+    return sheet.sheet().saving() || sheet.sheet().publication().running();
   }
   static const bridge::PublishReport* report(SiteSheet& sheet) {
     const auto* done = std::get_if<SitePublication::Done>(&sheet.sheet().publication().state());
@@ -177,7 +183,7 @@ TEST_F(SiteSheetWindowTest, AFolderPublicationShowsItsProgressAndOutcomeAndItsSe
   EXPECT_EQ(sheet->status_text()->text(), "Preparing the site…");
   EXPECT_TRUE(sheet->stop_button()->isVisible());
   EXPECT_FALSE(sheet->publish_button()->isVisible());
-  WAIT_FOR(!sheet->sheet().publication().running(), 30000);
+  WAIT_FOR(!busy(*sheet), 30000);
   EXPECT_EQ(outcome(*sheet), "✔ The site is in the folder.");
   EXPECT_TRUE(fs::exists(out / "index.html"));
   EXPECT_TRUE(testing::anywhere_in(out, "Étagère "));
@@ -213,7 +219,7 @@ TEST_F(SiteSheetWindowTest, AFolderPublicationShowsItsProgressAndOutcomeAndItsSe
   WAIT_FOR(!again->fields_sheet(), 5000);
   EXPECT_TRUE(again->findChild<QLabel*>("hiddenFields")->text().contains("Emplacement"));
   again->publish_button()->click();
-  WAIT_FOR(!again->sheet().publication().running(), 30000);
+  WAIT_FOR(!busy(*again), 30000);
   EXPECT_EQ(outcome(*again), "✔ The site is in the folder.");
   EXPECT_FALSE(testing::anywhere_in(out, "Étagère "));
   EXPECT_FALSE(testing::anywhere_in(out, "Emplacement"));
@@ -233,12 +239,49 @@ TEST_F(SiteSheetWindowTest, TheSheetOpensBeforeTheKeyringAndAPasswordItNeverGave
       sheet->sheet().notice() ==
           "The keyring did not answer: the password of the server is not shown, and stays as it is kept.",
       8000);
-  EXPECT_TRUE(sheet->sheet().save());
+  std::optional<bool> saved;
+  sheet->sheet().save([&](bool stored) { saved = stored; });
+  EXPECT_EQ(saved, true);
   keyring_.freeze(false);
   EXPECT_EQ(core_services::Keychain::read(Library::site_secret_service, account), "kept secret");
 
   sheet->sheet().load();
   WAIT_FOR(secret->text() == "kept secret", 5000);
+}
+
+// Save writes the password while the window goes on: a keyring that never answers leaves the sheet open
+// with its sentence, and the window's event loop turns all the while.
+TEST_F(SiteSheetWindowTest, SaveWaitsForAKeyringThatDoesNotAnswerWithoutFreezingTheWindow) {
+  ASSERT_TRUE(keyring_.ready()) << keyring_.failure();
+  SiteSheet* sheet = open_sheet();
+  ASSERT_TRUE(sheet);
+  fill_server(*sheet, 0, 2121, "typed secret");
+  keyring_.freeze(true);
+  int turns = 0;
+  QTimer ticking;
+  QObject::connect(&ticking, &QTimer::timeout, [&] { ++turns; });
+  ticking.start(50);
+  auto* save = sheet->findChild<QPushButton*>("save");
+  const auto clicked = std::chrono::steady_clock::now();
+  save->click();
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(1)) << "Save waited in place";
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(sheet->publish_button()->isEnabled());
+  auto* message = sheet->findChild<QLabel*>("message");
+  WAIT_FOR(message->isVisible() &&
+               message->text() == "The password cannot be saved in the keyring of this computer.",
+           15000);
+  EXPECT_GT(turns, 20) << "the event loop stood still while the keyring was written";
+  EXPECT_TRUE(sheet->isVisible()) << "a password not saved keeps the sheet open";
+  EXPECT_TRUE(save->isEnabled());
+
+  // Answering again, the keyring takes the password and the sheet closes.
+  keyring_.freeze(false);
+  save->click();
+  WAIT_FOR(!window_->sheets()->sheet(Sheet::EditingSite), 15000);
+  EXPECT_EQ(core_services::Keychain::read(Library::site_secret_service,
+                                          "site." + *window_->model()->collection().id()),
+            "typed secret");
 }
 
 TEST_F(SiteSheetWindowTest, ThePreviewShowsTheWrittenSiteInTheEmbeddedView) {
@@ -275,7 +318,7 @@ TEST_F(SiteSheetWindowTest, AnSftpHostAsksAboutItsKeyThenRefusesAWrongPassword) 
   EXPECT_TRUE(question->informativeText().startsWith("Quillex does not know the server “127.0.0.1” yet."));
   EXPECT_TRUE(question->informativeText().contains("\n\nFingerprint: "));
   answer(*question, "Continue");
-  WAIT_FOR(!sheet->sheet().publication().running(), 20000);
+  WAIT_FOR(!busy(*sheet), 20000);
   EXPECT_EQ(outcome(*sheet), "✖ The server refuses the user name or the password.");
   // The password was stored as typed, and only in the keyring.
   EXPECT_EQ(keyring_.items(Library::site_secret_service, "site." + *sheet->sheet().collection_id()).size(),
@@ -299,14 +342,14 @@ TEST_F(SiteSheetWindowTest, AStopWhileTheRunWaitsEndsItAndTheNextPublicationSend
   ASSERT_TRUE(sheet->stop_button()->isVisible());
   sheet->stop_button()->click();
   answer(*question, "Trust");
-  WAIT_FOR(!sheet->sheet().publication().running(), 30000);
+  WAIT_FOR(!busy(*sheet), 30000);
   EXPECT_EQ(outcome(*sheet), "ℹ Publishing stopped. The old site stayed as it was.");
   EXPECT_TRUE(sheet->publish_button()->isVisible());
   sheet->publish_button()->click();
   // A certificate trusted after the stop may be asked about again.
-  WAIT_FOR(!sheet->sheet().publication().running() || shown_question() != nullptr, 30000);
+  WAIT_FOR(!busy(*sheet) || shown_question() != nullptr, 30000);
   if (QMessageBox* again = shown_question()) answer(*again, "Trust");
-  WAIT_FOR(!sheet->sheet().publication().running(), 30000);
+  WAIT_FOR(!busy(*sheet), 30000);
   EXPECT_EQ(outcome(*sheet), "✔ The files are sent.");
   EXPECT_TRUE(fs::exists(peer.root / "www" / "index.html"));
   EXPECT_TRUE(sheet->findChild<QPushButton*>("copyAddress")->isHidden());
@@ -333,7 +376,7 @@ TEST_F(SiteSheetWindowTest, ProftpdAsksAboutItsCertificateRefusesAWrongPasswordA
   EXPECT_TRUE(
       question->informativeText().startsWith("The server “127.0.0.1” shows a certificate it signed itself."));
   answer(*question, "Trust");
-  WAIT_FOR(!sheet->sheet().publication().running(), 20000);
+  WAIT_FOR(!busy(*sheet), 20000);
   EXPECT_EQ(outcome(*sheet), "✖ The server refuses the user name or the password.");
 
   type(*sheet, "secret", "secret");
@@ -377,12 +420,12 @@ TEST_F(SiteSheetWindowTest, AStopWhileProftpdReceivesIsResumedByTheNextPublicati
   fill_server(*sheet, 0, port, "secret");
   sheet->publish_button()->click();
   auto* bar = sheet->findChild<QProgressBar*>("progress");
-  WAIT_FOR(!sheet->sheet().publication().running() || shown_question() != nullptr, 20000);
+  WAIT_FOR(!busy(*sheet) || shown_question() != nullptr, 20000);
   if (QMessageBox* question = shown_question()) answer(*question, "Trust");
-  WAIT_FOR(!sheet->sheet().publication().running() || (bar->maximum() > 0 && bar->value() >= 1), 30000);
+  WAIT_FOR(!busy(*sheet) || (bar->maximum() > 0 && bar->value() >= 1), 30000);
   ASSERT_TRUE(sheet->sheet().publication().running());
   sheet->stop_button()->click();
-  WAIT_FOR(!sheet->sheet().publication().running(), 30000);
+  WAIT_FOR(!busy(*sheet), 30000);
   EXPECT_EQ(outcome(*sheet), "ℹ Publishing stopped. The old site stayed as it was.");
   EXPECT_FALSE(fs::exists(home / "www" / "index.html"));
   slow.reset();
@@ -429,12 +472,12 @@ TEST_F(SiteSheetWindowTest, SshdAsksAboutItsKeyTellsAWrongPassphraseAndSendsBySi
       "if it changes.\n\nFingerprint: " +
           core_services::testing::ssh_fingerprint(peer_folder / "host.pub"));
   answer(*question, "Continue");
-  WAIT_FOR(!sheet->sheet().publication().running(), 20000);
+  WAIT_FOR(!busy(*sheet), 20000);
   EXPECT_EQ(outcome(*sheet), "✖ The SSH key cannot be read: check the chosen file and its passphrase.");
 
   type(*sheet, "secret", "phrase");
   sheet->publish_button()->click();
-  WAIT_FOR(!sheet->sheet().publication().running(), 30000);
+  WAIT_FOR(!busy(*sheet), 30000);
   EXPECT_EQ(shown_question(), nullptr);
   EXPECT_EQ(outcome(*sheet), "✔ The files are sent.");
   EXPECT_TRUE(fs::exists(home / "www" / "index.html"));

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <mutex>
@@ -387,7 +388,7 @@ TEST_F(WebAccountLinkTest, LinksThroughTheBrowserAndRefusesAnAnswerOfAnotherStat
 
   auto defaults = std::make_shared<core_services::MemoryPreferences>();
   save_web_source_choice(*defaults, "bdgest", false);
-  after_account_attempt(*defaults, std::nullopt, "bdgest");
+  after_account_attempt(*defaults, true, "bdgest");
   EXPECT_EQ(web_source_choices(*defaults), (std::vector<bridge::WebSourceChoice>{{"bdgest", true}}));
 
   qInstallMessageHandler(previous);
@@ -395,6 +396,29 @@ TEST_F(WebAccountLinkTest, LinksThroughTheBrowserAndRefusesAnAnswerOfAnotherStat
     EXPECT_EQ(line.find("AT-"), std::string::npos) << line;
     EXPECT_EQ(line.find("RT-"), std::string::npos) << line;
   }
+}
+
+// The account is kept while the window goes on: a keyring that never answers ends the attempt with its
+// sentence, the event loop turning all the while.
+TEST_F(WebAccountLinkTest, AKeyringThatDoesNotAnswerEndsTheLinkWithItsSentenceWithoutFreezingTheLoop) {
+  int turns = 0;
+  QTimer ticking;
+  QObject::connect(&ticking, &QTimer::timeout, [&] { ++turns; });
+  ticking.start(50);
+  WebAccountWorld frozen = world([](const std::string& state) { return "code=c&state=" + state; });
+  const auto activate = std::move(frozen.activate);
+  frozen.activate = [this, activate] {
+    activate();
+    keyring->freeze(true);
+  };
+  auto attempt = std::make_shared<WebAccountLink>(std::move(frozen));
+  std::optional<std::optional<std::string>> text;
+  attempt->run(accounts_source("bdgest"), [&](std::optional<std::string> said) { text = said; });
+  WAIT_FOR(text.has_value(), 20000);
+  keyring->freeze(false);
+  EXPECT_EQ(*text, std::optional<std::string>("The keyring did not take the key."));
+  EXPECT_FALSE(attempt->linked());
+  EXPECT_GT(turns, 40) << "the event loop stood still while the keyring was written";
 }
 
 TEST_F(WebAccountLinkTest, AWaitWithoutAnswerEndsInTimeAndACancelEndsItAtOnce) {
@@ -434,7 +458,8 @@ TEST_F(WebAccountLinkTest, SearchesRenewTheAccountOnceAndARefusedOneIsForgotten)
     EXPECT_EQ(page.trouble, std::nullopt);
     ASSERT_EQ(page.hits.size(), 1u);
   }
-  EXPECT_NE(read_web_key("bdgest")->find("AT-2"), std::string::npos) << "the renewed account is kept";
+  WAIT_FOR(read_web_key("bdgest").value_or("").find("AT-2") != std::string::npos, 5000)
+      << "the renewed account is kept";
 
   {
     std::lock_guard lock(authority.mutex_);
@@ -445,7 +470,7 @@ TEST_F(WebAccountLinkTest, SearchesRenewTheAccountOnceAndARefusedOneIsForgotten)
   renewal->search(search, transport_to(server), [&](bridge::WebPage page) { refused = page; });
   WAIT_FOR(refused.has_value(), 10000);
   EXPECT_EQ(refused->trouble, (bridge::WebTrouble{bridge::WebTrouble::KeyRefused{}}));
-  EXPECT_EQ(read_web_key("bdgest"), std::nullopt) << "an account the source refuses is forgotten";
+  WAIT_FOR(!read_web_key("bdgest"), 5000) << "an account the source refuses is forgotten";
 
   std::optional<bridge::WebPage> missing;
   renewal->search(search, transport_to(server), [&](bridge::WebPage page) { missing = page; });
@@ -458,9 +483,10 @@ TEST_F(WebAccountLinkTest, UnlinkingForgetsAtOnceAndRevokesAtTheSource) {
             std::optional<std::optional<std::string>>(std::in_place));
   const WebCalls calls(scheduler->scheduling());
   unlink_web_account(calls, accounts_source("bdgest"), transport_to(server));
-  EXPECT_EQ(read_web_key("bdgest"), std::nullopt);
   WAIT_FOR(!targets(server, "/oauth/revoke").empty(), 10000);
+  EXPECT_EQ(read_web_key("bdgest"), std::nullopt);
   unlink_web_account(calls, accounts_source("bdgest"), transport_to(server));
+  QTest::qWait(300);
   EXPECT_EQ(targets(server, "/oauth/revoke").size(), 1u) << "nothing kept, nothing sent";
 }
 

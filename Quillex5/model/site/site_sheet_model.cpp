@@ -105,11 +105,11 @@ void SiteSheetModel::read_secret(const std::string& id) {
   secret_known_ = false;
   reading_secret_.cancel();
   reading_secret_ = new_task();
+  const std::string account = "site." + id;
   hand_off(
-      model_->context().scheduling, lifetime_.guard(), reading_secret_,
-      [account = "site." + id] {
-        return core_services::Keychain::look_up(Library::site_secret_service, account);
-      },
+      in_order(model_->context().scheduling, keyring_queue(Library::site_secret_service, account)),
+      lifetime_.guard(), reading_secret_,
+      [account] { return core_services::Keychain::look_up(Library::site_secret_service, account); },
       [this](const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer) {
         if (!answer) {
           notice_ = phrases::text("publish.keyringSilent");
@@ -303,9 +303,12 @@ void SiteSheetModel::set_pane(SitePane pane) {
   if (replace_value(pane_, pane)) notices_.note(SiteSheetChange::Pane);
 }
 
-bool SiteSheetModel::save() {
+void SiteSheetModel::save(std::function<void(bool saved)> done) {
   const auto id = collection_id();
-  if (!id) return false;
+  if (!id) {
+    if (done) done(false);
+    return;
+  }
   failure_.reset();
   notices_.note(SiteSheetChange::Failure);
   bridge::SiteSettings trimmed = settings_;
@@ -321,21 +324,40 @@ bool SiteSheetModel::save() {
   } catch (const bridge::SiteProblem& problem) {
     failure_ = phrases::filled("publish.notSaved", {{"error", problem.message}});
     notices_.note(SiteSheetChange::Failure);
-    return false;
+    if (done) done(false);
+    return;
   }
   set_settings(std::move(trimmed));
-  const std::string account = "site." + *id;
+  // A password the keyring never gave stays as it is kept.
   if (!secret_known_) {
-    // A password the keyring never gave stays as it is kept.
-  } else if (secret_.empty()) {
-    core_services::Keychain::remove(Library::site_secret_service, account);
-  } else if (!core_services::Keychain::save(secret_, Library::site_secret_service, account,
-                                            QUILLEX_APP_DISPLAY_NAME)) {
-    failure_ = phrases::text("publish.keychainFailed");
-    notices_.note(SiteSheetChange::Failure);
-    return false;
+    if (done) done(true);
+    return;
   }
-  return true;
+  save_secret("site." + *id, std::move(done));
+}
+
+void SiteSheetModel::save_secret(const std::string& account, std::function<void(bool saved)> done) {
+  // The keyring may wait its limit: the write runs in the background, after the item's calls asked before
+  // it, and the sheet answers once it is done.
+  ++saving_;
+  notices_.note(SiteSheetChange::Saving);
+  hand_off(
+      in_order(model_->context().scheduling, keyring_queue(Library::site_secret_service, account)),
+      lifetime_.guard(), new_task(),
+      [account, secret = secret_] {
+        return secret.empty() ? core_services::Keychain::remove(Library::site_secret_service, account)
+                              : core_services::Keychain::save(secret, Library::site_secret_service, account,
+                                                              QUILLEX_APP_DISPLAY_NAME);
+      },
+      [this, done = std::move(done)](bool stored) {
+        --saving_;
+        notices_.note(SiteSheetChange::Saving);
+        if (!stored) {
+          failure_ = phrases::text("publish.keychainFailed");
+          notices_.note(SiteSheetChange::Failure);
+        }
+        if (done) done(stored);
+      });
 }
 
 void SiteSheetModel::publish() {
@@ -345,9 +367,12 @@ void SiteSheetModel::publish() {
     return;
   }
   const auto id = collection_id();
-  if (!id || !save()) return;
-  publication_.publish(model_, *id, collection_name(), settings_,
-                       secret_.empty() ? std::nullopt : std::optional(secret_));
+  if (!id) return;
+  save([this, id = *id](bool saved) {
+    if (!saved) return;
+    publication_.publish(model_, id, collection_name(), settings_,
+                         secret_.empty() ? std::nullopt : std::optional(secret_));
+  });
 }
 
 }  // namespace quillex::app

@@ -12,8 +12,8 @@
 //   sheet.edit([](bridge::SiteSettings& s) { s.server.host = "ftp.example.com"; });
 //   sheet.publish();   // checks, saves, then starts the publication
 //
-// Main thread only; the store, core and keyring calls it makes are short and made in place, the preview is
-// written on the background runner.
+// Main thread only; the store and core calls it makes are short and made in place; the keyring, which may
+// wait its limit, and the preview are reached on the background runner.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "Quillex5/model/keyring_queue.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
@@ -34,7 +35,7 @@ namespace quillex::app {
 class AppModel;
 
 enum class SitePane { Content, Online, Options };
-enum class SiteSheetChange { Settings, Secret, Pane, Read, Failure, Preview };
+enum class SiteSheetChange { Settings, Secret, Pane, Read, Failure, Preview, Saving };
 
 // One family of the collection with its fields out of the trash, in the store's order.
 struct SiteFamilyFields {
@@ -117,9 +118,12 @@ class SiteSheetModel {
   void set_secret(std::string secret);
   void set_pane(SitePane pane);
 
-  // Stores the trimmed settings and the secret (an empty secret removes the keyring item); false, with
-  // `failure` set, when either could not be stored.
-  bool save();
+  // Stores the trimmed settings at once, then the secret in the background (an empty secret removes the
+  // keyring item), after the item's reads and writes asked before. `done` gets true once both are stored,
+  // false with `failure` set when either could not be; it is not called once the sheet is gone.
+  void save(std::function<void(bool saved)> done = {});
+  // Whether a save waits for the keyring.
+  bool saving() const { return saving_ > 0; }
   // Shows the pane of the first problem, or saves and starts the publication.
   void publish();
 
@@ -127,6 +131,7 @@ class SiteSheetModel {
   std::vector<std::string> connection_key() const;
   std::string site_folder() const;
   void read_secret(const std::string& id);
+  void save_secret(const std::string& account, std::function<void(bool saved)> done);
   void set_settings(bridge::SiteSettings settings);
 
   std::shared_ptr<AppModel> model_;
@@ -137,6 +142,7 @@ class SiteSheetModel {
   // Whether the secret is known: read from the keyring, or typed since. One never known is never written.
   bool secret_known_ = false;
   Delayed reading_secret_;
+  int saving_ = 0;
   std::vector<SiteFamilyFields> families_;
   std::optional<std::int64_t> card_count_;
   std::optional<std::string> notice_;

@@ -26,17 +26,26 @@ std::string link_trouble_text(const std::optional<bridge::WebTrouble>& trouble,
   return trouble ? web_trouble_text(*trouble, source) : account_named("web.accountFailed", source);
 }
 
-void after_account_attempt(core_services::Preferences& defaults, const std::optional<std::string>& text,
-                           const std::string& source) {
-  if (!text && read_web_key(source)) save_web_source_choice(defaults, source, true);
+void after_account_attempt(core_services::Preferences& defaults, bool linked, const std::string& source) {
+  if (linked) save_web_source_choice(defaults, source, true);
 }
 
 void unlink_web_account(const WebCalls& calls, const bridge::WebSource& source,
                         WebCalls::Transport transport) {
-  const std::optional<std::string> kept = read_web_key(source.id);
-  if (!kept) return;
-  save_web_key("", source.id);
-  calls.unlink_account(source.id, *kept, std::move(transport), [](std::optional<bridge::WebTrouble>) {});
+  calls.forget_account(source.id, web_key_queue(source.id), std::move(transport),
+                       [](std::optional<bridge::WebTrouble>) {});
+}
+
+void keep_web_account(const Scheduling& scheduling, const std::string& account, const std::string& source,
+                      std::function<void(bool kept)> done) {
+  // The owner is the answer itself: the write's answer always lands, for whoever still waits for it.
+  auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+  hand_off(
+      in_order(scheduling, web_key_queue(source)), answer, new_task(),
+      [account, source] { return save_web_key(account, source); },
+      [answer](bool kept) {
+        if (*answer) (*answer)(kept);
+      });
 }
 
 bool web_source_needs_account(const std::string& source) {
@@ -113,9 +122,14 @@ void WebAccountLink::came_back(const bridge::WebAccountStart& start, std::option
 void WebAccountLink::finished(const bridge::WebAccountOutcome& outcome) {
   if (outcome.denied) return end(account_named("web.accountDenied", source_));
   if (outcome.account) {
-    return end(save_web_key(*outcome.account, source_.id)
-                   ? std::nullopt
-                   : std::optional(phrases::text("web.keySaveFailed")));
+    // The keyring may wait its limit: the account is kept in the background, and the attempt ends then.
+    const std::weak_ptr<WebAccountLink> weak = weak_from_this();
+    return keep_web_account(world_.scheduling, *outcome.account, source_.id, [weak](bool kept) {
+      const auto link = weak.lock();
+      if (!link) return;
+      link->linked_ = kept;
+      link->end(kept ? std::nullopt : std::optional(phrases::text("web.keySaveFailed")));
+    });
   }
   end(link_trouble_text(outcome.trouble, source_));
 }
@@ -133,23 +147,30 @@ void WebRenewal::renew(const std::string& source, bool force, WebCalls::Transpor
   auto& waiting = running_[source];
   waiting.push_back(std::move(done));
   if (waiting.size() > 1) return;
-  const std::optional<std::string> kept = read_web_key(source);
-  if (!kept) return renewed(source, kept, {});
+  // The keyring may wait its limit: the kept account is read in the background.
   const std::weak_ptr<WebRenewal> weak = weak_from_this();
-  calls_.refresh_account(source, *kept, force, std::move(transport),
-                         [weak, source, kept](bridge::WebAccountOutcome outcome) {
-                           if (const auto renewal = weak.lock()) renewal->renewed(source, kept, outcome);
-                         });
+  hand_off(
+      in_order(scheduling_, web_key_queue(source)), weak, new_task(),
+      [source] { return read_web_key(source); },
+      [weak, source, force, transport = std::move(transport)](std::optional<std::string> kept) {
+        const auto renewal = weak.lock();
+        if (!kept) return renewal->renewed(source, kept, {});
+        renewal->calls_.refresh_account(source, *kept, force, transport,
+                                        [weak, source, kept](bridge::WebAccountOutcome outcome) {
+                                          if (const auto again = weak.lock())
+                                            again->renewed(source, kept, outcome);
+                                        });
+      });
 }
 
 void WebRenewal::renewed(const std::string& source, const std::optional<std::string>& kept,
                          const bridge::WebAccountOutcome& outcome) {
   std::optional<std::string> account = kept;
   if (outcome.account) {
-    if (outcome.account != kept) save_web_key(*outcome.account, source);
+    if (outcome.account != kept) keep_web_account(scheduling_, *outcome.account, source, {});
     account = outcome.account;
   } else if (kept && account_refused(outcome.trouble)) {
-    save_web_key("", source);
+    keep_web_account(scheduling_, "", source, {});
     account.reset();
   }
   auto waiting = std::move(running_[source]);

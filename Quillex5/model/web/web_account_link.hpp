@@ -10,7 +10,7 @@
 //
 //   renewal->search(search, transport, [](bridge::WebPage page) { ... });     // renews first when due
 //
-// Main thread only; the core's calls run on the background runner (WebCalls).
+// Main thread only; the core's calls (WebCalls) and the keyring's run on the background runner.
 
 #include <cstdint>
 #include <functional>
@@ -56,12 +56,16 @@ struct WebAccountWorld {
 // "web.accountFailed" with the source's name without a trouble, else the trouble's sentence.
 std::string link_trouble_text(const std::optional<bridge::WebTrouble>& trouble,
                               const bridge::WebSource& source);
-// After an attempt that gave no text: the source is ticked when its account is kept.
-void after_account_attempt(core_services::Preferences& defaults, const std::optional<std::string>& text,
-                           const std::string& source);
-// Forgets the kept account at once and has the source revoke it; reports nothing.
+// After an attempt: the source is ticked when it linked the account and kept it.
+void after_account_attempt(core_services::Preferences& defaults, bool linked, const std::string& source);
+// Forgets the kept account in the background, in its turn among the item's writes, and has the source
+// revoke it; reports nothing.
 void unlink_web_account(const WebCalls& calls, const bridge::WebSource& source,
                         WebCalls::Transport transport);
+// Keeps the account text of the source (an empty text forgets it) in the background, in its turn among the
+// item's writes; `done`, when given, gets whether the keyring took it.
+void keep_web_account(const Scheduling& scheduling, const std::string& account, const std::string& source,
+                      std::function<void(bool kept)> done);
 // Whether the catalogue's source of that id is reached through an account.
 bool web_source_needs_account(const std::string& source);
 
@@ -77,6 +81,8 @@ class WebAccountLink : public std::enable_shared_from_this<WebAccountLink> {
   // Ends the wait for the browser at once; a core call under way runs to its end and opens nothing.
   void cancel();
   bool cancelled() const { return cancelled_; }
+  // Whether the attempt linked the account and the keyring kept it.
+  bool linked() const { return linked_; }
 
  private:
   void listening(std::optional<std::uint16_t> port);
@@ -93,6 +99,7 @@ class WebAccountLink : public std::enable_shared_from_this<WebAccountLink> {
   std::unique_ptr<AccountListener> callback_;
   Delayed timeout_;
   bool cancelled_ = false;
+  bool linked_ = false;
 };
 
 // The renewals of kept accounts: at most one per source at a time, which every search of that source that
@@ -100,7 +107,7 @@ class WebAccountLink : public std::enable_shared_from_this<WebAccountLink> {
 // the source refused the account (then forgotten).
 class WebRenewal : public std::enable_shared_from_this<WebRenewal> {
  public:
-  explicit WebRenewal(Scheduling scheduling) : calls_(std::move(scheduling)) {}
+  explicit WebRenewal(Scheduling scheduling) : scheduling_(scheduling), calls_(std::move(scheduling)) {}
 
   void renew(const std::string& source, bool force, WebCalls::Transport transport,
              std::function<void(std::optional<std::string>)> done);
@@ -118,6 +125,7 @@ class WebRenewal : public std::enable_shared_from_this<WebRenewal> {
   void renewed(const std::string& source, const std::optional<std::string>& kept,
                const bridge::WebAccountOutcome& outcome);
 
+  Scheduling scheduling_;
   WebCalls calls_;
   std::map<std::string, std::vector<std::function<void(std::optional<std::string>)>>> running_;
 };

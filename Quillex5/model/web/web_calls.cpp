@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "Quillex5/model/web/web_keys.hpp"
+
 namespace quillex::app {
 
 using core_services::WebAddOutcome;
@@ -162,6 +164,24 @@ Delayed WebCalls::unlink_account(std::string source, std::string account, Transp
         return std::nullopt;
       },
       [](std::string text) { return std::optional(web_unreachable(std::move(text))); }, std::move(done));
+}
+
+Delayed WebCalls::forget_account(std::string source, std::shared_ptr<KeyringQueue> item, Transport transport,
+                                 Done<std::optional<bridge::WebTrouble>> done) const {
+  Delayed task = new_task();
+  hand_off(
+      in_order(scheduling_, std::move(item)), lifetime_.guard(), task,
+      [source] {
+        std::optional<std::string> kept = read_web_key(source);
+        if (kept) save_web_key("", source);
+        return kept;
+      },
+      [this, source, transport = std::move(transport),
+       done = std::move(done)](std::optional<std::string> kept) {
+        if (!kept) return done(std::nullopt);
+        unlink_account(source, *kept, transport, done);
+      });
+  return task;
 }
 
 Delayed WebCalls::add(std::vector<bridge::WebChosen> chosen, std::string path,

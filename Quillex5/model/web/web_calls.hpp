@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "Quillex5/model/keyring_queue.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
 #include "QuillexCore/store/web_store.hpp"
@@ -76,6 +77,10 @@ class WebCalls {
   // Nothing once asked (the source's answer is not reported); `Unreachable` with the failure's text when
   // the call failed.
   Delayed unlink_account(std::string source, std::string account, Transport transport,
+                         Done<std::optional<bridge::WebTrouble>> done) const;
+  // The account kept for the source read and forgotten in its turn of the item's queue, then revoked at the
+  // source when there was one; `done` as for `unlink_account`.
+  Delayed forget_account(std::string source, std::shared_ptr<KeyringQueue> item, Transport transport,
                          Done<std::optional<bridge::WebTrouble>> done) const;
 
   // The chosen results added to the base at the path, opened patiently, with the images of the folder at

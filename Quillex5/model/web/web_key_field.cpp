@@ -43,7 +43,8 @@ WebKeyField::WebKeyField(bridge::WebSource source, Scheduling scheduling, std::s
       scheduling_(scheduling),
       language_(std::move(language)),
       transport_(std::move(transport)),
-      calls_(std::move(scheduling)) {}
+      calls_(std::move(scheduling)),
+      item_(web_key_queue(source_.id)) {}
 
 std::optional<WebSourceStatus> WebKeyField::status() const {
   using Kind = WebSourceStatus::Kind;
@@ -77,7 +78,8 @@ void WebKeyField::appear() {
   check_ = Check::Reading;
   reading_ = new_task();
   hand_off(
-      scheduling_, weak_from_this(), reading_, [id = source_.id] { return look_up_web_key(id); },
+      in_order(scheduling_, item_), weak_from_this(), reading_,
+      [id = source_.id] { return look_up_web_key(id); },
       [this](const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer) {
         read(answer);
       });
@@ -122,17 +124,13 @@ void WebKeyField::set_text(std::string text) {
 }
 
 void WebKeyField::save(const std::string& key) {
-  const std::uint64_t turn = writes_->next_turn();
+  const std::uint64_t turn = ++saves_;
   hand_off(
-      scheduling_, weak_from_this(), new_task(),
-      [writes = writes_, turn, key, id = source_.id] {
-        bool saved = true;
-        writes->in_turn(turn, [&] { saved = save_web_key(key, id); });
-        return saved;
-      },
+      in_order(scheduling_, item_), weak_from_this(), new_task(),
+      [key, id = source_.id] { return save_web_key(key, id); },
       [this, turn](bool saved) {
         // Only the last text typed says whether the keyring took it.
-        if (saved || turn != writes_->last_turn()) return;
+        if (saved || turn != saves_) return;
         cancel_check();
         check_ = Check::Unsaved;
         changed_.notify();

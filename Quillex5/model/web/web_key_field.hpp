@@ -13,12 +13,13 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "Quillex5/model/keyring_writes.hpp"
+#include "Quillex5/model/keyring_queue.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/web/web_calls.hpp"
 
@@ -88,7 +89,9 @@ class WebKeyField : public std::enable_shared_from_this<WebKeyField> {
   std::string trouble_;
   bool guide_open_ = false;
   Delayed reading_;
-  std::shared_ptr<KeyringWrites> writes_ = std::make_shared<KeyringWrites>();
+  std::shared_ptr<KeyringQueue> item_;
+  // Saves asked so far: only the last one's answer is shown.
+  std::uint64_t saves_ = 0;
   Delayed waiting_;
   Delayed asking_;
 };

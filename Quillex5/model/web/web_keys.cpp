@@ -26,4 +26,8 @@ bool save_web_key(const std::string& value, const std::string& source) {
   return core_services::Keychain::save(trimmed, web_key_service, source, shared_texts::app_name());
 }
 
+std::shared_ptr<KeyringQueue> web_key_queue(const std::string& source) {
+  return keyring_queue(web_key_service, source);
+}
+
 }  // namespace quillex::app

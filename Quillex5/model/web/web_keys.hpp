@@ -9,9 +9,11 @@
 //   save_web_key("", "tmdb");             // the item is deleted
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "Quillex5/model/keyring_queue.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 
 namespace quillex::app {
@@ -27,5 +29,9 @@ std::optional<std::string> read_web_key(const std::string& source);
 // Stores the value without white space and line ends at either end; an empty value deletes the item and
 // counts as stored. True when the keychain took it.
 bool save_web_key(const std::string& value, const std::string& source);
+// The queue of the keyring calls of the source's item, shared by all that read or write it (the key field,
+// the account's link, renewal and unlinking): a read sees every write asked before it, and a write run late
+// never undoes a later one. Main thread only.
+std::shared_ptr<KeyringQueue> web_key_queue(const std::string& source);
 
 }  // namespace quillex::app

@@ -626,14 +626,17 @@ void SiteSheet::refresh_status() {
   stop_->setVisible(stopping);
   save_->setVisible(!stopping);
   publish_->setVisible(!stopping);
-  publish_->setEnabled(!running);
+  publish_->setEnabled(!running && !sheet_->saving());
+  save_->setEnabled(!sheet_->saving());
   close_->setText(q(ours ? site_text("publish.close") : shared_texts::cancel()));
   (stopping ? close_ : publish_)->setDefault(true);
   (stopping ? publish_ : close_)->setDefault(false);
 }
 
 void SiteSheet::save_and_close() {
-  if (sheet_->save()) accept();
+  sheet_->save([this](bool saved) {
+    if (saved) accept();
+  });
 }
 
 void SiteSheet::choose_folder() {

@@ -293,10 +293,10 @@ void WebAccountFieldView::start_link() {
   const auto attempt = link_attempt_;
   attempt->run(source_,
                [view, attempt, defaults = world_.defaults, id = source_.id](std::optional<std::string> text) {
-                 after_account_attempt(*defaults, text, id);
+                 after_account_attempt(*defaults, attempt->linked(), id);
                  if (!view || view->link_attempt_ != attempt) return;
                  view->link_attempt_.reset();
-                 view->linked_ = read_web_key(id).has_value();
+                 view->linked_ = attempt->linked();
                  view->answer_text_ = text;
                  view->show_field();
                  if (view->linked_ && !text && view->ticked_) view->ticked_();
@@ -351,7 +351,7 @@ WebAccountRelinkView::WebAccountRelinkView(bridge::WebSource source, WebAccountW
     const auto attempt = link_attempt_;
     attempt->run(source_,
                  [view, attempt, defaults = defaults_, id = source_.id](std::optional<std::string> text) {
-                   after_account_attempt(*defaults, text, id);
+                   after_account_attempt(*defaults, attempt->linked(), id);
                    if (!view || view->link_attempt_ != attempt) return;
                    view->link_attempt_.reset();
                    view->answer_->setText(q(text.value_or("")));
