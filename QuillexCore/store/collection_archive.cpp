@@ -97,6 +97,8 @@ const char* archive_problem_text(ArchiveProblem::Kind kind) {
       throw SourceError(SourceError::Kind::damaged);
     case C::TooLarge:
       throw SourceError(SourceError::Kind::too_large);
+    case C::TooManyColumns:
+      throw SourceRefusal(problem.message);
     case C::Io:
       break;
   }

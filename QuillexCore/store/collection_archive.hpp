@@ -59,6 +59,12 @@ class SourceError : public std::runtime_error {
   Kind kind;
 };
 
+// A source its reader refuses whole, told in the reader's sentence in the interface's language (a table wider
+// than a table can be).
+struct SourceRefusal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // A failure of the system while reading or writing, with its text.
 struct ArchiveIoError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -52,7 +52,7 @@ TEST(ImportRecords, AnImportProblemReadsItsMessageAndWritesItsTagAlone) {
   EXPECT_EQ(encoded(problem), (Bytes{0, 0, 0, 4}));
   EXPECT_EQ(refusal<ImportProblem>(Bytes{0, 0, 0, 4}), BindingError::Case::bufferOverflow);
   EXPECT_EQ(refusal<ImportProblem>(Bytes{0, 0, 0, 0}), BindingError::Case::unexpectedEnumCase);
-  EXPECT_EQ(refusal<ImportProblem>(Bytes{0, 0, 0, 8}), BindingError::Case::unexpectedEnumCase);
+  EXPECT_EQ(refusal<ImportProblem>(Bytes{0, 0, 0, 9}), BindingError::Case::unexpectedEnumCase);
   EXPECT_NE(ImportProblem(ImportProblem::Case::Damaged, "a"),
             ImportProblem(ImportProblem::Case::Damaged, "b"));
 }

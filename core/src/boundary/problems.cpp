@@ -104,7 +104,8 @@ wire::ImportProblem import_problem(wire::ImportProblem::Kind kind, std::string i
                                     "in use by its app",
                                     "damaged file",
                                     "file too large"};
-  if (kind == wire::ImportProblem::Kind::Io) return {kind, std::move(io_text)};
+  if (kind == wire::ImportProblem::Kind::Io || kind == wire::ImportProblem::Kind::TooManyColumns)
+    return {kind, std::move(io_text)};
   return {kind, texts[static_cast<std::size_t>(kind) - 1]};
 }
 

@@ -173,11 +173,11 @@ std::expected<CsvSource, ImportProblem> CsvSource::open(const std::filesystem::p
     if (!bytes) return std::unexpected(bytes.error());
     auto family = read_family(context, file.name, std::move(*bytes));
     if (!family) {
-      return std::unexpected(
-          ImportProblem::io(words::filled("csv.tooManyColumns", language,
-                                          {{"file", file.name},
-                                           {"count", platform_text::decimal(family.error().columns)},
-                                           {"limit", platform_text::decimal(column_limit)}})));
+      return std::unexpected(ImportProblem::too_many_columns(
+          words::filled("csv.tooManyColumns", language,
+                        {{"file", file.name},
+                         {"count", platform_text::decimal(family.error().columns)},
+                         {"limit", platform_text::decimal(column_limit)}})));
     }
     if (*family) parsed->families.push_back(std::move(**family));
   }

@@ -145,7 +145,7 @@ TEST(CsvSource, RefusesAHeaderOfMoreColumnsThanAnyTable) {
     ImportImages platform;
     const auto refused = CsvSource::open(dir / "wider.csv", language, platform);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, ProblemKind::Io);
+    EXPECT_EQ(refused.error().kind, ProblemKind::TooManyColumns);
     EXPECT_EQ(refused.error().text(), text);
   }
 }
