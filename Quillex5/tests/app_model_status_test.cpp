@@ -146,7 +146,8 @@ TEST_F(WindowTest, ACreationRefusedOrThrownIsReportedAndOpensNothing) {
   const std::vector<std::pair<CreationWork, std::string>> cases = {
       {[](AppLibrary&, AppLibrary::Created done) { done(std::unexpected(std::string("no room"))); },
        "no room"},
-      {[](AppLibrary&, AppLibrary::Created) { throw std::runtime_error("no disk"); }, "no disk"},
+      // What a creation throws is for developers: the status says it in the interface's words.
+      {[](AppLibrary&, AppLibrary::Created) { throw std::runtime_error("no disk"); }, "an unexpected error"},
       {demo_work(*model, 5), "no collections are made here"}};
   for (const auto& [work, error] : cases) {
     create_collection(*model, "Broken", 0, work);

@@ -262,15 +262,15 @@ TEST_F(ArchiveFlowTest, AnImportWhoseBaseFileTheDiskCannotFlushFailsAndAddsNothi
     layer.fail_base_flushes(0);
     ASSERT_TRUE(flow().notice());
     EXPECT_EQ(flow().notice()->title,
-              phrases::filled("archive.problem.importFailed", {{"error", "disk I/O error"}}));
+              "The import did not finish: the new collection could not be written. No collection was added.");
     EXPECT_TRUE(library->adopted.empty());
     EXPECT_TRUE(staging_empty());
     flow().close_notice(false);
   }
 }
 
-// A folder the import cannot make is refused in the system's words, not in those of the code that asked.
-TEST_F(ArchiveFlowTest, AnImportWhoseFolderCannotBeMadeSaysWhyInTheSystemsWords) {
+// A folder the import cannot make is refused in a phrase of the system's answer, not in the system's words.
+TEST_F(ArchiveFlowTest, AnImportWhoseFolderCannotBeMadeSaysWhyInAPhraseOfTheSystemsAnswer) {
   const std::string archive = exported(books());
   flow().close_notice(false);
   std::ofstream(folder_ / "importing") << "a file where the imports' folder goes";
@@ -280,9 +280,41 @@ TEST_F(ArchiveFlowTest, AnImportWhoseFolderCannotBeMadeSaysWhyInTheSystemsWords)
   flow().import_preview(*flow().preview(), false);
   scheduler->run_until_idle();
   ASSERT_TRUE(flow().notice());
-  EXPECT_EQ(flow().notice()->title,
-            phrases::filled("archive.problem.importFailed",
-                            {{"error", std::make_error_code(std::errc::not_a_directory).message()}}));
+  EXPECT_EQ(
+      flow().notice()->title,
+      "The import did not finish: a file or folder it needs is missing, or is not of the right kind. No "
+      "collection was added.");
+  EXPECT_TRUE(library->adopted.empty());
+}
+
+// A table wider than a table can be is refused in its own sentence, in the interface's language, before
+// anything is imported.
+TEST_F(ArchiveFlowTest, ACsvOfTooManyColumnsIsRefusedInItsOwnSentenceInEachLanguage) {
+  const fs::path csv = folder_ / "wide.csv";
+  {
+    std::ofstream out(csv);
+    for (int column = 0; column < 20'000; ++column) out << (column ? ";" : "") << "c" << column;
+    out << "\n";
+  }
+  const std::pair<phrases::Locale, std::string> languages[] = {
+      {{},
+       "The import did not finish: the table “wide.csv” has 20000 columns, more than the 16384 a table can "
+       "have. "
+       "No collection was added."},
+      {{"fr", " ", "-"},
+       "L'import n'a pas abouti : le tableau « wide.csv » a 20000 colonnes, plus que les 16384 qu’un tableau "
+       "peut avoir. Aucune collection n'a été ajoutée."}};
+  for (const auto& [locale, said] : languages) {
+    SCOPED_TRACE(locale.language);
+    phrases::use_locale(locale);
+    flow().open(csv.string(), "csv");
+    scheduler->run_until_idle();
+    EXPECT_FALSE(flow().preview());
+    ASSERT_TRUE(flow().notice());
+    EXPECT_EQ(flow().notice()->title, said);
+    flow().close_notice(false);
+  }
+  phrases::use_locale({});
   EXPECT_TRUE(library->adopted.empty());
 }
 

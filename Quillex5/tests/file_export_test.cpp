@@ -45,10 +45,12 @@ TEST_F(FileExportTest, ACopyReplacesTheTargetWholeAndAFailedOneLeavesItAsItWas) 
   write_file(chosen, "the user's own file");
   const auto gone = export_file((folder_ / "gone.jpg").string(), chosen.string());
   ASSERT_FALSE(gone);
-  EXPECT_NE(gone.error().find("No such file"), std::string::npos) << gone.error();
+  EXPECT_EQ(gone.error(), "a file or folder it needs is missing, or is not of the right kind");
   EXPECT_EQ(read_file(chosen), "the user's own file");
-  // A target in a folder that is not there: nothing written anywhere.
-  EXPECT_FALSE(export_file(image.string(), (folder_ / "nowhere" / "Dune.jpg").string()));
+  // A target in a folder that is not there: nothing written anywhere, and the phrase of the system's answer.
+  const auto nowhere = export_file(image.string(), (folder_ / "nowhere" / "Dune.jpg").string());
+  ASSERT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.error(), "a file or folder it needs is missing, or is not of the right kind");
   // A target that is a folder is not replaced by the file.
   fs::create_directories(folder_ / "album");
   EXPECT_FALSE(export_file(image.string(), (folder_ / "album").string()));

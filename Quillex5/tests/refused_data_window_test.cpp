@@ -118,13 +118,16 @@ TEST_F(RefusedDataTest, AFolderThatCannotBeWrittenOpensAWindowThatSaysWhy) {
   if (::geteuid() != 0) fs::permissions(root_ / "read-only", fs::perms::owner_all);
 }
 
-// A list of collections that opens no more says why in the base's own words, and stays as it was.
-TEST_F(RefusedDataTest, AListThatWillNotOpenIsToldInTheBasesWordsAndNothingNewIsOffered) {
+// A list of collections that opens no more says why in the interface's words, not the base's, and stays as
+// it was.
+TEST_F(RefusedDataTest, AListThatWillNotOpenIsToldInAPhraseAndNothingNewIsOffered) {
   struct Case {
     std::string name;
     fs::path folder;
+    std::string cause;
   };
-  std::vector<Case> cases = {{"damaged", root_ / "damaged"}};
+  std::vector<Case> cases = {
+      {"damaged", root_ / "damaged", "the collection's file is damaged, or is not a collection"}};
   fs::create_directories(root_ / "damaged" / "collections");
   put_bytes(root_ / "damaged" / "meta.sqlite", std::string(8192, 'q'));
   if (::geteuid() != 0) {
@@ -137,26 +140,19 @@ TEST_F(RefusedDataTest, AListThatWillNotOpenIsToldInTheBasesWordsAndNothingNewIs
       if (!entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_read);
     fs::permissions(root_ / "read-only" / "collections", fs::perms::owner_read | fs::perms::owner_exec);
     fs::permissions(root_ / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
-    cases.push_back({"read-only", root_ / "read-only"});
+    cases.push_back({"read-only", root_ / "read-only", "the collection's file cannot be written to"});
   }
   for (const Case& refused : cases) {
     SCOPED_TRACE(refused.name);
     const fs::path meta = refused.folder / "meta.sqlite";
     const std::string stored = file_bytes(meta);
-    std::string cause;
-    try {
-      bridge::CollectionBase::open(meta.string(), false);
-    } catch (const bridge::BaseProblem& problem) {
-      cause = problem.message;
-    }
-    EXPECT_FALSE(cause.empty());
     start(refused.folder);
     CollectionWindow& window = open_window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.status_label()->text().toStdString(),
-              phrases::filled("collection.listFailed", {{"error", cause}}));
+              phrases::filled("collection.listFailed", {{"error", refused.cause}}));
     EXPECT_EQ(window.no_collection_view()->findChild<QLabel*>("noCollectionReason")->text().toStdString(),
-              phrases::filled("collection.listFailed", {{"error", cause}}));
+              phrases::filled("collection.listFailed", {{"error", refused.cause}}));
     expect_no_new_collection(window);
     windows_.clear();
     library_.reset();

@@ -41,8 +41,31 @@ auto attempted(Work& work) -> Attempted<decltype(work())> {
   }
 }
 
-// The failure's own words: the description it carries.
-std::string described(const std::exception_ptr& failure) { return failure ? failure_of(failure).text : ""; }
+enum class Road { import, export_ };
+
+// The cause of a failed import or export as its notice says it, in the interface's language: a reader's
+// refusal in its own sentence, else a phrase of the failure's kind; the core's and the system's words are
+// for developers.
+std::string described(const std::exception_ptr& failure, Road road) {
+  if (!failure) return "";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const core_services::SourceRefusal& refusal) {
+    return refusal.what();
+  } catch (const core_services::SourceError& error) {
+    return phrases::text(error.kind == core_services::SourceError::Kind::damaged ? "import.cause.damaged"
+                                                                                 : "import.cause.tooLarge");
+  } catch (const core_services::ArchiveIoError&) {
+    return phrases::text("system.cause.failed");
+  } catch (...) {
+    // A base that refuses is the new collection being written, or the disk under the one exported: no change
+    // of the user's was refused.
+    const Failure failed = failure_of(failure);
+    if (failed.base == bridge::BaseProblem::Case::Refused)
+      return phrases::text(road == Road::import ? "import.cause.notWritten" : "system.cause.failed");
+    return failure_phrase(failed);
+  }
+}
 
 std::optional<ArchiveProblem> archive_problem_of(const std::exception_ptr& failure) {
   if (!failure) return std::nullopt;
@@ -354,7 +377,8 @@ void ArchiveFlow::end_export(const std::exception_ptr& failure, const std::strin
     return end(std::move(kept));
   }
   if (problem) return end(titled(problem_text(*problem)));
-  end(titled(phrases::filled("archive.problem.exportFailed", {{"error", described(failure)}})));
+  end(titled(
+      phrases::filled("archive.problem.exportFailed", {{"error", described(failure, Road::export_)}})));
 }
 
 void ArchiveFlow::ask_csv_export(const std::string& decimal_separator) {
@@ -423,9 +447,9 @@ void ArchiveFlow::open(const std::string& path, std::optional<std::string> chose
           return notices_.note(ArchiveFlowChange::Preview);
         }
         const auto problem = archive_problem_of(made.failure);
-        set_notice(titled(
-            problem ? problem_text(*problem)
-                    : phrases::filled("archive.problem.importFailed", {{"error", described(made.failure)}})));
+        set_notice(titled(problem ? problem_text(*problem)
+                                  : phrases::filled("archive.problem.importFailed",
+                                                    {{"error", described(made.failure, Road::import)}})));
       });
 }
 
@@ -562,7 +586,10 @@ bool ArchiveFlow::adopt_and_open(const std::string& staging, core_services::JSON
   const auto adopted = model_.context().library->adopt((folder / "base.sqlite").string(),
                                                        (folder / "images").string(), std::move(line));
   if (!adopted) {
-    fail_import(std::make_exception_ptr(std::runtime_error(adopted.error())), staging);
+    // The library's refusal is already a phrase.
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    end(titled(phrases::filled("archive.problem.importFailed", {{"error", adopted.error()}})));
     return false;
   }
   std::error_code ignored;
@@ -578,7 +605,7 @@ void ArchiveFlow::fail_import(const std::exception_ptr& failure, const std::stri
   const auto problem = archive_problem_of(failure);
   if (problem && problem->kind == Kind::cancelled) return end(std::nullopt);
   if (problem) return end(titled(problem_text(*problem)));
-  end(titled(phrases::filled("archive.problem.importFailed", {{"error", described(failure)}})));
+  end(titled(phrases::filled("archive.problem.importFailed", {{"error", described(failure, Road::import)}})));
 }
 
 }  // namespace quillex::app

@@ -47,7 +47,7 @@ bool CollectionList::open(const std::optional<std::string>& refused) {
       bridge::CollectionBase::open(path, false);
       meta_.emplace(path, false);
     } catch (...) {
-      failure = failure_of(std::current_exception()).text;
+      failure = reading_phrase(failure_of(std::current_exception()));
     }
   }
   if (failure) {
@@ -167,8 +167,8 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
           CollectionStore store(base, false);
           ImageFolder folder(images);
           fill(store, folder, at, device, progress);
-        } catch (const std::exception& error) {
-          return error.what();
+        } catch (...) {
+          return failure_phrase(failure_of(std::current_exception()));
         }
         return std::nullopt;
       },
@@ -220,8 +220,8 @@ void CollectionList::create_demo(std::uint64_t cards, Made made, Created done) {
 std::expected<std::string, std::string> CollectionList::adopt(const std::string& base,
                                                               const std::string& images, JSONObject line) {
   if (!meta_) return std::unexpected(phrases::text("collection.listClosed"));
-  if (auto refusal = core_services::CollectionStore::not_whole_in_file(base))
-    return std::unexpected(*refusal);
+  if (core_services::CollectionStore::not_whole_in_file(base))
+    return std::unexpected(phrases::text("collection.notWhole"));
   const std::string id = uuid::new_();
   const fs::path collections = fs::path(library_.data_folder()) / "collections";
   std::error_code made;
@@ -299,8 +299,8 @@ std::expected<void, std::string> CollectionList::patch_line(const std::string& i
   if (patch.is_empty()) return {};
   try {
     meta_->write(LineState{}, patch, library_.scheduling().clock->now_text(), library_.device_id());
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string(error.what()));
+  } catch (...) {
+    return std::unexpected(failure_phrase(failure_of(std::current_exception())));
   }
   changed();
   return {};

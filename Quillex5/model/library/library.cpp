@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/services/codec_service.hpp"
@@ -93,7 +94,7 @@ Library::Library(Setup setup)
   std::error_code made;
   fs::create_directories(place("collections"), made);
   if (!made) trash_.empty_discarded();
-  const bool listed = list_.open(made ? std::optional(made.message()) : std::nullopt);
+  const bool listed = list_.open(made ? std::optional(system_phrase(made)) : std::nullopt);
   if (listed)
     recover_drafts();
   else
@@ -129,7 +130,7 @@ std::string Library::images_path(const std::string& id) const {
 
 std::expected<std::shared_ptr<bridge::FieldDrafts>, Library::DraftsRefused> Library::drafts() const {
   if (drafts_) return drafts_;
-  return std::unexpected(DraftsRefused{drafts_refused_.value_or(place("drafts.sqlite"))});
+  return std::unexpected(DraftsRefused{drafts_refused_.value_or(phrases::text("save.cause.closed"))});
 }
 
 std::string Library::load_device_id() {
@@ -145,7 +146,7 @@ void Library::recover_drafts() {
   try {
     drafts_ = bridge::FieldDrafts::open(place("drafts.sqlite"));
   } catch (...) {
-    drafts_refused_ = failure_of(std::current_exception()).text;
+    drafts_refused_ = reading_phrase(failure_of(std::current_exception()));
     return;
   }
   // Only the process that holds the data folder writes back what a killed one left typed.

@@ -58,6 +58,7 @@ class Library {
 
   // The drafts base did not open: the window refuses to keep a draft.
   struct DraftsRefused {
+    // Why, in the interface's language.
     std::string description;
   };
 

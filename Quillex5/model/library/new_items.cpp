@@ -310,7 +310,7 @@ void create_collection(AppModel& model, const std::string& name, std::int64_t ca
       work(*self->context().library, answered);
       return true;
     });
-    if (!asked) answered(std::unexpected(asked.error().text));
+    if (!asked) answered(std::unexpected(failure_phrase(asked.error())));
   });
 }
 

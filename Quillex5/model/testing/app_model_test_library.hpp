@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Quillex5/model/illustrations/illustrations.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
+#include "Quillex5/model/window/window_work.hpp"
 
 namespace quillex::app::testing {
 
@@ -138,13 +140,13 @@ class TestLibrary final : public AppLibrary {
   // Listed under a new id, its line kept for the test to read.
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                 core_services::JSONObject line) override {
-    if (auto refusal = core_services::CollectionStore::not_whole_in_file(base))
-      return std::unexpected(*refusal);
+    if (core_services::CollectionStore::not_whole_in_file(base))
+      return std::unexpected(phrases::text("collection.notWhole"));
     const std::string id = "adopted-" + std::to_string(adopted.size() + 1);
     std::error_code failed;
     std::filesystem::rename(base, collection_file(id), failed);
     if (!failed) std::filesystem::rename(images, folder_ / "collections" / (id + ".images"), failed);
-    if (failed) return std::unexpected(failed.message());
+    if (failed) return std::unexpected(system_phrase(failed));
     const core_services::JSONValue* name = line.find("name");
     entries.push_back({id, name && name->as_string() ? *name->as_string() : "", 0, std::nullopt});
     adopted.emplace_back(id, std::move(line));

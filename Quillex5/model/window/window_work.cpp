@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -18,7 +19,7 @@ Failure failure_of(std::exception_ptr thrown) {
     return {problem.message, problem.kind};
   } catch (const std::system_error& error) {
     // The system's words for what it refused ("Read-only file system"), not those of the call that met it.
-    return {error.code().message(), std::nullopt};
+    return {error.code().message(), std::nullopt, error.code()};
   } catch (const std::exception& error) {
     return {error.what(), std::nullopt};
   } catch (...) {
@@ -40,7 +41,8 @@ bool of_erased_card(const Failure& failure) { return failure.base == bridge::Bas
 
 std::string failure_phrase(const Failure& failure) {
   using Case = bridge::BaseProblem::Case;
-  if (!failure.base) return phrases::text("save.cause.other");
+  if (!failure.base)
+    return failure.system ? system_phrase(*failure.system) : phrases::text("save.cause.other");
   switch (*failure.base) {
     case Case::Busy:
       return phrases::text("save.cause.busy");
@@ -65,6 +67,21 @@ std::string reading_phrase(const Failure& failure) {
   if (failure.base == Case::Refused || failure.base == Case::MaybeWritten || failure.base == Case::Erased)
     return phrases::text("read.cause.damaged");
   return failure_phrase(failure);
+}
+
+std::string system_phrase(const std::error_code& error) {
+  using std::errc;
+  const auto among = [&](std::initializer_list<errc> codes) {
+    return std::ranges::any_of(codes, [&](errc code) { return error == code; });
+  };
+  if (among({errc::no_space_on_device}) ||
+      error.default_error_condition() == std::error_condition(EDQUOT, std::generic_category()))
+    return phrases::text("save.cause.full");
+  if (among({errc::permission_denied, errc::operation_not_permitted, errc::read_only_file_system}))
+    return phrases::text("system.cause.denied");
+  if (among({errc::no_such_file_or_directory, errc::not_a_directory, errc::is_a_directory}))
+    return phrases::text("system.cause.missing");
+  return phrases::text("system.cause.failed");
 }
 
 std::string today_key(std::int64_t now) {

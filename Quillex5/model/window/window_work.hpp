@@ -10,6 +10,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "Quillex5/model/scheduling.hpp"
@@ -20,6 +21,8 @@ namespace quillex::app {
 struct Failure {
   std::string text;
   std::optional<bridge::BaseProblem::Case> base;
+  // The system's refusal, for a failure that is one.
+  std::optional<std::error_code> system = std::nullopt;
 };
 
 template <class T>
@@ -60,6 +63,9 @@ bool of_erased_card(const Failure& failure);
 std::string failure_phrase(const Failure& failure);
 // The same for a failed read: a base that refuses to be read is damaged, or is no collection.
 std::string reading_phrase(const Failure& failure);
+// The cause of a refusal of the system as the window says it: a full disk, a file it may not reach, a file
+// or folder missing, or a disk that failed.
+std::string system_phrase(const std::error_code& error);
 
 // The day of the instant (milliseconds since 1970) in the device's time zone, "yyyy-MM-dd".
 std::string today_key(std::int64_t now);
