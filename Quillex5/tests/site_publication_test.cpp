@@ -136,13 +136,37 @@ TEST(SiteTextsTest, ProblemsAndReportsReadAsTheUserIsTold) {
        "The folder “www” does not exist on the server. Check its name, often www or public_html."},
       {P::Settings{{bridge::SiteSettingsProblem::noHost, bridge::SiteSettingsProblem::noUser}}, &server,
        "Enter your host's server."},
-      {P::Settings{{}}, &server, "Publishing failed: "},
-      {P::Io{"disk full"}, &server, "Publishing failed: disk full"},
-      {P::Refused{"a.html", "550 no"}, &server, "The server refuses the file “a.html”: 550 no"},
       {P::LoginRefused{}, &server, "The server refuses the user name or the password."},
   };
   for (const auto& [problem, settings, text] : cases)
     EXPECT_EQ(site_texts::problem_text(problem, *settings), text);
+
+  // The sentence is in the interface's language; the core's and the system's words stay out, and the
+  // server's or the encryption's own words follow as a detail.
+  const std::vector<std::tuple<P, std::string, std::string>> worded = {
+      {P::Settings{{}}, "Publishing failed: an unexpected error",
+       "La publication a échoué : une erreur inattendue"},
+      {P::Io{"/home/me/site: Permission denied"},
+       "Publishing failed: the disk could not read or write a file",
+       "La publication a échoué : le disque n’a pas pu lire ou écrire un fichier"},
+      {P::Folder{"rename: No space left on device"},
+       "Publishing failed: the disk could not read or write a file",
+       "La publication a échoué : le disque n’a pas pu lire ou écrire un fichier"},
+      {P::Base{"values: no such table"}, "Publishing failed: the collection could not be read",
+       "La publication a échoué : la collection n’a pas pu être lue"},
+      {P::Refused{"a.html", "550 no"}, "The server refuses the file “a.html”.\nDetail: 550 no",
+       "Le serveur refuse le fichier « a.html ».\nDétail : 550 no"},
+      {P::Tls{"certificate verify failed"},
+       "The encrypted connection with the server failed.\nDetail: certificate verify failed",
+       "La connexion chiffrée avec le serveur a échoué.\nDétail : certificate verify failed"},
+  };
+  for (const auto& [problem, english, french] : worded) {
+    phrases::use_locale({});
+    EXPECT_EQ(site_texts::problem_text(problem, server), english);
+    phrases::use_locale({"fr", " ", "-"});
+    EXPECT_EQ(site_texts::problem_text(problem, server), french);
+  }
+  phrases::use_locale({});
 
   server.server.folder = "";
   bridge::PublishReport report{};
@@ -322,7 +346,7 @@ TEST_F(SiteSheetTest, ThePreviewIsWrittenInTheBackgroundWithTheSettingsAsTheySta
   }
   scheduler->run_until_idle();
 
-  // A site folder that cannot be made is a failure with its text.
+  // A site folder that cannot be made is a failure told in a phrase.
   fs::remove_all(site);
   fs::create_directories(site.parent_path());
   std::ofstream(site) << "not a folder";
@@ -331,7 +355,7 @@ TEST_F(SiteSheetTest, ThePreviewIsWrittenInTheBackgroundWithTheSettingsAsTheySta
   scheduler->run_until_idle();
   const auto* failure = std::get_if<std::string>(&sheet.preview());
   ASSERT_TRUE(failure);
-  EXPECT_FALSE(failure->empty());
+  EXPECT_EQ(*failure, "the disk could not read or write a file");
 }
 
 TEST_F(SiteSheetTest, DamagedSettingsStartOverWithANotice) {
@@ -341,8 +365,9 @@ TEST_F(SiteSheetTest, DamagedSettingsStartOverWithANotice) {
   SiteSheetModel sheet(model, *publication);
   sheet.load();
   ASSERT_TRUE(sheet.notice());
-  EXPECT_TRUE(sheet.notice()->starts_with("The site settings could not be read: they start over. Cause: "))
-      << *sheet.notice();
+  EXPECT_EQ(*sheet.notice(),
+            "The site settings could not be read: they start over. Cause: the file of the site settings is "
+            "damaged");
   EXPECT_EQ(sheet.settings(), bridge::siteDefaultSettings("en"));
 }
 

@@ -160,7 +160,7 @@ std::string publish_step_sending(std::string_view done, std::string_view total);
 std::string publish_step_copying(std::string_view done, std::string_view total);
 std::string publish_not_shown(std::string_view address, std::string_view folder);
 std::string publish_missing_images(std::int64_t count);
-std::string publish_problem_refused(std::string_view path, std::string_view error);
+std::string publish_problem_refused(std::string_view path);
 std::string publish_certificate_other_name(std::string_view host, std::string_view names);
 
 // The statistics pane.

@@ -35,8 +35,8 @@ std::string publish_not_shown(std::string_view address, std::string_view folder)
   return filled("publish.notShown", {{"address", address}, {"folder", folder}});
 }
 std::string publish_missing_images(std::int64_t count) { return counted("publish.missingImages", count); }
-std::string publish_problem_refused(std::string_view path, std::string_view error) {
-  return filled("publish.problemRefused", {{"path", path}, {"error", error}});
+std::string publish_problem_refused(std::string_view path) {
+  return filled("publish.problemRefused", {{"path", path}});
 }
 std::string publish_certificate_other_name(std::string_view host, std::string_view names) {
   return filled("publish.certificateOtherName", {{"host", host}, {"names", names}});

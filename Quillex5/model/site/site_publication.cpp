@@ -8,7 +8,9 @@
 
 #include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
@@ -258,9 +260,9 @@ std::variant<bridge::SitePreview, std::string> SitePublication::write_preview(
   try {
     return bridge::sitePreview(request);
   } catch (const bridge::SiteProblem& problem) {
-    return problem.message;
-  } catch (const std::exception& failure) {
-    return std::string(failure.what());
+    return site_texts::settings_cause(problem);
+  } catch (const std::exception&) {
+    return phrases::text("save.cause.other");
   }
 }
 

@@ -94,7 +94,7 @@ void SiteSheetModel::load() {
     settings_ = bridge::siteSettings(site_folder(), AppLanguage::current());
   } catch (const bridge::SiteProblem& problem) {
     settings_ = bridge::siteDefaultSettings(AppLanguage::current());
-    notice_ = phrases::filled("publish.unreadable", {{"error", problem.message}});
+    notice_ = phrases::filled("publish.unreadable", {{"error", site_texts::settings_cause(problem)}});
   }
   notices_.note({SiteSheetChange::Read, SiteSheetChange::Settings});
   read_secret(*id);
@@ -322,7 +322,7 @@ void SiteSheetModel::save(std::function<void(bool saved)> done) {
   try {
     bridge::saveSiteSettings(site_folder(), trimmed);
   } catch (const bridge::SiteProblem& problem) {
-    failure_ = phrases::filled("publish.notSaved", {{"error", problem.message}});
+    failure_ = phrases::filled("publish.notSaved", {{"error", site_texts::settings_cause(problem)}});
     notices_.note(SiteSheetChange::Failure);
     if (done) done(false);
     return;

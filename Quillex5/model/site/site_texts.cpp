@@ -13,8 +13,16 @@ using bridge::PublishProblem;
 
 std::string plain_number(std::uint64_t count) { return std::to_string(count); }
 
-std::string other_problem(std::string_view message) {
-  return phrases::filled("publish.problemOther", {{"error", message}});
+// A cause in the interface's language; the core's and the system's words stay out of the sentence.
+std::string other_problem(std::string_view cause_key) {
+  return phrases::filled("publish.problemOther", {{"error", phrases::text(cause_key)}});
+}
+
+// The server's or the encryption's own words, useful to the host's support, on a line of their own after the
+// sentence, as the sync line shows a detail.
+std::string with_detail(std::string sentence, std::string_view detail) {
+  if (detail.empty()) return sentence;
+  return sentence + "\n" + phrases::filled("settings.errorDetail", {{"detail", detail}});
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view between) {
@@ -76,11 +84,14 @@ std::string problem_text(const PublishProblem& problem, const bridge::SiteSettin
   struct Texts {
     const bridge::SiteSettings& settings;
     std::string operator()(const PublishProblem::Settings& p) const {
-      return p.problems.empty() ? other_problem("") : settings_problem_text(p.problems.front());
+      return p.problems.empty() ? other_problem("save.cause.other")
+                                : settings_problem_text(p.problems.front());
     }
-    std::string operator()(const PublishProblem::Folder& p) const { return other_problem(p.message); }
-    std::string operator()(const PublishProblem::Base& p) const { return other_problem(p.message); }
-    std::string operator()(const PublishProblem::Io& p) const { return other_problem(p.message); }
+    std::string operator()(const PublishProblem::Folder&) const {
+      return other_problem("system.cause.failed");
+    }
+    std::string operator()(const PublishProblem::Base&) const { return other_problem("publish.cause.base"); }
+    std::string operator()(const PublishProblem::Io&) const { return other_problem("system.cause.failed"); }
     std::string operator()(const PublishProblem::Unsupported&) const {
       return phrases::text("publish.problemNotOffered");
     }
@@ -110,7 +121,7 @@ std::string problem_text(const PublishProblem& problem, const bridge::SiteSettin
       return phrases::text("publish.problemCertificate");
     }
     std::string operator()(const PublishProblem::Tls& p) const {
-      return phrases::filled("publish.problemTls", {{"error", p.message}});
+      return with_detail(phrases::text("publish.problemTls"), p.message);
     }
     std::string operator()(const PublishProblem::HostKeyChanged&) const {
       return phrases::text("publish.problemHostKeyChanged");
@@ -120,7 +131,7 @@ std::string problem_text(const PublishProblem& problem, const bridge::SiteSettin
     }
     std::string operator()(const PublishProblem::Full&) const { return phrases::text("publish.problemFull"); }
     std::string operator()(const PublishProblem::Refused& p) const {
-      return phrases::publish_problem_refused(p.path, p.message);
+      return with_detail(phrases::publish_problem_refused(p.path), p.message);
     }
     std::string operator()(const PublishProblem::RenameRefused&) const {
       return phrases::text("publish.problemRename");
@@ -137,6 +148,11 @@ std::string problem_text(const PublishProblem& problem, const bridge::SiteSettin
     }
   };
   return std::visit(Texts{settings}, problem.value);
+}
+
+std::string settings_cause(const bridge::SiteProblem& problem) {
+  return phrases::text(problem.kind == bridge::SiteProblem::Case::Unreadable ? "publish.cause.settings"
+                                                                             : "system.cause.failed");
 }
 
 Report report_text(const bridge::PublishReport& report, const bridge::SiteSettings& settings) {

@@ -22,7 +22,10 @@ using Question = std::variant<bridge::CertificateQuestion, bridge::HostKeyQuesti
 // The step and the file counts of the progress; none is the time before the core's first report.
 std::string step_text(const std::optional<bridge::PublishProgress>& progress, bool to_folder);
 std::string settings_problem_text(bridge::SiteSettingsProblem problem);
+// The sentence of a problem; a server's or the encryption's own words follow on a line of their own.
 std::string problem_text(const bridge::PublishProblem& problem, const bridge::SiteSettings& settings);
+// Why the site settings, or the preview, could not be read or written: a damaged settings file, or the disk.
+std::string settings_cause(const bridge::SiteProblem& problem);
 
 struct Report {
   std::string text;

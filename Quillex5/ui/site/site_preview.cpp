@@ -110,7 +110,7 @@ void SitePreviewSheet::show_written(bridge::SitePreview preview) {
   written_ = std::move(preview);
   browser_->setEnabled(true);
   note_->setText(q(site_texts::preview_note(written_->missingImages)));
-  if (viewless_) return show_failure("the web view module " + web_view_module_path() + " cannot be loaded");
+  if (viewless_) return show_failure(phrases::text("publish.previewNoView"));
   show_page(*view_, QUrl::fromLocalFile(q(written_->index)));
   stages_->setCurrentIndex(1);
   fit_width();
