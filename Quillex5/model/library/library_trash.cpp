@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Quillex5/model/keyring_queue.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "QuillexCore/platform/keychain.hpp"
@@ -91,10 +92,11 @@ void LibraryTrash::erase_files(const std::string& id) {
   std::error_code ignored;
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(base + suffix, ignored);
   fs::remove_all(fs::path(library_.data_folder()) / "sites" / id, ignored);
-  // The site's password goes in the background: a keyring that does not answer holds no window, and keeps
-  // an item that no collection names any more.
-  library_.scheduling().background->run(
-      [account = "site." + id] { core_services::Keychain::remove(Library::site_secret_service, account); });
+  // The site's password goes in the background, after the item's calls asked before: a keyring that does not
+  // answer holds no window, and keeps an item that no collection names any more.
+  const std::string account = "site." + id;
+  in_order(library_.scheduling(), keyring_queue(Library::site_secret_service, account))
+      .background->run([account] { core_services::Keychain::remove(Library::site_secret_service, account); });
 }
 
 void LibraryTrash::empty_discarded() {
