@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <chrono>
 #include <mutex>
 
 #include "Quillex5/model/language/phrases.hpp"
@@ -522,6 +523,8 @@ TEST_F(WebAccountsTest, TheSourcesTabTicksAndOrdersTheSourcesAndShowsWhatEachNee
   auto* account =
       dynamic_cast<WebAccountFieldView*>(tab.section("bdgest")->findChild<QWidget*>("webAccountField"));
   ASSERT_TRUE(account);
+  scheduler->run_until_idle();
+  EXPECT_FALSE(account->reading());
   EXPECT_FALSE(account->linked());
   EXPECT_TRUE(account->link_button()->isVisibleTo(account));
   if (!tab.tick("bnf")->isChecked()) {
@@ -550,6 +553,7 @@ TEST_F(WebAccountsTest, TheSourcesTabComesBeforeTheKeyringAndShowsEachKeyOnceItI
   auto scheduler = std::make_shared<QtScheduler>();
   auto defaults = std::make_shared<core_services::MemoryPreferences>();
   save_web_source_choice(*defaults, "tmdb", true);
+  save_web_source_choice(*defaults, "bdgest", true);
   const WebSourceWorld world{scheduler->scheduling(), defaults, "en",
                              [] { return std::make_shared<core_services::WebTransportService>(); },
                              WebAccountWorld{scheduler->scheduling()}};
@@ -568,11 +572,20 @@ TEST_F(WebAccountsTest, TheSourcesTabComesBeforeTheKeyringAndShowsEachKeyOnceItI
 
   keyring->freeze(true);
   {
+    const auto asked = std::chrono::steady_clock::now();
     WebSourcesSettings stuck(world);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "the tab waited in place";
     stuck.show();
     EXPECT_EQ(key_of(stuck)->text(), "");
+    auto* account =
+        dynamic_cast<WebAccountFieldView*>(stuck.section("bdgest")->findChild<QWidget*>("webAccountField"));
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(account->reading());
     WAIT_FOR(status_of(stuck) == "The keyring did not answer", 8000);
     EXPECT_EQ(key_of(stuck)->text(), "");
+    WAIT_FOR(!account->reading(), 8000);
+    EXPECT_EQ(account->answer()->text(), "The keyring did not answer");
+    EXPECT_TRUE(account->link_button()->isVisibleTo(account)) << "the account can be linked all the same";
   }
   keyring->freeze(false);
   EXPECT_EQ(read_web_key("tmdb"), "good-key") << "a keyring that did not answer loses no key";

@@ -36,6 +36,17 @@ void unlink_web_account(const WebCalls& calls, const bridge::WebSource& source,
                        [](std::optional<bridge::WebTrouble>) {});
 }
 
+void read_web_account(const Scheduling& scheduling, std::weak_ptr<const void> owner,
+                      const std::string& source, std::function<void(std::optional<bool> kept)> done) {
+  hand_off(
+      in_order(scheduling, web_key_queue(source)), std::move(owner), new_task(),
+      [source] { return look_up_web_key(source); },
+      [done = std::move(done)](
+          const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer) {
+        done(answer ? std::optional(answer->has_value()) : std::nullopt);
+      });
+}
+
 void keep_web_account(const Scheduling& scheduling, const std::string& account, const std::string& source,
                       std::function<void(bool kept)> done) {
   // The owner is the answer itself: the write's answer always lands, for whoever still waits for it.

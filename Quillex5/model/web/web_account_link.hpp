@@ -62,6 +62,10 @@ void after_account_attempt(core_services::Preferences& defaults, bool linked, co
 // revoke it; reports nothing.
 void unlink_web_account(const WebCalls& calls, const bridge::WebSource& source,
                         WebCalls::Transport transport);
+// Whether an account is kept for the source, read in the background after the item's calls asked before;
+// none when the keyring did not answer. `done` is not called once `owner` has gone.
+void read_web_account(const Scheduling& scheduling, std::weak_ptr<const void> owner,
+                      const std::string& source, std::function<void(std::optional<bool> kept)> done);
 // Keeps the account text of the source (an empty text forgets it) in the background, in its turn among the
 // item's writes; `done`, when given, gets whether the keyring took it.
 void keep_web_account(const Scheduling& scheduling, const std::string& account, const std::string& source,

@@ -16,7 +16,6 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/web/web_keys.hpp"
 #include "Quillex5/platform/account_callback.hpp"
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -281,8 +280,14 @@ WebAccountFieldView::WebAccountFieldView(bridge::WebSource source, WebSourceWorl
     linked_ = false;
     show_field();
   });
-  linked_ = read_web_key(source_.id).has_value();
+  // The keyring may wait its limit: the field shows what it holds once read.
   show_field();
+  read_web_account(world_.scheduling, lifetime_.guard(), source_.id, [this](std::optional<bool> kept) {
+    reading_ = false;
+    if (!kept) answer_text_ = phrases::text("sync.keyringSilentLine");
+    linked_ = kept.value_or(false);
+    show_field();
+  });
 }
 
 void WebAccountFieldView::start_link() {
@@ -304,8 +309,8 @@ void WebAccountFieldView::start_link() {
 }
 
 void WebAccountFieldView::show_field() {
-  linked_row_->setVisible(linked_);
-  unlinked_->setVisible(!linked_);
+  linked_row_->setVisible(!reading_ && linked_);
+  unlinked_->setVisible(!reading_ && !linked_);
   const bool linking = link_attempt_ != nullptr;
   spinner_->setVisible(linking);
   cancel_->setVisible(linking);

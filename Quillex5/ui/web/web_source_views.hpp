@@ -111,6 +111,8 @@ class WebAccountFieldView final : public QWidget {
   QLabel* answer() const { return answer_; }
   bool linked() const { return linked_; }
   bool linking() const { return link_attempt_ != nullptr; }
+  // Whether the keyring is still asked whether an account is kept.
+  bool reading() const { return reading_; }
 
  private:
   void start_link();
@@ -120,6 +122,7 @@ class WebAccountFieldView final : public QWidget {
   WebSourceWorld world_;
   std::function<void()> ticked_;
   WebCalls calls_;
+  bool reading_ = true;
   bool linked_ = false;
   std::shared_ptr<WebAccountLink> link_attempt_;
   std::optional<std::string> answer_text_;
@@ -131,6 +134,7 @@ class WebAccountFieldView final : public QWidget {
   QProgressBar* spinner_ = nullptr;
   QLabel* waiting_ = nullptr;
   QLabel* answer_ = nullptr;
+  Lifetime lifetime_;
 };
 
 class WebAccountRelinkView final : public QWidget {
