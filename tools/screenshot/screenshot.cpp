@@ -1627,7 +1627,7 @@ const std::vector<State>& states() {
          sheet->sheet().set_pane(SitePane::Online);
          sheet->publish_button()->click();
          extra = centred(window, sheet);
-         return wait_for([&] { return !sheet->sheet().publication().running(); });
+         return wait_for([&] { return !sheet->sheet().saving() && !sheet->sheet().publication().running(); });
        }},
       {"site-stopped", "the site sheet after a publication stopped as it began", false,
        [](CollectionWindow& window, QWidget*& extra) {
@@ -1636,7 +1636,7 @@ const std::vector<State>& states() {
          sheet->publish_button()->click();
          sheet->stop_button()->click();
          extra = centred(window, sheet);
-         return wait_for([&] { return !sheet->sheet().publication().running(); });
+         return wait_for([&] { return !sheet->sheet().saving() && !sheet->sheet().publication().running(); });
        }},
       {"several-cards", "three cards of the first family chosen, shown in the card pane", false,
        [](CollectionWindow& window, QWidget*&) { return choose_three(window); }},
