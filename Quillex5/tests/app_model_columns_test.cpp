@@ -237,7 +237,7 @@ TEST_F(ColumnsTest, TheHeaderSortsBothWaysAndTheMenuKeepsOneColumn) {
     return found == menu.end() ? std::nullopt : std::optional(*found);
   };
   EXPECT_EQ(entry("Title"), (Entry{Entry::Kind::field, "Title", true, true}));
-  EXPECT_EQ(entry("Created"), (Entry{Entry::Kind::created, "Created", false, true}));
+  EXPECT_EQ(entry("&Created"), (Entry{Entry::Kind::created, "&Created", false, true}));
   EXPECT_EQ(entry("Family"), std::nullopt);
 
   // Rating alone: its entry stays on and cannot be chosen; a grid grouped by the title, not shown, adds the

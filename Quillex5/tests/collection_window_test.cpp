@@ -37,6 +37,7 @@
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
@@ -128,7 +129,7 @@ class CollectionWindowTest : public ::testing::Test {
   }
   static QAction* entry(QMenu* menu, const std::string& title) {
     for (QAction* action : menu->actions())
-      if (action->text().toStdString() == title) return action;
+      if (seen_text(*action) == title) return action;
     return nullptr;
   }
   // Chooses a menu entry that opens a name dialog, types the name and confirms.
@@ -475,8 +476,8 @@ TEST_F(CollectionWindowTest, TheListAndFolderSheetsTakeTheTypedName) {
   const auto to_read = std::ranges::find(collection.lists(), std::string("To read"), &CardList::name);
   ASSERT_NE(to_read, collection.lists().end());
   const CardList made = *to_read;
-  ASSERT_TRUE(type_in(sidebar.menu_for(sidebar.tree()->index_of({SidebarKind::List, made.id})),
-                      "Rename…", "Later"));
+  ASSERT_TRUE(
+      type_in(sidebar.menu_for(sidebar.tree()->index_of({SidebarKind::List, made.id})), "Rename…", "Later"));
   press_return();
   WAIT_FOR(collection.list(made.id) && collection.list(made.id)->name == "Later", 5000);
 
@@ -660,8 +661,8 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
            5000);
   EXPECT_FALSE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, trash_row));
   menu = table.row_menu(row_point(table, 0));
-  EXPECT_EQ(menu->actions().front()->text(), "Open in a panel");
-  EXPECT_EQ(menu->actions().back()->text(), "Split the list");
+  EXPECT_EQ(seen_text(*menu->actions().front()), "Open in a panel");
+  EXPECT_EQ(seen_text(*menu->actions().back()), "Split the list");
   ASSERT_TRUE(entry(menu, "Put back"));
   EXPECT_FALSE(entry(menu, "Move to trash…"));
   entry(menu, "Put back")->trigger();
@@ -824,7 +825,6 @@ TEST_F(CardCommandsWindowTest, ASmartListMadeAndEditedInTheSheetShowsTheCardsIts
   WAIT_FOR(shown().size() == more.size(), 5000);
   EXPECT_GE(more.size(), selected.size());
 }
-
 
 // In French, a condition's operator menu offers each field type's operators in that language's own words.
 TEST_F(CardCommandsWindowTest, ASmartListsOperatorsReadInFrench) {

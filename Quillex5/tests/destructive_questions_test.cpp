@@ -13,6 +13,7 @@
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/question_keys.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
@@ -104,7 +105,7 @@ TEST_F(DestructiveQuestionsTest, TheDeletionOfAFolderKeepsItOnEveryKey) {
       [&]() -> QMessageBox* {
         const QModelIndex row = sidebar.tree()->folder_index("shelf");
         for (QAction* action : sidebar.menu_for(row)->actions())
-          if (action->text() == "Delete…") action->trigger();
+          if (seen_text(*action) == "Delete…") action->trigger();
         return qobject_cast<QMessageBox*>(sidebar.open_dialog());
       },
       [&] { return model().collection().folders().size() == 1; });

@@ -57,7 +57,7 @@ TEST_F(PhrasesTest, EachValueLandsInItsNamedPlaceAndIsInsertedUnchanged) {
   phrases::use_locale({"fr", " ", "-"});
   EXPECT_EQ(phrases::status_read(1200, "Livres", "2.0 s"), "Livres : 1 200, en 2.0 s");
   EXPECT_EQ(phrases::web_basket(1200), "À ajouter : 1 200");
-  EXPECT_EQ(phrases::web_remove_selected(1200), "Retirer la sélection (1 200)");
+  EXPECT_EQ(phrases::web_remove_selected(1200), "&Retirer la sélection (1 200)");
 }
 
 TEST_F(PhrasesTest, ByteCountsTakeTheUnitThatKeepsTheRoundedNumberUnderAThousand) {
@@ -150,9 +150,11 @@ TEST_F(PhrasesTest, ChoosingFunctionsPickTheirKeys) {
             "Ctrl+Backspace erases their fields.");
   EXPECT_THAT(phrases::text("group.mergeHint"), ::testing::HasSubstr("; Ctrl+Z separates them again."));
   core_services::Family books;
+  books.name = "Books & Comics";
+  // The family's ampersand is doubled, so that it shows as itself and the item keeps its one access key.
+  EXPECT_EQ(shared_texts::customize_item(books), "&Customise “Books && Comics” cards…");
+  EXPECT_EQ(shared_texts::customize_item(std::nullopt), "&Customise cards…");
   books.name = "Books";
-  EXPECT_EQ(shared_texts::customize(books), "Customise “Books” cards…");
-  EXPECT_EQ(shared_texts::customize(std::nullopt), "Customise cards…");
   EXPECT_EQ(shared_texts::customize_help(books), "Customise “Books” cards: their layout and their fields");
 }
 

@@ -19,6 +19,7 @@
 #include "Quillex5/model/illustrations/image_credits.hpp"
 #include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
@@ -148,7 +149,7 @@ class ScreenWalkTest : public DemoWindowTest {
   QAction* action(const char* name) { return window_->menus()->action(name); }
   QDialog* sidebar_sheet(const std::string& title) {
     for (QAction* entry : window_->sidebar()->menu_for({})->actions())
-      if (entry->text().toStdString() == title) entry->trigger();
+      if (seen_text(*entry) == title) entry->trigger();
     return window_->sidebar()->open_dialog();
   }
   QDialog* window_sheet(Sheet which) {

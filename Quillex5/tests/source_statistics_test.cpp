@@ -115,7 +115,7 @@ TEST_F(SourceStatisticsTest, TheFieldMenuNamesTheFieldReadAndChecksTheChoice) {
   const std::string value = SourceStatistics::measure_label(Measure::Value);
   EXPECT_EQ(shown[0].title, value + ": Cote");
   ASSERT_FALSE(shown[0].choices.empty());
-  EXPECT_EQ(shown[0].choices.front(), (FieldChoice{"By its role", std::nullopt, true}));
+  EXPECT_EQ(shown[0].choices.front(), (FieldChoice{"&By its role", std::nullopt, true}));
   EXPECT_EQ(checked(shown[0]), std::vector<std::optional<std::string>>{std::nullopt});
   EXPECT_EQ(shown[1].title, SourceStatistics::measure_label(Measure::Split) + ": Langue");
   EXPECT_TRUE(shown[1].choices.front().label.has_value());

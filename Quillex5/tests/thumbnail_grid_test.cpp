@@ -32,6 +32,7 @@
 #include "Quillex5/model/table/sort_menu.hpp"
 #include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
@@ -466,14 +467,13 @@ TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
   std::vector<std::pair<std::string, bool>> entries;
   for (const QAction* action : menu->actions())
     entries.emplace_back(action->isSeparator() ? "-" : action->text().toStdString(), action->isEnabled());
-  EXPECT_EQ(entries, (std::vector<std::pair<std::string, bool>>{
-                         {phrases::text("group.open"), true},
-                         {"-", true},
-                         {phrases::text("group.rename"), false},
-                         {phrases::text("group.makeList"), false},
-                         {"-", true},
-                         {phrases::without_access_key(phrases::text("sort.by")), true},
-                         {"Split the list", true}}));
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, bool>>{{phrases::text("group.open"), true},
+                                                                {"-", true},
+                                                                {phrases::text("group.rename"), false},
+                                                                {phrases::text("group.makeList"), false},
+                                                                {"-", true},
+                                                                {phrases::text("sort.by"), true},
+                                                                {phrases::text("split.divide"), true}}));
 }
 
 // The caption under the middle cover keeps to its width on one line: a title or details too long for a
@@ -655,11 +655,12 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   EXPECT_EQ(model->part<GroupRenaming>().renaming()->name, "Blue");
 }
 
+// The entries' titles as they are seen, without their access keys.
 std::vector<std::vector<std::string>> titles(const std::vector<card_actions::Section>& sections) {
   std::vector<std::vector<std::string>> shown;
   for (const auto& section : sections) {
     shown.emplace_back();
-    for (const auto& entry : section) shown.back().push_back(entry.title);
+    for (const auto& entry : section) shown.back().push_back(phrases::without_access_key(entry.title));
   }
   return shown;
 }
@@ -717,18 +718,20 @@ TEST_F(ThumbnailGridTest, TheCardMenuOffersItsSectionsInOrderForWhereTheCardsAre
   EXPECT_EQ(model->rows().shown().size(), 4u);
 
   CardList list = model->collection().new_list(model::lists::ListKind::Simple);
-  list.name = "To read";
+  list.name = "To read & keep";
   model->lists().save_list(list, std::nullopt, false);
   scheduler->run_until_idle();
   model->set_sidebar_selection(SidebarItem{SidebarKind::List, list.id});
   scheduler->run_until_idle();
   model->set_selected_cards({"c1", "c2"});
   auto sections = card_actions::actions(*model, {"c1", "c2"});
-  EXPECT_EQ(
-      titles(sections),
-      (Titles{{"Edit the cards (2)…"}, {"Add to list", "Remove from “To read”"}, {"Move to trash (2)…"}}));
+  EXPECT_EQ(titles(sections), (Titles{{"Edit the cards (2)…"},
+                                      {"Add to list", "Remove from “To read & keep”"},
+                                      {"Move to trash (2)…"}}));
+  // The list's own ampersand is doubled: it shows as itself and makes no access key.
   ASSERT_EQ(sections[1][0].children.size(), 1u);
-  EXPECT_EQ(sections[1][0].children[0].title, "To read");
+  EXPECT_EQ(sections[1][0].children[0].title, "To read && keep");
+  EXPECT_EQ(sections[1][1].title, "R&emove from “To read && keep”");
   EXPECT_TRUE(sections[0][0].enabled);
 
   model->set_sidebar_selection(SidebarItem{SidebarKind::Trash, ""});
@@ -766,10 +769,10 @@ TEST_F(ThumbnailGridTest, AClickedTilesMenuActsOnItsCardWhereverTheFrameIs) {
   const std::string second = model->rows().shown()[1].id;
   EXPECT_EQ(model->chosen().selected(), std::set<std::string>{second});
   ASSERT_FALSE(menu->actions().empty());
-  EXPECT_EQ(menu->actions().front()->text().toStdString(), "Open in a panel");
+  EXPECT_EQ(seen_text(*menu->actions().front()), "Open in a panel");
   QAction* trash = nullptr;
   for (QAction* action : menu->actions())
-    if (action->text() == "Move to trash…") trash = action;
+    if (seen_text(*action) == "Move to trash…") trash = action;
   ASSERT_TRUE(trash);
   trash->trigger();
   EXPECT_EQ(model->part<CardQuestions>().trashing(), std::set<std::string>{second});
@@ -781,7 +784,7 @@ TEST_F(ThumbnailGridTest, TheEmptyAreasMenuSortsAndSplits) {
   grid.show();
   QMenu* menu = grid.menu_at(QPoint(590, 790));
   ASSERT_EQ(menu->actions().size(), 2);
-  EXPECT_EQ(menu->actions()[0]->text().toStdString(), phrases::without_access_key(phrases::text("sort.by")));
+  EXPECT_EQ(menu->actions()[0]->text().toStdString(), phrases::text("sort.by"));
   // Its sort submenu sorts the pane, ticking the column sorted the next time it opens.
   const auto sort_entry = [&](const QString& title) -> QAction* {
     for (QAction* action : grid.menu_at(QPoint(590, 790))->actions()[0]->menu()->actions())
@@ -797,8 +800,7 @@ TEST_F(ThumbnailGridTest, TheEmptyAreasMenuSortsAndSplits) {
   menu->actions()[1]->trigger();
   scheduler->run_until_idle();
   EXPECT_EQ(model->rows().panes().size(), 2u);
-  EXPECT_EQ(grid.menu_at(QPoint(590, 790))->actions()[1]->text().toStdString(),
-            phrases::without_access_key(phrases::text("split.close")));
+  EXPECT_EQ(grid.menu_at(QPoint(590, 790))->actions()[1]->text().toStdString(), phrases::text("split.close"));
 }
 
 }  // namespace

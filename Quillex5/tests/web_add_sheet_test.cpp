@@ -300,7 +300,7 @@ TEST_F(WebAddSheetTest, TheSelectionButtonChoosesTheSelectedResultsThenRemovesTh
   EXPECT_EQ(button->text(), "Choose the selection (2)");
   std::unique_ptr<QMenu> menu(shown->results_menu(1));
   ASSERT_TRUE(menu);
-  EXPECT_EQ(menu->actions().first()->text(), "Choose the selection (2)");
+  EXPECT_EQ(menu->actions().first()->text(), "&Choose the selection (2)");
 
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(shown->state().choice().chosen().size(), 2u);

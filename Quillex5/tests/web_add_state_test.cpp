@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Quillex5/model/browsing/sidebar_asks.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/shipped_roles.hpp"
 #include "Quillex5/model/web/scanned_for_web.hpp"
 #include "Quillex5/model/web/web_category.hpp"
@@ -246,7 +247,7 @@ TEST_F(WebAddStateTest, ASelectionIsChosenUnlessAllOfItIsChosenThenItIsRemoved) 
     for (const std::string& title : selection.selected) keys.insert(web_hit_key(named(title)));
     const std::vector<bridge::WebHit> selected = books->choice().selected_results(keys, WebSort::Image);
     EXPECT_EQ(selected.size(), selection.selected.size()) << "a key no longer shown is ignored";
-    EXPECT_EQ(books->choice().selection_title(selected), selection.title);
+    EXPECT_EQ(phrases::without_access_key(books->choice().selection_title(selected)), selection.title);
     books->choice().toggle_chosen(selected);
     EXPECT_EQ(titles(books->choice().chosen()), selection.after);
   }

@@ -118,10 +118,6 @@ std::string customize_item(const std::optional<core_services::Family>& family) {
   return phrases::filled("build.customize", {{"family", phrases::as_menu_value(family->name)}});
 }
 
-std::string customize(const std::optional<core_services::Family>& family) {
-  return phrases::without_access_key(customize_item(family));
-}
-
 std::string customize_help(const std::optional<core_services::Family>& family) {
   if (!family) return phrases::text("build.customizeHelpAny");
   return phrases::filled("build.customizeHelp", {{"family", family->name}});

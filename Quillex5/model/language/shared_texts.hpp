@@ -66,9 +66,8 @@ std::string split(bool split);
 std::string edit_help(bool editing);
 // The single form for exactly one card, the several form for any other count.
 std::string trash_message(std::int64_t count);
-// The menu bar's item, with its access key; `customize` is the same text shown anywhere else.
+// The menus' item, with its access key; the family's name takes none.
 std::string customize_item(const std::optional<core_services::Family>& family);
-std::string customize(const std::optional<core_services::Family>& family);
 std::string customize_help(const std::optional<core_services::Family>& family);
 // What erasing `fields` fields says, with the number of cards in which they are filled and the days an
 // erased field stays (the delay in seconds divided by a day, rounded down).

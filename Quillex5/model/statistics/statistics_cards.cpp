@@ -301,12 +301,15 @@ std::vector<FieldMenu> field_menus(const SourceStatistics& statistics,
     const std::string name = SourceStatistics::measure_label(measure);
     const std::optional<std::string> current =
         fields.empty() ? std::nullopt : std::optional(fields.front().label);
-    FieldMenu menu{measure, current ? phrases::common_label_value(name, *current) : name, {}};
+    // The fields' labels are the user's: in a menu they take no access key.
+    FieldMenu menu{
+        measure, current ? phrases::common_label_value(name, phrases::as_menu_value(*current)) : name, {}};
     const bool by_role = Statistics::role(measure).has_value();
     const bool chosen = statistics.has_chosen_fields(measure);
     if (by_role) menu.choices.push_back({phrases::text("stats.byRole"), std::nullopt, !chosen});
     for (const std::string& label : statistics.offered_labels(measure))
-      menu.choices.push_back({label, label, current && *current == label && (chosen || !by_role)});
+      menu.choices.push_back(
+          {phrases::as_menu_value(label), label, current && *current == label && (chosen || !by_role)});
     menus.push_back(std::move(menu));
   }
   return menus;

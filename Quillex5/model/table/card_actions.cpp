@@ -24,12 +24,12 @@ std::function<void()> on_model(AppModel& model, std::function<void(AppModel&)> w
 Section selection_section(AppModel& model, const std::set<std::string>& cards) {
   const bool building = model.sheets().shown(Sheet::Building);
   if (cards.size() >= 2)
-    return {{phrases::without_access_key(phrases::multi_edit_chosen(static_cast<std::int64_t>(cards.size()))),
+    return {{phrases::multi_edit_chosen(static_cast<std::int64_t>(cards.size())),
              model.chosen().selected().size() >= 2 && !building,
              false,
              {},
              on_model(model, [](AppModel& held) { held.part<CardCommands>().start_multi_edit(); })}};
-  Section section{{phrases::without_access_key(shared_texts::open_in_panel()),
+  Section section{{shared_texts::open_in_panel(),
                    true,
                    false,
                    {},
@@ -38,7 +38,7 @@ Section selection_section(AppModel& model, const std::set<std::string>& cards) {
                    })}};
   if (const auto& family = model.collection().family())
     section.push_back(
-        {shared_texts::customize(family), !building, false, {}, on_model(model, [](AppModel& held) {
+        {shared_texts::customize_item(family), !building, false, {}, on_model(model, [](AppModel& held) {
            held.part<Builder>().start_building(std::nullopt);
          })});
   return section;
@@ -49,13 +49,14 @@ Section lists_section(AppModel& model, const std::set<std::string>& cards) {
   if (const auto simple = model.collection().simple_lists(); !simple.empty()) {
     CardAction add{phrases::text("list.addTo")};
     for (const CardList& list : simple)
-      add.children.push_back({list.name, true, false, {}, on_model(model, [cards, list](AppModel& held) {
-                                list_members::add_cards(held, cards, list);
-                              })});
+      add.children.push_back(
+          {phrases::as_menu_value(list.name), true, false, {}, on_model(model, [cards, list](AppModel& held) {
+             list_members::add_cards(held, cards, list);
+           })});
     section.push_back(std::move(add));
   }
   if (const auto list = model.current_list(); list && list->kind == model::lists::ListKind::Simple)
-    section.push_back({phrases::filled("list.removeFrom", {{"list", list->name}}),
+    section.push_back({phrases::filled("list.removeFrom", {{"list", phrases::as_menu_value(list->name)}}),
                        true,
                        false,
                        {},
@@ -120,8 +121,7 @@ std::vector<Section> group_actions(AppModel& model, const Grouping::Group& group
       {{phrases::text("group.rename"), named, false, {}, act(GroupAction::rename)},
        {phrases::text("group.makeList"), named, false, {}, act(GroupAction::make_list)}}};
   if (group.cards.size() >= 2)
-    sections.push_back({{phrases::without_access_key(
-                             phrases::multi_edit_chosen(static_cast<std::int64_t>(group.cards.size()))),
+    sections.push_back({{phrases::multi_edit_chosen(static_cast<std::int64_t>(group.cards.size())),
                          true,
                          false,
                          {},

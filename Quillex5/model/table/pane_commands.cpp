@@ -20,7 +20,7 @@ std::optional<std::string> PaneCommands::group_label(std::size_t pane) const {
 double PaneCommands::size(std::size_t pane) const { return pane_settings::pane_size(*model_, pane); }
 
 std::string PaneCommands::split_title() const {
-  return phrases::without_access_key(shared_texts::split(model_->rows().panes().size() > 1));
+  return shared_texts::split(model_->rows().panes().size() > 1);
 }
 
 void PaneCommands::set_view(model::views::PaneView view, std::size_t pane) {

@@ -36,7 +36,7 @@ class PaneCommands {
   std::optional<std::string> group_label(std::size_t pane) const;
   // A pane's thumbnail size.
   double size(std::size_t pane) const;
-  // The title of the split command: splitting one pane, or closing the second.
+  // The title of the split command, with its access key: splitting one pane, or closing the second.
   std::string split_title() const;
 
   void set_view(model::views::PaneView view, std::size_t pane);

@@ -128,7 +128,7 @@ struct Layout {
 // each, the creation column and the family column.
 Layout lay_out_columns(CollectionStore& store, const ScopeFields& families, bool single, Content& content) {
   auto labels = role_labels(AppLanguage::current());
-  labels[CollectionStore::created_column()] = phrases::text("columns.created");
+  labels[CollectionStore::created_column()] = phrases::without_access_key(phrases::text("columns.created"));
   const auto columns = store.table_columns(
       families.ids, content.settings ? content.settings->columns : std::vector<std::vector<std::string>>{},
       single, labels);
@@ -150,7 +150,7 @@ Layout lay_out_columns(CollectionStore& store, const ScopeFields& families, bool
   row_columns.several_families = !single;
   const bool family_column =
       !single && !(content.settings && content.settings->family_column_shown == std::optional<bool>(false));
-  static const std::string family_label = phrases::text("family.column");
+  static const std::string family_label = phrases::without_access_key(phrases::text("family.column"));
   if (family_column) row_columns.labels.push_back(family_label);
   return {columns.size(), family_column};
 }

@@ -56,7 +56,7 @@ bool add_collection_items(QMenu& menu, Library& library, const OpenCollection& w
   menu.addSeparator();
   QMenu* others = menu.addMenu(q(shared_texts::open_in_new_window()));
   for (const Library::CollectionEntry& entry : to_open)
-    QObject::connect(others->addAction(q(entry.name)), &QAction::triggered, &menu,
+    QObject::connect(others->addAction(q(phrases::as_menu_value(entry.name))), &QAction::triggered, &menu,
                      [&library, link, id = entry.id] { library.windows().open_collection(id, link, true); });
   return true;
 }
@@ -125,7 +125,8 @@ void CollectionPicker::add_exchange_items(QMenu& menu, ExchangeCommands& exchang
   item(menu, "importArchive", shared_texts::import_archive(),
        [&exchange] { exchange.choose_import_file("quillex5"); });
   if (entry)
-    item(menu, "exportArchive", phrases::archive_export(entry->name, bridge::archiveConstants().extension),
+    item(menu, "exportArchive",
+         phrases::archive_export(phrases::as_menu_value(entry->name), bridge::archiveConstants().extension),
          [&exchange] { exchange.choose_export_file(); });
   QMenu* others = menu.addMenu(q(phrases::text("importExport.menu")));
   others->menuAction()->setObjectName("importExport");

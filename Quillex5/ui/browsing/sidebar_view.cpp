@@ -292,7 +292,7 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
 
 // A new card, or cards from the web, in the row's family, list or collection, which the window shows first.
 void SidebarView::add_card_commands(QMenu& menu, const SidebarItem& row) {
-  QAction* card = menu.addAction(q(phrases::without_access_key(shared_texts::new_card()) + "\u2026"));
+  QAction* card = menu.addAction(q(shared_texts::new_card() + "\u2026"));
   card->setObjectName("rowNewCard");
   card->setEnabled(parts_.asks.can_new_card());
   connect(card, &QAction::triggered, this, [this, row] { parts_.asks.ask(SidebarAsk::NewCard, row); });
@@ -307,7 +307,7 @@ void SidebarView::add_card_commands(QMenu& menu, const SidebarItem& row) {
 // window's rename dialog), its icon, and a new family, then what every menu ends with.
 void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
   add_card_commands(menu, {SidebarKind::Family, family.id});
-  QAction* customize = menu.addAction(q(shared_texts::customize(family)));
+  QAction* customize = menu.addAction(q(shared_texts::customize_item(family)));
   customize->setEnabled(!parts_.sheets.shown(Sheet::Building));
   connect(customize, &QAction::triggered, this,
           [this, id = family.id] { parts_.builder.start_building(id); });
@@ -333,8 +333,8 @@ void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
 void SidebarView::add_collection_entries(QMenu& menu) {
   if (const auto& open = parts_.collection.id()) add_card_commands(menu, {SidebarKind::Collection, *open});
   const auto entry = parts_.commands.collection_entry();
-  QAction* exported = menu.addAction(
-      q(phrases::archive_export(entry ? entry->name : "", bridge::archiveConstants().extension)));
+  QAction* exported = menu.addAction(q(phrases::archive_export(
+      phrases::as_menu_value(entry ? entry->name : ""), bridge::archiveConstants().extension)));
   exported->setObjectName("exportArchive");
   exported->setEnabled(parts_.exchange != nullptr);
   connect(exported, &QAction::triggered, this, [this] {
@@ -344,7 +344,7 @@ void SidebarView::add_collection_entries(QMenu& menu) {
           [this] { parts_.sheets.show(Sheet::EditingSite, true); });
   menu.addSeparator();
   if (const auto& families = parts_.collection.families(); families.size() == 1) {
-    QAction* customize = menu.addAction(q(shared_texts::customize(families.front())));
+    QAction* customize = menu.addAction(q(shared_texts::customize_item(families.front())));
     customize->setEnabled(!parts_.sheets.shown(Sheet::Building));
     connect(customize, &QAction::triggered, this,
             [this, id = families.front().id] { parts_.builder.start_building(id); });
@@ -405,7 +405,7 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
     connect(out, &QAction::triggered, this, [move_to] { move_to(std::nullopt); });
     move->addSeparator();
     for (const ListFolder& folder : parts_.collection.folders()) {
-      QAction* into = move->addAction(q(folder.name));
+      QAction* into = move->addAction(q(phrases::as_menu_value(folder.name)));
       into->setEnabled(list.folder_id != folder.id);
       connect(into, &QAction::triggered, this, [move_to, id = folder.id] { move_to(id); });
     }

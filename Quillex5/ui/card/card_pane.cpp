@@ -405,14 +405,14 @@ void CardPane::contextMenuEvent(QContextMenuEvent* event) {
   if (commands_->chosen().selected().size() != 1) return QWidget::contextMenuEvent(event);
   QMenu menu(this);
   const bool editing = source().editing_card();
-  QAction* edit = menu.addAction(
-      q(editing ? shared_texts::done() : phrases::without_access_key(phrases::text("card.edit"))), this,
-      [this] { source().toggle_editing(); });
+  QAction* edit = menu.addAction(q(phrases::text(editing ? "card.done" : "card.edit")), this,
+                                 [this] { source().toggle_editing(); });
   edit->setEnabled(!editing || edition_changed(source()));
-  if (editing) menu.addAction(q(shared_texts::cancel()), this, [this] { cancel_edition(source()); });
+  if (editing)
+    menu.addAction(q(phrases::text("card.cancelEditing")), this, [this] { cancel_edition(source()); });
   if (const auto& family = commands_->collection().family()) {
     menu.addSeparator();
-    menu.addAction(q(shared_texts::customize(family)), this, [this] { customize_(); });
+    menu.addAction(q(shared_texts::customize_item(family)), this, [this] { customize_(); });
   }
   menu.exec(event->globalPos());
 }

@@ -121,7 +121,9 @@ void ChosenCardsView::refresh() {
 
 void ChosenCardsView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  QAction* edit = menu.addAction(edit_->text(), this, [this] { commands_->start_multi_edit(); });
+  const auto count = static_cast<std::int64_t>(commands_->chosen().selected().size());
+  QAction* edit =
+      menu.addAction(q(phrases::multi_edit_chosen(count)), this, [this] { commands_->start_multi_edit(); });
   edit->setEnabled(edit_->isEnabled());
   menu.exec(event->globalPos());
 }

@@ -39,8 +39,8 @@ using Size = card_images::Size;
 QToolButton* viewer_button(const std::string& symbol, const std::string& label, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setIcon(icons::icon(symbol, {}, 18));
-  button->setToolTip(q(phrases::text(label)));
-  button->setAccessibleName(q(phrases::text(label)));
+  button->setToolTip(q(phrases::without_access_key(phrases::text(label))));
+  button->setAccessibleName(button->toolTip());
   button->setAutoRaise(true);
   // The keys stay with the viewer: Space closes it rather than pressing a button.
   button->setFocusPolicy(Qt::NoFocus);

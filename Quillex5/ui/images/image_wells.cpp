@@ -231,7 +231,7 @@ Pastille::Pastille(const std::string& symbol, const std::string& help, const Sch
   const int side = static_cast<int>(well_looks::pastille_side) + 2 * room;
   setFixedSize(side, side);
   setIcon(icons::icon(symbol, Qt::white, 12));
-  setToolTip(q(phrases::text(help)));
+  setToolTip(q(phrases::without_access_key(phrases::text(help))));
   setAccessibleName(toolTip());
   setFocusPolicy(Qt::NoFocus);
   setCursor(cursor_of(Pointer::arrow));
@@ -457,7 +457,7 @@ void export_large_image(CardSource& source, const std::string& name, const std::
           const auto exported = export_file(path, target.toStdString());
           if (exported) return;
           auto* alert = new QMessageBox(
-              QMessageBox::Warning, q(phrases::text("common.exportEllipsis")),
+              QMessageBox::Warning, q(phrases::without_access_key(phrases::text("common.exportEllipsis"))),
               q(phrases::filled("archive.problem.exportFailed", {{"error", exported.error()}})),
               QMessageBox::Ok, parent.data());
           alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -37,7 +37,7 @@ void add_group_actions(QMenu& menu, const PaneCards& cards, const Grouping::Grou
 }
 
 void add_view_actions(QMenu& menu, const ColumnCommands& columns, const PaneCommands& panes) {
-  QMenu* sorting = menu.addMenu(q(phrases::without_access_key(phrases::text("sort.by"))));
+  QMenu* sorting = menu.addMenu(q(phrases::text("sort.by")));
   sorting->setEnabled(columns.can_sort());
   sort_menu_view::fill(*sorting, columns);
   menu.addAction(q(panes.split_title()), &menu, [panes = PaneCommands(panes)]() mutable { panes.split(); });

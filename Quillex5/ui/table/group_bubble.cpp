@@ -205,7 +205,8 @@ GroupBubble::GroupBubble(const PaneViews& views, Grouping::Group group, QWidget*
   close_->setAutoRaise(true);
   close_->setIcon(icons::icon("xmark.circle.fill", palette().color(QPalette::PlaceholderText), 20));
   close_->setIconSize(QSize(20, 20));
-  close_->setToolTip(q(phrases::filled("common.escapeHelp", {{"action", phrases::text("group.close")}})));
+  close_->setToolTip(q(phrases::filled(
+      "common.escapeHelp", {{"action", phrases::without_access_key(phrases::text("group.close"))}})));
   connect(close_, &QToolButton::clicked, this, [this] { pane_cards_.close_group(); });
   tokens_ = {pane_cards_.chosen().observe([this](ChosenChanges changed) {
     if (!changed.has(ChosenChange::Cards)) return;

@@ -336,7 +336,10 @@ QMenu* RowsTable::column_menu() {
   menu_->clear();
   menu_->addSection(q(phrases::text("columns.title")));
   for (const ColumnCommands::MenuEntry& entry : commands_.menu()) {
-    QAction* action = menu_->addAction(q(entry.title));
+    // A field's label is the user's: it takes no access key.
+    QAction* action = menu_->addAction(q(entry.kind == ColumnCommands::MenuEntry::Kind::field
+                                             ? phrases::as_menu_value(entry.title)
+                                             : entry.title));
     action->setCheckable(true);
     action->setChecked(entry.on);
     action->setEnabled(entry.enabled);

@@ -2,6 +2,7 @@
 
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app::sort_menu_view {
@@ -13,8 +14,10 @@ void fill(QMenu& menu, const ColumnCommands& columns) {
       menu.addSeparator();
       continue;
     }
+    // A column's label is the user's: it takes no access key.
+    const bool named = entry.kind == sort_menu::Entry::Kind::column;
     QAction* action =
-        menu.addAction(q(entry.title), &menu,
+        menu.addAction(q(named ? phrases::as_menu_value(entry.title) : entry.title), &menu,
                        [columns = ColumnCommands(columns), entry]() mutable { columns.choose_sort(entry); });
     action->setCheckable(true);
     action->setChecked(entry.checked);

@@ -642,7 +642,8 @@ std::vector<bridge::WebHit> WebAddSheet::selected_results() const {
 
 void WebAddSheet::show_selection() {
   const std::vector<bridge::WebHit> selected = selected_results();
-  selection_->setText(web_action_text(state_->choice().selection_title(selected)));
+  selection_->setText(
+      web_action_text(phrases::without_access_key(state_->choice().selection_title(selected))));
   selection_->setVisible(selected.size() >= 2);
 }
 
@@ -657,7 +658,7 @@ QMenu* WebAddSheet::results_menu(int row) {
   if (selected.empty()) return nullptr;
   auto* menu = new QMenu(this);
   menu->setObjectName("webResultsMenu");
-  menu->addAction(web_action_text(state_->choice().selection_title(selected)), this,
+  menu->addAction(q(state_->choice().selection_title(selected)), this,
                   [this, selected] { state_->choice().toggle_chosen(selected); });
   return menu;
 }

@@ -312,9 +312,9 @@ QWidget* CollectionsSheet::listed_row(const Library::CollectionEntry& entry) {
   appearance->setObjectName("appearance");
   connect(appearance, &QPushButton::clicked, this,
           [this, id = entry.id] { model_->sheets().edit_appearance(id); });
-  auto* rename = new QPushButton(q(shared_texts::rename_ellipsis()));
+  auto* rename = new QPushButton(q(phrases::without_access_key(shared_texts::rename_ellipsis())));
   rename->setObjectName("rename");
-  auto* erase = new QPushButton(q(shared_texts::delete_ellipsis()));
+  auto* erase = new QPushButton(q(phrases::without_access_key(shared_texts::delete_ellipsis())));
   erase->setObjectName("delete");
   for (QPushButton* button : {appearance, rename, erase}) {
     button->setAutoDefault(false);
@@ -340,7 +340,7 @@ QWidget* CollectionsSheet::trashed_row(const Library::CollectionEntry& entry) {
       lines->addWidget(caption);
     }
   QWidget* row = collection_row(library_, entry, title, true);
-  auto* put_back_button = new QPushButton(q(shared_texts::put_back()));
+  auto* put_back_button = new QPushButton(q(phrases::without_access_key(shared_texts::put_back())));
   put_back_button->setObjectName("putBack");
   put_back_button->setAutoDefault(false);
   static_cast<QHBoxLayout*>(row->layout())->addWidget(put_back_button);

@@ -57,7 +57,8 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   new_card_->setToolTip(q(new_card + " (Ctrl+N)"));
   new_card_->setPopupMode(QToolButton::MenuButtonPopup);
   auto* menu = new QMenu(new_card_);
-  new_card_entry_ = menu->addAction(q(new_card), this, [this] { card_rows::new_card(*model_); });
+  new_card_entry_ =
+      menu->addAction(q(shared_texts::new_card()), this, [this] { card_rows::new_card(*model_); });
   menu->addAction(q(phrases::text("web.menu")), this, [this] {
     if (can_add_from_web(*model_)) model_->sheets().show(Sheet::AddingFromWeb, true);
   });
@@ -65,7 +66,7 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   connect(new_card_, &QToolButton::clicked, this, [this] { card_rows::new_card(*model_); });
 
   empty_trash_ = tool("emptyTrash", Qt::ToolButtonTextOnly);
-  empty_trash_->setText(q(phrases::text("trash.emptyEllipsis")));
+  empty_trash_->setText(q(phrases::without_access_key(phrases::text("trash.emptyEllipsis"))));
   connect(empty_trash_, &QToolButton::clicked, this,
           [this] { model_->part<CardQuestions>().ask_emptying_trash(true); });
 
