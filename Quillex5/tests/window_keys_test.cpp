@@ -7,24 +7,32 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <array>
 #include <set>
 #include <span>
 
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/table/thumbnail_grid.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/window_toolbar.hpp"
 
@@ -141,6 +149,34 @@ TEST_F(WindowKeysTest, ShiftF10OpensTheChosenRowsMenuAndCtrlQQuitsFromEveryWindo
   settings->close();
 }
 
+// The access keys of a menu's items, as Qt reads them: the letter after each single "&".
+std::vector<QChar> access_keys(const QString& text) {
+  std::vector<QChar> keys;
+  for (qsizetype at = 0; at + 1 < text.size(); ++at)
+    if (text[at] == '&') {
+      if (text[at + 1] != '&') keys.push_back(text[at + 1].toLower());
+      ++at;
+    }
+  return keys;
+}
+
+// Every item of a menu, submenus too, has one access key, none shared within its menu. The texts the user
+// named (collections, families, lists, folders, fields) take none: their ampersands show as themselves.
+void expect_one_key_each(QMenu& menu, const std::set<QString>& names) {
+  SCOPED_TRACE(menu.title().toStdString());
+  menu.aboutToShow();
+  std::set<QChar> taken;
+  for (QAction* item : menu.actions()) {
+    if (item->isSeparator() || !item->isVisible() || names.contains(item->text())) continue;
+    const auto keys = access_keys(item->text());
+    EXPECT_EQ(keys.size(), 1u) << item->text().toStdString();
+    if (keys.size() == 1) {
+      EXPECT_TRUE(taken.insert(keys.front()).second) << item->text().toStdString();
+    }
+    if (item->menu()) expect_one_key_each(*item->menu(), names);
+  }
+}
+
 // A language and the letters that open its menus, in the menu bar's order.
 struct MenuLetters {
   const char* language;
@@ -150,7 +186,45 @@ struct MenuLetters {
 class MenuKeysTest : public ::testing::WithParamInterface<MenuLetters>, public WindowKeysTest {
  protected:
   MenuKeysTest() : WindowKeysTest({GetParam().language, " ", "-"}) {}
+
+  // The names the user gave, as a menu shows them.
+  std::set<QString> user_names() {
+    std::set<QString> names;
+    const auto add = [&](const std::string& name) { names.insert(q(phrases::as_menu_value(name))); };
+    for (const auto& entry : library_->collections()) add(entry.name);
+    for (const Family& family : model().collection().families()) add(family.name);
+    for (const CardList& list : model().collection().lists()) add(list.name);
+    for (const ListFolder& folder : model().collection().folders()) add(folder.name);
+    for (const ColumnChoice& column : model().rows().columns().column_choices()) add(column.label);
+    for (const Column& column : pane_settings::sort_columns(model())) add(column.label);
+    return names;
+  }
+  // Runs `open`, which opens a menu as the user does, and checks that menu's keys while it is shown (a menu
+  // may run its own event loop until it closes), then closes it.
+  void expect_keys_of_menu(const char* which, const std::function<void()>& open) {
+    SCOPED_TRACE(which);
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (seen || !menu) return;
+      seen = true;
+      EXPECT_FALSE(menu->actions().isEmpty());
+      expect_one_key_each(*menu, user_names());
+      menu->close();
+    });
+    watch.start(5);
+    open();
+    WAIT_FOR(seen, 3000);
+    WAIT_FOR(!QApplication::activePopupWidget(), 2000);
+  }
 };
+
+// The context menu a right-click opens at that point of the widget.
+void right_click(QWidget& widget, QPoint at) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+  QApplication::sendEvent(&widget, &event);
+}
 
 TEST_P(MenuKeysTest, F1OpensTheGuideAndAltLettersOpenTheMenus) {
   int guides = 0;
@@ -175,45 +249,15 @@ TEST_P(MenuKeysTest, F1OpensTheGuideAndAltLettersOpenTheMenus) {
   }
 }
 
-// The access keys of a menu's items, as Qt reads them: the letter after each single "&".
-std::vector<QChar> access_keys(const QString& text) {
-  std::vector<QChar> keys;
-  for (qsizetype at = 0; at + 1 < text.size(); ++at)
-    if (text[at] == '&') {
-      if (text[at + 1] != '&') keys.push_back(text[at + 1].toLower());
-      ++at;
-    }
-  return keys;
-}
-
-// Every item of every menu of the bar, submenus too, has one access key, none shared within its menu. The
-// Collections and Sort by submenus list the collection's own names, which take no key.
-void expect_one_key_each(QMenu& menu, const std::set<QMenu*>& named) {
-  SCOPED_TRACE(menu.title().toStdString());
-  menu.aboutToShow();
-  std::set<QChar> taken;
-  for (QAction* item : menu.actions()) {
-    if (item->isSeparator() || !item->isVisible()) continue;
-    const auto keys = access_keys(item->text());
-    EXPECT_EQ(keys.size(), 1u) << item->text().toStdString();
-    if (keys.size() == 1) {
-      EXPECT_TRUE(taken.insert(keys.front()).second) << item->text().toStdString();
-    }
-    if (item->menu() && !named.contains(item->menu())) expect_one_key_each(*item->menu(), named);
-  }
-}
-
 TEST_P(MenuKeysTest, EveryMenuItemHasItsOwnAccessKey) {
   choose_fourth_card();
   QMenuBar& bar = *window_->menuBar();
-  const std::set<QMenu*> named = {window_->menus()->collections_menu(),
-                                  window_->menus()->action("sortBy")->menu()};
   std::set<QChar> titles;
   for (QAction* entry : bar.actions()) {
     const auto keys = access_keys(entry->text());
     ASSERT_EQ(keys.size(), 1u) << entry->text().toStdString();
     EXPECT_TRUE(titles.insert(keys.front()).second) << entry->text().toStdString();
-    expect_one_key_each(*entry->menu(), named);
+    expect_one_key_each(*entry->menu(), user_names());
   }
   // The texts an item takes in turn: several cards chosen, the card hidden, the list split, a card edited.
   window_->table()->selectAll();
@@ -221,7 +265,7 @@ TEST_P(MenuKeysTest, EveryMenuItemHasItsOwnAccessKey) {
   window_->menus()->action("cardPane")->trigger();
   window_->menus()->action("split")->trigger();
   WAIT_FOR(model().rows().panes().size() == 2, 2000);
-  for (QAction* entry : bar.actions()) expect_one_key_each(*entry->menu(), named);
+  for (QAction* entry : bar.actions()) expect_one_key_each(*entry->menu(), user_names());
   // The buttons show the same texts without a key: theirs would be Alt shortcuts clashing with the menus'.
   for (auto* button : window_->findChildren<QAbstractButton*>())
     EXPECT_TRUE(access_keys(button->text()).empty()) << button->text().toStdString();
@@ -243,6 +287,102 @@ TEST_P(MenuKeysTest, AltLetterThenAnItemsLetterRunsIt) {
   // Its Done takes a key of the same menu's own.
   expect_one_key_each(*window_->menus()->menu("menu.edit"), {});
   EXPECT_EQ(seen_text(*window_->menus()->action("editCard")), shared_texts::done());
+}
+
+// Every context menu, opened on the user's road (Shift+F10 on the focused control, a right-click, a click on
+// a menu button), has one key per item, none shared; the user's own names take none.
+TEST_P(MenuKeysTest, EveryContextMenuItemHasItsOwnAccessKey) {
+  WindowKeys keys([] {});
+  choose_fourth_card();
+  model().lists().save_folder(ListFolder{"shelf", "Shelf & Co", std::nullopt, 1}, std::nullopt);
+  CardList list = model().collection().new_list(model::lists::ListKind::Simple);
+  list.name = "To read & keep";
+  model().lists().save_list(list, std::nullopt, true);
+  WAIT_FOR(model().collection().folders().size() == 1 && model().collection().list(list.id), 5000);
+  SidebarView& sidebar = *window_->sidebar();
+  RowsTable& table = *window_->table();
+  const auto menu_key_on = [&](QWidget& widget) {
+    // Offscreen, a closed popup gives the window no activation back, as a desktop does.
+    widget.window()->activateWindow();
+    WAIT_FOR(QApplication::activeWindow() == widget.window(), 2000);
+    widget.setFocus();
+    WAIT_FOR(QApplication::focusWidget() == &widget, 2000);
+    press(Qt::Key_F10, Qt::ShiftModifier);
+  };
+  const auto sidebar_row = [&](const SidebarItem& row) {
+    return [&, row] {
+      sidebar.setCurrentIndex(sidebar.tree()->index_of(row));
+      menu_key_on(sidebar);
+    };
+  };
+  const auto button = [&](const char* name) {
+    auto* found = window_->findChild<QToolButton*>(name);
+    EXPECT_TRUE(found) << name;
+    return found;
+  };
+  const std::string family = model().collection().families().front().id;
+  const std::vector<std::pair<const char*, std::function<void()>>> menus = {
+      {"the chosen row's", [&] { menu_key_on(table); }},
+      {"the columns'",
+       [&] {
+         right_click(*table.horizontalHeader()->viewport(), {10, table.horizontalHeader()->height() / 2});
+       }},
+      {"the + button's", [&] { QTest::mouseClick(button("plus"), Qt::LeftButton); }},
+      {"the collection picker", [&] { QTest::mouseClick(button("collectionPicker"), Qt::LeftButton); }},
+      {"the new card button's",
+       [&] {
+         QToolButton* new_card = button("newCard");
+         QTest::mouseClick(new_card, Qt::LeftButton, {}, {new_card->width() - 3, new_card->height() / 2});
+       }},
+      {"all cards' row", sidebar_row({SidebarKind::Collection, *model().collection().id()})},
+      {"a family's row", sidebar_row({SidebarKind::Family, family})},
+      {"a list's row", sidebar_row({SidebarKind::List, list.id})},
+      {"the trash's row", sidebar_row({SidebarKind::Trash, ""})},
+      {"a folder's row",
+       [&] {
+         sidebar.setCurrentIndex(sidebar.tree()->folder_index("shelf"));
+         menu_key_on(sidebar);
+       }},
+      {"the sidebar's empty area",
+       [&] {
+         right_click(*sidebar.viewport(), {4, sidebar.viewport()->height() - 4});
+       }},
+  };
+  for (const auto& [which, open] : menus) expect_keys_of_menu(which, open);
+
+  // The card pane's, read and edited; several cards chosen, in the list and in the pane.
+  sidebar.setCurrentIndex(sidebar.tree()->find(q(shared_texts::all_cards())));
+  WAIT_FOR(table.model()->rowCount() == 30 && !model().rows().loading(), 10000);
+  table.selectionModel()->select(table.model()->index(3, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  WAIT_FOR(model().chosen().selected().size() == 1, 2000);
+  auto* pane = dynamic_cast<CardPane*>(window_->findChild<QWidget*>("cardPane"));
+  ASSERT_TRUE(pane);
+  expect_keys_of_menu("the card's", [&] { menu_key_on(*pane); });
+  window_->menus()->menu("menu.edit")->aboutToShow();
+  window_->menus()->action("editCard")->trigger();
+  WAIT_FOR(model().chosen().editing(), 2000);
+  expect_keys_of_menu("the edited card's", [&] { menu_key_on(*pane); });
+  // Choosing other cards ends the edition.
+  table.selectAll();
+  WAIT_FOR(model().chosen().selected().size() == 30 && pane->chosen_cards()->isVisible(), 2000);
+  expect_keys_of_menu("the chosen rows'", [&] { menu_key_on(table); });
+  expect_keys_of_menu("the chosen cards'", [&] { right_click(*pane->chosen_cards(), {10, 10}); });
+
+  // The thumbnails', on a card and on a group.
+  pane_settings::set_pane_view(model(), model::views::PaneView::Grid, 0);
+  auto* grid = window_->findChild<ThumbnailGrid*>();
+  WAIT_FOR(grid && grid->isVisible(), 5000);
+  expect_keys_of_menu("a thumbnail's", [&] { menu_key_on(*grid); });
+  const auto labels = pane_settings::group_field_labels(model());
+  ASSERT_FALSE(labels.empty());
+  pane_settings::set_pane_group_field(model(), labels.front(), 0);
+  pane_settings::set_pane_grouped(model(), true, 0);
+  WAIT_FOR(!model().groups().groups().empty() && !model().groups().groups().front().empty(), 10000);
+  expect_keys_of_menu("a group's", [&] {
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    menu_key_on(*grid);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(

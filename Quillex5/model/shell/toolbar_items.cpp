@@ -38,8 +38,7 @@ Groups groups(const AppModel& model) {
 }
 
 std::string new_card_title(const AppModel& model) {
-  return phrases::without_access_key(shared_texts::new_card()) +
-         (card_rows::new_card_families(model).size() >= 2 ? "\u2026" : "");
+  return shared_texts::new_card() + (card_rows::new_card_families(model).size() >= 2 ? "\u2026" : "");
 }
 
 Item edit_button(AppModel& model) {

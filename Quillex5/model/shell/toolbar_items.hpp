@@ -30,7 +30,7 @@ struct Groups {
 };
 Groups groups(const AppModel& model);
 
-// "New card", with "…" when two or more families could take it.
+// The New card button's menu item, with its access key and "…" when two or more families could take it.
 std::string new_card_title(const AppModel& model);
 
 struct Item {
