@@ -67,9 +67,9 @@ constexpr const char* child_folder_variable = "QUILLEX_CARD_PANE_CHILD";
 
 // A library on a data folder, as one launch of the application makes it, with its windows.
 struct PaneLaunch {
-  explicit PaneLaunch(const fs::path& folder) {
+  explicit PaneLaunch(const fs::path& folder, phrases::Locale locale = {}) {
     application();
-    phrases::use_locale({});
+    phrases::use_locale(std::move(locale));
     card_display::use_locale("en_US");
     defaults->set_text("dataRoot", folder.string());
     defaults->set_text("demo", "30");
@@ -629,6 +629,39 @@ TEST_F(CardPaneTest, StarsAreSetByAClickClearedByClickingTheLastAgainAndSetWithT
   EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 2; }, 5000)) << rating();
 }
 
+// A screen reader hears the editor's star row as its field: a group named by the field's label, whose
+// buttons each say their place.
+TEST_F(CardPaneTest, TheStarRowIsHeardAsItsFieldAndEachStarByItsPlaceInEitherLanguage) {
+  using model::schema::FieldType;
+  for (const char* language : {"en", "fr"}) {
+    SCOPED_TRACE(language);
+    PaneLaunch launch(folder_ / language, {language, " ", "-"});
+    CollectionWindow& window = launch.open_window();
+    show_books(window);
+    CardPane& pane = *card_area(window).pane();
+    choose_row(window, 0);
+    const Field stars = *std::ranges::find(window.model()->collection().fields(),
+                                           std::optional<FieldType>(FieldType::Stars), &Field::kind);
+    pane.source().toggle_editing();
+    QToolButton* third = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          third = pane.findChild<QToolButton*>(QString::fromStdString("star." + stars.id + ".3"));
+          return third && third->isVisible();
+        },
+        5000));
+    QAccessibleInterface* star = QAccessible::queryAccessibleInterface(third);
+    EXPECT_EQ(star->role(), QAccessible::Button);
+    EXPECT_EQ(star->text(QAccessible::Name).toStdString(), phrases::card_stars_name("3", "5"));
+    QAccessibleInterface* row = star->parent();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::Grouping);
+    EXPECT_EQ(row->text(QAccessible::Name).toStdString(), stars.label);
+    EXPECT_EQ(row->childCount(), 5);
+    EXPECT_EQ(row->indexOfChild(star), 2);
+  }
+}
+
 // Not a test of its own: the child run of the next test, which types into a card until it is killed.
 TEST(CardPaneChild, TypesIntoACardUntilKilled) {
   const char* folder = std::getenv(child_folder_variable);
@@ -715,6 +748,19 @@ TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
   MultiCardDetail* sheet = nullptr;
   WAIT_FOR((sheet = shown_widget<MultiCardDetail>(window)) && !sheet->rows().empty(), 5000);
   EXPECT_FALSE(sheet->apply_button()->isEnabled());
+  // Its star row is heard as its field, as the card editor's is.
+  const Field rating = *std::ranges::find(
+      model.collection().fields(), std::optional<model::schema::FieldType>(model::schema::FieldType::Stars),
+      &Field::kind);
+  const QString first_star =
+      QString::fromStdString(phrases::card_stars_name("1", std::to_string(rating.stars)));
+  QAccessibleInterface* star = nullptr;
+  for (auto* button :
+       sheet->findChild<QWidget*>(QString::fromStdString("multi." + rating.id))->findChildren<QToolButton*>())
+    if (button->accessibleName() == first_star) star = QAccessible::queryAccessibleInterface(button);
+  ASSERT_TRUE(star && star->parent());
+  EXPECT_EQ(star->parent()->role(), QAccessible::Grouping);
+  EXPECT_EQ(star->parent()->text(QAccessible::Name).toStdString(), rating.label);
   // Cards of one family: their fields on the family's wide layout, each tab titled when there are several.
   const CardLayout layout = model.collection().shown_layout(false);
   const auto titles = sheet->findChildren<QLabel*>("multiTabTitle");

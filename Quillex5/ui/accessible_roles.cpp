@@ -99,5 +99,6 @@ void panel(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAc
 void decoration(QWidget& widget) { replace(widget, new DecorationAccessible(&widget)); }
 void menu_button(QToolButton& button) { replace(button, new MenuButtonAccessible(&button)); }
 void link(QLabel& label) { replace(label, new LinkAccessible(&label)); }
+void group(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Grouping)); }
 
 }  // namespace quillex::app::accessible_roles

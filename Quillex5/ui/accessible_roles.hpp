@@ -9,6 +9,7 @@
 //   accessible_roles::decoration(*icon);     // a symbol beside a text that says the same
 //   accessible_roles::menu_button(*plus);    // its ShowMenu action opens the menu, as a click does
 //   accessible_roles::link(*licence);        // a label of links, heard as a link that its press opens
+//   accessible_roles::group(*stars);         // controls heard together under one name, a field's
 
 class QLabel;
 class QToolButton;
@@ -23,5 +24,7 @@ void panel(QWidget& widget);
 void decoration(QWidget& widget);
 void menu_button(QToolButton& button);
 void link(QLabel& label);
+// Controls that make one value together, named as that value (the star buttons of a rating).
+void group(QWidget& widget);
 
 }  // namespace quillex::app::accessible_roles

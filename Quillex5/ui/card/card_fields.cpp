@@ -29,6 +29,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/long_text_input.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
@@ -395,11 +396,15 @@ void FieldEditor::build_choice() {
 }
 
 void FieldEditor::build_stars() {
-  auto* row = new QHBoxLayout;
+  // Each button says its place; the row they make is heard as the field, named with the other editors.
+  auto* stars = new QWidget(this);
+  accessible_roles::group(*stars);
+  auto* row = new QHBoxLayout(stars);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(2);
   std::vector<QToolButton*> buttons;
   for (std::int64_t k = 1; k <= field_.stars; ++k) {
-    auto* star = new QToolButton(this);
+    auto* star = new QToolButton(stars);
     star->setAutoRaise(true);
     star->setIconSize(QSize(edit_star_side, edit_star_side));
     star->setFixedSize(edit_star_side + 2, edit_star_side + 2);
@@ -424,7 +429,8 @@ void FieldEditor::build_stars() {
   };
   refresh();
   tokens_ = source_.observe([refresh](CardNotice) { refresh(); });
-  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+  input_ = stars;
+  layout()->addWidget(stars);
 }
 
 FieldReader::FieldReader(CardSource& source, Field field, QWidget* parent)

@@ -26,6 +26,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
@@ -241,16 +242,24 @@ QLayout* MultiFieldRow::build_editor() {
     }
     case multi_field::Editor::Stars: {
       auto* line = new QHBoxLayout;
-      line->setSpacing(2);
+      // The stars are heard as the field, a group of buttons that each say their place.
+      auto* stars = new QWidget(this);
+      accessible_roles::group(*stars);
+      stars->setAccessibleName(q(field_.label));
+      label_->setBuddy(stars);
+      auto* places = new QHBoxLayout(stars);
+      places->setContentsMargins(0, 0, 0, 0);
+      places->setSpacing(2);
+      line->addWidget(stars);
       for (std::int64_t n = 1; n <= std::max<std::int64_t>(field_.stars, 1); ++n) {
-        auto* star = new QToolButton(this);
+        auto* star = new QToolButton(stars);
         star->setAutoRaise(true);
         star->setAccessibleName(q(phrases::card_stars_name(std::to_string(n), std::to_string(field_.stars))));
         connect(star, &QToolButton::clicked, this, [this, n] {
           change([this, n](MultiEdit& edit) { multi_field::set_stars(edit, row(), n); });
         });
         stars_.push_back(star);
-        line->addWidget(star);
+        places->addWidget(star);
       }
       differs_ = multi_label(phrases::text("multi.differentValues"), this, true);
       line->addWidget(differs_);
