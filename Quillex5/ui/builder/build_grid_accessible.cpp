@@ -3,12 +3,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <algorithm>
 #include <map>
 #include <tuple>
 
 #include "Quillex5/ui/builder/build_grid.hpp"
+#include "Quillex5/ui/painted_item_accessible.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app::build_grid_accessible {
@@ -70,63 +70,31 @@ class List final : public QAccessibleWidget {
   int told_focus_ = -1;
 };
 
-class Item final : public QAccessibleInterface, public QAccessibleActionInterface {
+class Item final : public PaintedItemAccessible {
  public:
-  Item(BuildGrid* grid, Element element) : grid_(grid), element_(std::move(element)) {}
+  Item(BuildGrid* grid, Element element) : PaintedItemAccessible(grid), element_(std::move(element)) {}
 
-  bool isValid() const override {
-    if (!grid_) return false;
-    const auto elements = grid_->elements();
-    return std::ranges::find(elements, element_) != elements.end();
-  }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override {
-    return QAccessible::queryAccessibleInterface(grid_.data());
-  }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
   QAccessible::Role role() const override {
     return element_.kind == Element::Kind::Tab ? QAccessible::Button : QAccessible::ListItem;
   }
-  QString text(QAccessible::Text kind) const override {
-    if (!grid_) return {};
-    if (kind == QAccessible::Name) return q(grid_->element_name(element_));
-    if (kind == QAccessible::Description) return q(grid_->element_description(element_));
-    return {};
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!grid_) return {};
-    const QRect box = grid_->element_rect(element_);
-    return box.isEmpty() ? QRect() : QRect(grid_->mapToGlobal(box.topLeft()), box.size());
-  }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    if (!isValid()) return state.invalid = true, state;
-    state.focusable = state.selectable = true;
-    state.selected = grid_->element_selected(element_);
-    state.focused = grid_->hasFocus() && grid_->focused_element() == element_;
-    state.invisible = state.offscreen = grid_->element_rect(element_).isEmpty();
-    return state;
-  }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-  }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& name) override {
-    if (name != pressAction() || !isValid()) return;
-    grid_->setFocus();
-    grid_->press(element_);
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
   const Element& element() const { return element_; }
 
  private:
-  QPointer<BuildGrid> grid_;
+  BuildGrid* grid() const { return static_cast<BuildGrid*>(widget()); }
+  bool item_valid() const override {
+    const auto elements = grid()->elements();
+    return std::ranges::find(elements, element_) != elements.end();
+  }
+  QString name() const override { return q(grid()->element_name(element_)); }
+  QString description() const override { return q(grid()->element_description(element_)); }
+  QRect box() const override { return grid()->element_rect(element_); }
+  bool selected() const override { return grid()->element_selected(element_); }
+  bool focused() const override { return grid()->hasFocus() && grid()->focused_element() == element_; }
+  void press() override {
+    grid()->setFocus();
+    grid()->press(element_);
+  }
+
   Element element_;
 };
 

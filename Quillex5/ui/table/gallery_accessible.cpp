@@ -3,9 +3,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <map>
 
+#include "Quillex5/ui/painted_item_accessible.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/gallery_view.hpp"
 
@@ -36,53 +36,23 @@ class List final : public QAccessibleWidget {
   mutable std::map<int, QAccessible::Id> items_;
 };
 
-class Item final : public QAccessibleInterface, public QAccessibleActionInterface {
+class Item final : public PaintedItemAccessible {
  public:
-  Item(GalleryView* view, int index) : view_(view), index_(index) {}
+  Item(GalleryView* view, int index) : PaintedItemAccessible(view), index_(index) {}
 
-  bool isValid() const override { return view_ && index_ < static_cast<int>(view_->items().count); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override {
-    return QAccessible::queryAccessibleInterface(view_.data());
-  }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* focusChild() const override { return nullptr; }
   QAccessible::Role role() const override { return QAccessible::ListItem; }
-  QString text(QAccessible::Text kind) const override {
-    return kind == QAccessible::Name && isValid() ? q(view_->item_title(static_cast<std::size_t>(index_)))
-                                                  : QString();
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!isValid()) return {};
-    const QRect box = view_->item_rect(index_);
-    return box.isEmpty() ? QRect() : QRect(view_->mapToGlobal(box.topLeft()), box.size());
-  }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    if (!isValid()) return state.invalid = true, state;
-    const bool middle = view_->ribbon().target() == index_;
-    state.selectable = state.focusable = true;
-    state.selected = middle;
-    state.focused = middle && view_->hasFocus();
-    state.invisible = state.offscreen = view_->item_rect(index_).isEmpty();
-    return state;
-  }
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-  }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& name) override {
-    if (name == pressAction() && isValid()) view_->move_to(index_);
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
-  QPointer<GalleryView> view_;
+  GalleryView* view() const { return static_cast<GalleryView*>(widget()); }
+  bool item_valid() const override { return index_ < static_cast<int>(view()->items().count); }
+  QString name() const override {
+    return item_valid() ? q(view()->item_title(static_cast<std::size_t>(index_))) : QString();
+  }
+  QRect box() const override { return item_valid() ? view()->item_rect(index_) : QRect(); }
+  bool selected() const override { return view()->ribbon().target() == index_; }
+  bool focused() const override { return selected() && view()->hasFocus(); }
+  void press() override { view()->move_to(index_); }
+
   int index_;
 };
 
