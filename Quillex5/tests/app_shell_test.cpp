@@ -697,7 +697,7 @@ TEST_F(AppShellTest, TheToolbarAndTheStatusBarFollowTheWindow) {
   EXPECT_TRUE(toolbar.shows(window.search_field()));
   EXPECT_FALSE(toolbar.shows(toolbar.empty_trash()));
   EXPECT_TRUE(toolbar.shows(toolbar.edit()));
-  EXPECT_EQ(toolbar.new_card()->menu()->actions().front()->text(), "New card\u2026");
+  EXPECT_EQ(seen_text(*toolbar.new_card()->menu()->actions().front()), "New card\u2026");
   EXPECT_EQ(toolbar.card_pane()->text(), "Hide card");
   EXPECT_FALSE(toolbar.open_in_panel()->isEnabled());
   // The help texts name this keyboard's shortcuts.
@@ -715,7 +715,7 @@ TEST_F(AppShellTest, TheToolbarAndTheStatusBarFollowTheWindow) {
   EXPECT_FALSE(toolbar.shows(toolbar.edit()));
   show_family(window, "Book");
   EXPECT_EQ(toolbar.card_pane()->text(), "Hide card");
-  EXPECT_EQ(toolbar.new_card()->menu()->actions().front()->text(), "New card");
+  EXPECT_EQ(seen_text(*toolbar.new_card()->menu()->actions().front()), "New card");
 
   window.model()->set_sidebar_selection(SidebarItem{SidebarKind::Trash, ""});
   WAIT_FOR(toolbar.shows(toolbar.empty_trash()) && !window.model()->rows().loading(), 5000);

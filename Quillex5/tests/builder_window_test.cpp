@@ -31,6 +31,7 @@
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
@@ -161,7 +162,7 @@ TEST_F(BuilderWindowTest, ThePointerSaysWhatAPressWouldDoAndAFreeCellsPlusAddsAF
   send(QEvent::MouseButtonRelease, plus, Qt::LeftButton, Qt::NoButton);
   WAIT_FOR(grid()->type_menu() && grid()->type_menu()->isVisible(), 2000);
   ASSERT_EQ(grid()->type_menu()->actions().size(), 14);
-  EXPECT_EQ(grid()->type_menu()->actions()[3]->text().toStdString(), "Tags");
+  EXPECT_EQ(seen_text(*grid()->type_menu()->actions()[3]), "Tags");
   const std::size_t fields = model().collection().fields().size();
   grid()->type_menu()->actions()[3]->trigger();
   WAIT_FOR(model().collection().fields().size() == fields + 1, 2000);

@@ -26,7 +26,9 @@
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
+#include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -382,6 +384,16 @@ TEST_P(MenuKeysTest, EveryContextMenuItemHasItsOwnAccessKey) {
   expect_keys_of_menu("a group's", [&] {
     grid->setCurrentIndex(grid->model()->index(0, 0));
     menu_key_on(*grid);
+  });
+
+  // The layout builder's menu of the field types.
+  sidebar.setCurrentIndex(sidebar.tree()->index_of({SidebarKind::Family, family}));
+  auto* build = window_->sidebar_footer()->findChild<QToolButton*>("build");
+  WAIT_FOR(build->isEnabled(), 5000);
+  build->click();
+  WAIT_FOR(window_->build_view()->isVisible(), 5000);
+  expect_keys_of_menu("the new field button's", [&] {
+    QTest::mouseClick(window_->build_view()->findChild<QToolButton*>("newField"), Qt::LeftButton);
   });
 }
 

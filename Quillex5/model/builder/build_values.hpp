@@ -112,6 +112,8 @@ std::string erased_explanation();
 std::set<std::string> touched_keys(const LineState& change, const LinePatch& patch);
 // The localised name of a field type, the raw name for a type this version does not know.
 std::string type_label(const std::string& type_name);
+// The item of a menu of the field types: the type's name with its access key.
+std::string type_menu_item(FieldType type);
 // The symbol of a field type; "questionmark.square" for a type this version does not know.
 std::string type_symbol(const std::string& type_name);
 // The fourteen field types in their order.

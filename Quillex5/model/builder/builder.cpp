@@ -30,6 +30,10 @@ std::string type_label(const std::string& type_name) {
   return type ? phrases::text("fieldType." + std::string(type->name())) : type_name;
 }
 
+std::string type_menu_item(FieldType type) {
+  return phrases::text("build.typeItem." + std::string(type.name()));
+}
+
 std::string type_symbol(const std::string& type_name) {
   static const std::array<const char*, FieldType::kCount> symbols = {
       "textformat",         "text.alignleft", "list.bullet",      "tag",  "number", "eurosign",

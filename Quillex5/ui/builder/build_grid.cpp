@@ -356,8 +356,7 @@ void BuildGrid::open_type_menu(CellKey cell) {
   menu->setObjectName("cellTypes");
   menu->setAttribute(Qt::WA_DeleteOnClose);
   for (const FieldType type : type_choices()) {
-    const std::string name(type.name());
-    menu->addAction(q(type_label(name)), this,
+    menu->addAction(q(type_menu_item(type)), this,
                     [this, type, cell] { builder().fields().new_field(type, cell.x, cell.y); });
   }
   menu_ = menu;

@@ -192,7 +192,7 @@ BuildView::BuildView(BuildViewParts parts, QWidget* parent) : QWidget(parent), p
   auto* types = new QMenu(field_);
   for (const FieldType type : type_choices()) {
     const std::string name(type.name());
-    types->addAction(icons::icon(type_symbol(name)), q(type_label(name)), this,
+    types->addAction(icons::icon(type_symbol(name)), q(type_menu_item(type)), this,
                      [this, type] { builder().fields().new_field_at_end(type); });
   }
   field_->setMenu(types);
