@@ -1406,7 +1406,8 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          QAction* make = nullptr;
          for (QAction* action : window.sidebar()->menu_for({})->actions())
-           if (action->text() == "New smart list…") make = action;
+           if (phrases::without_access_key(action->text().toStdString()) == "New smart list…")
+             make = action;
          if (!make) return false;
          make->trigger();
          auto* editor = dynamic_cast<ListEditor*>(window.sidebar()->open_dialog());
@@ -1438,7 +1439,8 @@ const std::vector<State>& states() {
            return false;
          for (QAction* action :
               sidebar.menu_for(sidebar.tree()->index_of({SidebarKind::List, list.id}))->actions())
-           if (action->text() == "Change icon…") action->trigger();
+           if (phrases::without_access_key(action->text().toStdString()) == "Change icon…")
+             action->trigger();
          extra = sidebar.icon_picker();
          return extra && wait_for([&] { return extra->isVisible(); });
        }},
