@@ -953,6 +953,15 @@ TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheC
   WAIT_FOR(panel->windowTitle() == title, 5000);
   panel->redo_action()->trigger();
   WAIT_FOR(panel->windowTitle() == "Elsewhere", 5000);
+  // Closed from the keyboard as any window: Escape where no control takes it, or Ctrl+W.
+  for (const QKeySequence& closing : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    SCOPED_TRACE(closing.toString().toStdString());
+    QApplication::setActiveWindow(panel);
+    QTest::keySequence(panel->edit_button(), closing);
+    WAIT_FOR(!panel->isVisible() && !model.sheets().shown(Sheet::FloatingPanel), 5000);
+    model.part<CardCommands>().show_floating_card(card);
+    WAIT_FOR(panel->isVisible(), 5000);
+  }
   // Hidden while the application is inactive, back when it is active again.
   panel->application_state_changed(Qt::ApplicationInactive);
   EXPECT_FALSE(panel->isVisible());

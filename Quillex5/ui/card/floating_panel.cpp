@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -65,7 +66,11 @@ FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool) {
   redo_ = new QAction(this);
   redo_->setShortcut(QKeySequence::Redo);
   connect(redo_, &QAction::triggered, this, [take_back] { take_back(true); });
-  addActions({undo_, redo_});
+  // Closed from the keyboard as any other window: Ctrl+W here, Escape where no control takes it.
+  auto* closing = new QAction(this);
+  closing->setShortcuts(QKeySequence::Close);
+  connect(closing, &QAction::triggered, this, &QWidget::close);
+  addActions({undo_, redo_, closing});
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &FloatingPanel::application_state_changed);
 }
 
@@ -207,6 +212,13 @@ void FloatingPanel::refresh() {
     QTimer::singleShot(0, this, [commands = commands_] {
       if (const auto held = commands.lock()) held->close_floating_card();
     });
+}
+
+void FloatingPanel::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel))
+    close();
+  else
+    QWidget::keyPressEvent(event);
 }
 
 void FloatingPanel::closeEvent(QCloseEvent* event) {
