@@ -1449,6 +1449,10 @@ TEST_F(AppShellTest, TheGuideSaysWhenItHasNoAddressAndOtherwiseOpensTheServersPa
   ASSERT_TRUE(said);
   WAIT_FOR(said->isVisible(), 5000);
   EXPECT_EQ(said->text().toStdString(), "No online guide configured.");
+  // Its text is read with it, not a Tab stop before its button.
+  for (QLabel* text : said->findChildren<QLabel*>())
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(text)->state().focusable)
+        << text->objectName().toStdString();
   EXPECT_TRUE(opened.empty());
   QTest::keyClick(said, Qt::Key_Return);
   WAIT_FOR(!said, 5000);

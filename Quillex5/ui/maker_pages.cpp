@@ -1,6 +1,7 @@
 #include "Quillex5/ui/maker_pages.hpp"
 
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 
 namespace quillex::app {
 
@@ -14,6 +15,7 @@ QMessageBox* open_maker_page(const std::expected<std::string, std::string>& page
   box->setObjectName("makerPageUnavailable");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
+  read_texts_with_box(*box);
   box->open();
   return box;
 }

@@ -20,6 +20,11 @@ constexpr int kMeasure = 60;
 
 }  // namespace
 
+void read_texts_with_box(QMessageBox& box) {
+  for (QLabel* label : box.findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);
+  if (auto* icon = box.findChild<QLabel*>("qt_msgboxex_icon_label")) accessible_roles::decoration(*icon);
+}
+
 QMessageBox* destructive_question(const DestructiveQuestion& question, QWidget* parent) {
   // The question is the box's own text; its window is titled by the application, as a title bar would elide
   // a question as long as one counting its cards.
@@ -43,10 +48,7 @@ QMessageBox* destructive_question(const DestructiveQuestion& question, QWidget* 
   keep->setText(q(question.keep.empty() ? shared_texts::cancel() : question.keep));
   box->setDefaultButton(keep);
   box->setEscapeButton(keep);
-  // The question and its message are read with the box, not Tab stops between its buttons; its icon only
-  // repeats what the question says.
-  for (QLabel* label : box->findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);
-  if (auto* icon = box->findChild<QLabel*>("qt_msgboxex_icon_label")) accessible_roles::decoration(*icon);
+  read_texts_with_box(*box);
   return box;
 }
 

@@ -28,6 +28,10 @@ struct DestructiveQuestion {
   QMessageBox::Icon icon = QMessageBox::Warning;
 };
 
+// An alert's texts, set before it shows, are read with it and are not Tab stops between its buttons; its icon
+// only repeats what they say. Every alert and question goes through it.
+void read_texts_with_box(QMessageBox& box);
+
 // The question over `parent`, not yet shown; its destructive button has the destructive role.
 QMessageBox* destructive_question(const DestructiveQuestion& question, QWidget* parent);
 // The destructive button of a question made above.

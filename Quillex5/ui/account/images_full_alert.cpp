@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "Quillex5/ui/questions.hpp"
+
 namespace quillex::app {
 
 bool show_images_full_alert(const SyncReports::Alert& alert) {
@@ -22,6 +24,7 @@ bool show_images_full_alert(const SyncReports::Alert& alert) {
   box->setInformativeText(QString::fromStdString(alert.informative));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
+  read_texts_with_box(*box);
   box->open();
   return true;
 }

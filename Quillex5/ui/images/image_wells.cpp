@@ -34,6 +34,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 
 namespace quillex::app {
 namespace {
@@ -431,6 +432,7 @@ void show_large_missing(QWidget* parent) {
                                 q(phrases::text("image.largeMissing")), QMessageBox::Ok, parent);
   alert->setInformativeText(q(phrases::text("image.largeMissingHelp")));
   alert->setAttribute(Qt::WA_DeleteOnClose);
+  read_texts_with_box(*alert);
   alert->open();
 }
 
@@ -461,6 +463,7 @@ void export_large_image(CardSource& source, const std::string& name, const std::
               q(phrases::filled("archive.problem.exportFailed", {{"error", exported.error()}})),
               QMessageBox::Ok, parent.data());
           alert->setAttribute(Qt::WA_DeleteOnClose);
+          read_texts_with_box(*alert);
           alert->open();
         });
         dialog->open();

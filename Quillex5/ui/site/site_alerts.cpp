@@ -12,6 +12,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 
 namespace quillex::app {
 namespace {
@@ -28,6 +29,7 @@ void site_show_alert(QMessageBox* alert, std::function<void(QAbstractButton*)> t
   } else {
     alert->setWindowModality(Qt::ApplicationModal);
   }
+  read_texts_with_box(*alert);
   alert->open();
 }
 

@@ -8,6 +8,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 
 namespace quillex::app {
 
@@ -58,6 +59,7 @@ void GroupDialogs::show_merge() {
       q(phrases::group_merge_hint(static_cast<std::int64_t>(merging->group.cards.size()), merging->name)));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
+  read_texts_with_box(*box);
   QPushButton* merge = box->addButton(q(phrases::text("group.merge")), QMessageBox::AcceptRole);
   connect(box, &QMessageBox::finished, this, [this, box, merge] {
     if (merge_ != box) return;

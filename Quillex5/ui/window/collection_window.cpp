@@ -258,6 +258,7 @@ void CollectionWindow::show_save_trouble() {
     connect(trouble_, &QMessageBox::finished, this, [this] { model_->writing().dismiss_save_trouble(); });
   }
   trouble_->setInformativeText(q(phrases::filled("save.troubleText", {{"error", *trouble}})));
+  read_texts_with_box(*trouble_);
   trouble_->open();
 }
 
