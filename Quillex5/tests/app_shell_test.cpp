@@ -935,6 +935,8 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
   entry("Change icon\u2026")->trigger();
   IconPicker* picker = sidebar.icon_picker();
   ASSERT_TRUE(picker);
+  WAIT_FOR(picker->isVisible(), 5000);
+  EXPECT_TRUE(picker->isAncestorOf(QApplication::focusWidget())) << "the keyboard starts in the picker";
   auto* star = picker->findChild<QAbstractButton*>("icon:star");
   ASSERT_TRUE(star);
   // Each cell of the symbols and each colour is heard by its name, and whether it is the one chosen.

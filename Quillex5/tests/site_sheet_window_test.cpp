@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -235,6 +236,7 @@ TEST_F(SiteSheetWindowTest, TheSheetOpensBeforeTheKeyringAndAPasswordItNeverGave
   ASSERT_TRUE(sheet);
   auto* secret = sheet->findChild<QLineEdit*>("secret");
   EXPECT_EQ(secret->text(), "");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(secret)->text(QAccessible::Name), "Password");
   WAIT_FOR(
       sheet->sheet().notice() ==
           "The keyring did not answer: the password of the server is not shown, and stays as it is kept.",

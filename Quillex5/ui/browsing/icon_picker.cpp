@@ -98,6 +98,12 @@ void IconPicker::popup(QWidget* anchor) {
   show();
 }
 
+void IconPicker::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  // The keyboard and a screen reader start on the tab of the page it opens on.
+  (pictures_ ? pictures_tab_ : symbols_tab_)->setFocus(Qt::PopupFocusReason);
+}
+
 void IconPicker::show_pictures(bool pictures) {
   if (pictures_ == pictures && scroll_->widget()) return;
   pictures_ = pictures;

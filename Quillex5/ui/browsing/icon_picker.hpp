@@ -33,6 +33,9 @@ class IconPicker final : public QFrame {
   // Shows it as a popup under the widget.
   void popup(QWidget* anchor);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void build_page();
   QWidget* build_colors();

@@ -311,6 +311,8 @@ QWidget* SiteSheet::make_online_pane() {
   connect(secret_, &QLineEdit::textEdited, this,
           [this](const QString& text) { sheet_->set_secret(text.toStdString()); });
   secret_label_ = new QLabel;
+  // Its label, a password's or a passphrase's, names it.
+  secret_label_->setBuddy(secret_);
   form->addRow(secret_label_, secret_);
   text_field(server_folder_, "serverFolder", "publish.serverFolder",
              [](auto& settings, const auto& text) { settings.server.folder = text; });
