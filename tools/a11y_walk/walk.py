@@ -120,7 +120,8 @@ def role(node):
 
 def name(node):
     try:
-        return (node.get_name() or "").strip()
+        # A name of several lines is printed on one.
+        return " / ".join(line.strip() for line in (node.get_name() or "").strip().splitlines())
     except GLib.Error:
         return ""
 
@@ -562,7 +563,9 @@ def collection_menu(walk, files):
         walk.close("site settings", site)
     walk.sheet("appearance", lambda: walk.menu("Collection", "Appearance"))
     walk.view("layout builder", lambda: walk.menu("Collection", "Customise"), named("label", "Inspector"))
-    walk.bus.key("Escape", 0.8)
+    # The builder is left by its Done, nothing changed.
+    if walk.focus_on(named("push button", "Done")):
+        walk.bus.key("space", 0.8)
 
 
 def help_menu(walk, files):
