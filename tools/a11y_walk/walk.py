@@ -270,7 +270,11 @@ class Walk:
 
     def tab_order(self, window):
         """The stops Tab visits from the focus, until it comes back: (the stops, whether it failed to)."""
-        first = self.bus.focus if self.bus.focus is not None and window_of(self.bus.focus) == window else None
+        first = self.bus.focus
+        # The last control told focused may have gone from view since (a view that closed): asked again.
+        if first is None or window_of(first) != window or not (has(first, Atspi.StateType.FOCUSED) or
+                                                               role(first) in ITEM_VIEWS):
+            first = None
         if first is None:
             first = focused_in(window)
         met = [] if first is None else [first]
@@ -342,10 +346,6 @@ class Walk:
     def menu(self, *path):
         """Opens an item of the menu bar: the menu by its Alt key, then each level by its access key."""
         bar = next((c for c in children(self.main) if role(c) == "menu bar"), None)
-        if bar is None:
-            for c in children(self.bus.app):
-                if role(c) == "menu bar" and window_of(c) == self.main:
-                    bar = c
         title = next((c for c in children(bar) if name(c) == path[0]), None) if bar else None
         if title is None:
             return f"no menu '{path[0]}'"
@@ -385,7 +385,7 @@ class Walk:
         return self.choose_in_menu(popup, wanted)
 
     def focus_on(self, test, most=40):
-        """Tabs to the control that passes the test; brings the window forward once if Tab finds nothing."""
+        """Tabs to the control that passes the test; once more after bringing the collection window forward."""
         if self.bus.focus is not None and test(self.bus.focus):
             return True
         for _ in range(2):
