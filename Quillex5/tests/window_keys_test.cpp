@@ -33,6 +33,7 @@
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
+#include "Quillex5/ui/table/pane_header.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
@@ -282,6 +283,12 @@ TEST_P(MenuKeysTest, AltLetterThenAnItemsLetterRunsIt) {
   WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu("menu.view"), 2000);
   QTest::keyClick(QApplication::activePopupWidget(), french ? Qt::Key_D : Qt::Key_P);
   WAIT_FOR(model().rows().panes().size() == 2, 2000);
+  // The lower part's close button shows its symbol alone: it is heard by its help.
+  auto* lower = dynamic_cast<PaneHeader*>(window_->findChild<QWidget*>("paneHeader1"));
+  ASSERT_TRUE(lower);
+  EXPECT_EQ(
+      QAccessible::queryAccessibleInterface(lower->close_button())->text(QAccessible::Name).toStdString(),
+      phrases::text("split.closePart"));
   press(french ? Qt::Key_D : Qt::Key_E, Qt::AltModifier);
   WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu("menu.edit"), 2000);
   QTest::keyClick(QApplication::activePopupWidget(), french ? Qt::Key_M : Qt::Key_E);

@@ -31,6 +31,8 @@ QToolButton* header_button(const QIcon& icon, const std::string& help, QWidget* 
   auto* button = new QToolButton(parent);
   button->setIcon(icon);
   button->setToolTip(q(help));
+  // It shows its symbol alone: it is heard by its help.
+  if (!help.empty()) button->setAccessibleName(q(help));
   button->setAutoRaise(true);
   return button;
 }
