@@ -495,6 +495,9 @@ def list_views(walk, files):
     bus.key("Left Left", 0.5)
     walk.view("statistics", lambda: walk.menu("View", "Show statistics"), named("label", "Current loans"))
     walk.menu("View", "Show statistics")
+    walk.view("the list split in two", lambda: walk.menu("View", "Split the list"),
+              named("push button", "Close the lower part"))
+    walk.menu("View", "Close the lower part")
 
 
 def cards(walk, files):
@@ -504,7 +507,8 @@ def cards(walk, files):
     walk.focus_on(in_list)
     bus.key("Down", 0.5)
     walk.view("card pane in edition", "ctrl+l", named("push button", "Done"))
-    bus.key("Escape", 0.5)
+    # Done, from the list as from the card.
+    bus.key("ctrl+l", 0.5)
     walk.focus_on(in_list)
     walk.sheet("floating card panel", "ctrl+o")
     walk.focus_on(in_list)
