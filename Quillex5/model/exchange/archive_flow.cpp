@@ -89,6 +89,12 @@ core_services::CollectionStore new_store(const std::string& path) {
   return core_services::CollectionStore::to_fill(path);
 }
 
+// The readers whose source keeps what its preview read for the import.
+bool hands_over(const std::string& format) {
+  return format == core_services::ImportFormats::csv ||
+         format == core_services::ImportFormats::delicious_library3;
+}
+
 // Tried as an archive unless a folder, then by each reader in turn; a reader that does not know the file
 // passes it on, any other failure ends the preview.
 ArchivePreview make_preview(const std::string& path, const std::optional<std::string>& chosen,
@@ -123,7 +129,7 @@ ArchivePreview make_preview(const std::string& path, const std::optional<std::st
             chosen,
             folder && reader.format != core_services::ImportFormats::csv,
             source->csvDetails(),
-            reader.format == core_services::ImportFormats::csv ? source : nullptr};
+            hands_over(reader.format) ? source : nullptr};
   }
   throw ArchiveProblem(Kind::not_an_archive);
 }

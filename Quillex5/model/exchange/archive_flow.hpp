@@ -68,8 +68,8 @@ struct ArchivePreview {
   // A folder read where it is by a reader other than CSV's.
   bool in_place = false;
   std::optional<bridge::CsvPreview> csv;
-  // A CSV source as its preview read it: opening reads its files whole, and the import takes what was
-  // shown instead of reading them again. None for other formats.
+  // A CSV or Delicious Library 3 source as its preview read it: the import takes what was shown instead of
+  // reading the files again (a store changed since is read afresh). None for other formats.
   std::shared_ptr<bridge::ImportSource> read;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "import/names.hpp"
 #include "import/source_files.hpp"
@@ -21,6 +22,28 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view copy_name = "delicious-library-3.sqlite";
 constexpr auto read_only = sqlite::Database::Opening::read_only;
+
+// What tells a write to the store: the size, time of change and header of its file and of its write-ahead
+// log, empty for one that is absent. A commit changes the file's change counter or grows the log, and a
+// log started again has new salts, even within one tick of the clock.
+std::string stamp_of(const fs::path& path) {
+  std::string stamp;
+  for (const auto& [file, header] : {std::pair{path, 100}, std::pair{fs::path(path.string() + "-wal"), 32}}) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error) {
+      stamp += '|';
+      continue;
+    }
+    const auto changed = fs::last_write_time(file, error);
+    stamp += std::to_string(size) + ':' + std::to_string(changed.time_since_epoch().count()) + ':';
+    std::string start(static_cast<std::size_t>(header), '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(start.data(), header);
+    stamp += start.substr(0, static_cast<std::size_t>(in.gcount())) + '|';
+  }
+  return stamp;
+}
 
 }  // namespace
 
@@ -95,30 +118,77 @@ ImportResult<void> DeliciousLibrary3Source::snapshot(const fs::path& path, const
   return {};
 }
 
+DeliciousLibrary3Source::~DeliciousLibrary3Source() {
+  if (!previewed_) return;
+  std::error_code ignored;
+  fs::remove_all(previewed_->folder, ignored);
+}
+
 ImportResult<SourcePreview> DeliciousLibrary3Source::preview() const {
-  const fs::path scratch = fs::temp_directory_path() / random_name();
+  std::optional<Previewed> earlier;
+  {
+    std::lock_guard guard(covers_lock_);
+    earlier.swap(previewed_);
+  }
   std::error_code error;
+  if (earlier) fs::remove_all(earlier->folder, error);
+  const fs::path scratch = fs::temp_directory_path() / random_name();
   fs::create_directories(scratch, error);
   if (error) return std::unexpected(problem_of(CopyError{error}));
-  const auto read = [&]() -> ImportResult<SourcePreview> {
-    const fs::path copy = scratch / copy_name;
-    if (auto made = snapshot(path_, copy); !made) return std::unexpected(std::move(made.error()));
-    auto library = read::Read::of(copy, *mapping_);
-    if (!library) return std::unexpected(std::move(library.error()));
-    std::uint64_t covers = 0;
-    for (const read::Medium& medium : library->media) covers += medium.cover ? 1 : 0;
-    const std::int64_t exported =
-        modified_ms(path_).value_or(foundation_ms(std::chrono::system_clock::now()));
-    return SourcePreview{collection_name(path_),
-                         instant::text(exported),
-                         "deliciouslibrary3",
-                         library->media.size(),
-                         0,
-                         covers};
-  };
-  auto preview = read();
-  fs::remove_all(scratch, error);
+  // Taken before the copy: a store written during it reads as changed.
+  std::string stamp = stamp_of(path_);
+  auto library = [&]() -> ImportResult<read::Read> {
+    if (auto made = snapshot(path_, scratch / copy_name); !made)
+      return std::unexpected(std::move(made.error()));
+    return read::Read::of(scratch / copy_name, *mapping_);
+  }();
+  if (!library) {
+    fs::remove_all(scratch, error);
+    return std::unexpected(std::move(library.error()));
+  }
+  std::uint64_t covers = 0;
+  for (const read::Medium& medium : library->media) covers += medium.cover ? 1 : 0;
+  const std::int64_t exported = modified_ms(path_).value_or(foundation_ms(std::chrono::system_clock::now()));
+  SourcePreview preview{
+      collection_name(path_), instant::text(exported), "deliciouslibrary3", library->media.size(), 0, covers};
+  std::optional<Previewed> replaced =
+      Previewed{scratch, std::make_shared<const read::Read>(std::move(*library)), std::move(stamp)};
+  {
+    std::lock_guard guard(covers_lock_);
+    previewed_.swap(replaced);
+  }
+  // Two previews at once: the other's is dropped.
+  if (replaced) fs::remove_all(replaced->folder, error);
   return preview;
+}
+
+std::shared_ptr<const read::Read> DeliciousLibrary3Source::take_previewed(const fs::path& copy) const {
+  std::optional<Previewed> taken;
+  {
+    std::lock_guard guard(covers_lock_);
+    taken.swap(previewed_);
+  }
+  if (!taken) return nullptr;
+  std::shared_ptr<const read::Read> library;
+  std::error_code error;
+  if (stamp_of(path_) == taken->stamp) {
+    // The snapshot with its journal files, if SQLite left any; copied when the scratch is on another disk.
+    bool moved = true;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const fs::path from = taken->folder / (std::string(copy_name) + suffix);
+      const fs::path to = copy.string() + suffix;
+      if (!fs::exists(from, error)) continue;
+      fs::rename(from, to, error);
+      if (error) fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+      moved = moved && !error;
+    }
+    if (moved)
+      library = std::move(taken->library);
+    else
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(copy.string() + suffix, error);
+  }
+  fs::remove_all(taken->folder, error);
+  return library;
 }
 
 ImportResult<std::pair<SourceContents, LineMaker>> DeliciousLibrary3Source::contents(
@@ -126,9 +196,13 @@ ImportResult<std::pair<SourceContents, LineMaker>> DeliciousLibrary3Source::cont
   std::error_code error;
   fs::create_directories(scratch, error);
   const fs::path copy = fs::path(scratch) / copy_name;
-  if (auto made = snapshot(path_, copy); !made) return std::unexpected(std::move(made.error()));
-  auto library = read::Read::of(copy, *mapping_);
-  if (!library) return std::unexpected(std::move(library.error()));
+  std::shared_ptr<const read::Read> library = take_previewed(copy);
+  if (!library) {
+    if (auto made = snapshot(path_, copy); !made) return std::unexpected(std::move(made.error()));
+    auto read = read::Read::of(copy, *mapping_);
+    if (!read) return std::unexpected(std::move(read.error()));
+    library = std::make_shared<const read::Read>(std::move(*read));
+  }
 
   SourceContents contents;
   Covers covers{copy, {}};
@@ -140,15 +214,14 @@ ImportResult<std::pair<SourceContents, LineMaker>> DeliciousLibrary3Source::cont
     covers.keys.try_emplace(entry, *medium.cover);
   }
   contents.unread = library->refusals;
-  auto shared = std::make_shared<const read::Read>(std::move(*library));
   {
     std::lock_guard guard(covers_lock_);
     covers_ = std::make_shared<Covers>(std::move(covers));
-    contents_ = Contents{shared, at, by};
+    contents_ = Contents{library, at, by};
   }
-  LineMaker maker = [shared, mapping = mapping_, language = language_, zone = zone_, at,
+  LineMaker maker = [library, mapping = mapping_, language = language_, zone = zone_, at,
                      by](const ImageNames& images) -> ImportResult<SourceLines> {
-    return lines::lines(*shared, *mapping, images, language, zone, at, by);
+    return lines::lines(*library, *mapping, images, language, zone, at, by);
   };
   return std::pair{std::move(contents), std::move(maker)};
 }

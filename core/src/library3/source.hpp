@@ -52,7 +52,13 @@ class DeliciousLibrary3Source : public Reader {
   DeliciousLibrary3Source(std::filesystem::path path, std::string language,
                           std::shared_ptr<const mapping::Mapping> mapping, std::optional<std::int64_t> zone)
       : path_(std::move(path)), language_(std::move(language)), mapping_(std::move(mapping)), zone_(zone) {}
+  ~DeliciousLibrary3Source() override;
+  DeliciousLibrary3Source(const DeliciousLibrary3Source&) = delete;
+  DeliciousLibrary3Source& operator=(const DeliciousLibrary3Source&) = delete;
 
+  // The preview's snapshot and what it read are kept for the next contents, which takes them over while the
+  // store's file and its write-ahead log are as they were: a sheet opened and imported copies the store
+  // once. A failed preview leaves nothing kept.
   ImportResult<SourcePreview> preview() const override;
   ImportResult<std::pair<SourceContents, LineMaker>> contents(const std::string& scratch,
                                                               const std::string& at,
@@ -64,6 +70,10 @@ class DeliciousLibrary3Source : public Reader {
                                                    const LinePartTaker& take) const override;
 
  private:
+  // The reading of the last preview when its snapshot now lies at `copy`; none when there was no preview,
+  // the store changed since, or the snapshot could not be moved.
+  std::shared_ptr<const read::Read> take_previewed(const std::filesystem::path& copy) const;
+
   // What the last contents leaves for the reading of covers.
   struct Covers {
     std::filesystem::path snapshot;
@@ -88,6 +98,14 @@ class DeliciousLibrary3Source : public Reader {
     std::string by;
   };
   mutable std::optional<Contents> contents_;
+  // The last preview's snapshot (alone in its folder) and its reading, until a contents takes them over or
+  // the store's file changes (under `covers_lock_`). The reading is what the import would hold anyway.
+  struct Previewed {
+    std::filesystem::path folder;
+    std::shared_ptr<const read::Read> library;
+    std::string stamp;
+  };
+  mutable std::optional<Previewed> previewed_;
 };
 
 }  // namespace quillex::import::delicious

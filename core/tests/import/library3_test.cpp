@@ -475,5 +475,48 @@ TEST_F(Library3Covers, PreviewLeavesNoFolderBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
+TEST_F(Library3Covers, AnImportTakesOverItsPreviewWhileTheStoreIsUnchanged) {
+  const auto temporary = dir / "tmp";
+  std::filesystem::create_directories(temporary);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string kept = saved ? saved : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  const std::string at = "2026-01-01T00:00:00.000Z";
+
+  ASSERT_TRUE(source->preview());
+  EXPECT_FALSE(std::filesystem::is_empty(temporary));
+  // Held by its program the store cannot be copied again: only the preview's copy gives these contents.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(holder, "BEGIN EXCLUSIVE; DELETE FROM Z_PRIMARYKEY WHERE 0", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  auto taken = source->contents((dir / "one").string(), at, "d");
+  ASSERT_TRUE(taken) << taken.error().text();
+  EXPECT_EQ(taken->first.images.size(), 4u);
+  EXPECT_EQ(source->read(1), std::string("\x0A\x0B"));
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+
+  // A store written since its preview, even at once and to the same size, is read again.
+  ASSERT_TRUE(source->preview());
+  const auto previewed_at = std::filesystem::last_write_time(store);
+  library3_sql(store, "UPDATE ZCOVERIMAGEDATAHOLDER SET ZCOMPRESSEDIMAGEDATA = x'0C0D' WHERE Z_PK = 12;");
+  std::filesystem::last_write_time(store, previewed_at);  // as within one tick of a coarse clock
+  ASSERT_TRUE(source->contents((dir / "three").string(), at, "d"));
+  EXPECT_EQ(source->read(1), std::string("\x0C\x0D"));
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
+
+  // A source dropped after its preview leaves no copy behind.
+  ASSERT_TRUE(source->preview());
+  source.reset();
+  if (saved)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
 }  // namespace
 }  // namespace quillex::import::delicious
