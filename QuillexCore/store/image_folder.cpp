@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "QuillexCore/services/codec_service.hpp"
@@ -29,6 +32,10 @@ bridge::Bytes bytes_of(std::string_view text) { return bridge::Bytes(text.begin(
 ImageFileError file_error(const std::string& path) {
   return ImageFileError(path + ": " + archive::disk::error_text(errno));
 }
+
+// Flushes in flight at once: enough for the journal to commit many files together, few enough to leave
+// the disk to others.
+constexpr std::size_t flushes_at_once = 16;
 
 // A descriptor closed when it goes out of scope.
 struct Opened {
@@ -157,10 +164,27 @@ void ImageFolder::make_durable() const {
     if (opened.fd < 0 || ::sync_file_range(opened.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0)
       throw file_error(file);
   }
-  for (const std::string& file : files) {
-    Opened opened{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (opened.fd < 0 || ::fdatasync(opened.fd) != 0) throw file_error(file);
+  // Each flush mostly waits on the file system's journal: flushes in flight together share its commits.
+  std::atomic<std::size_t> next = 0;
+  std::atomic<bool> failed = false;
+  std::optional<ImageFileError> refused;
+  std::mutex lock;
+  const auto flush = [&] {
+    for (std::size_t at = next++; at < files.size() && !failed; at = next++) {
+      Opened opened{::open(files[at].c_str(), O_RDONLY | O_CLOEXEC)};
+      if (opened.fd >= 0 && ::fdatasync(opened.fd) == 0) continue;
+      ImageFileError error = file_error(files[at]);
+      const std::lock_guard held(lock);
+      if (!failed.exchange(true)) refused = std::move(error);
+    }
+  };
+  {
+    std::vector<std::jthread> flushers;
+    for (std::size_t thread = 1; thread < std::min(files.size(), flushes_at_once); ++thread)
+      flushers.emplace_back(flush);
+    flush();
   }
+  if (refused) throw *refused;
   Opened folder{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (folder.fd < 0 || ::fsync(folder.fd) != 0) throw file_error(directory_);
 }
