@@ -6,28 +6,56 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
+#include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/illustrations/image_credits.hpp"
+#include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
+#include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/card/floating_panel.hpp"
+#include "Quillex5/ui/card/loan_views.hpp"
+#include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
+#include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
+#include "Quillex5/ui/site/site_sheet.hpp"
+#include "Quillex5/ui/statistics/stats_view.hpp"
+#include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/web/web_source_views.hpp"
+#include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
@@ -76,12 +104,22 @@ void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walke
   for (int i = 0; i < at->childCount(); ++i) walk(at->child(i), faults, walked);
 }
 
+// A radio button not chosen among its exclusive siblings: Tab stops on the chosen one, the arrows go
+// between them.
+bool arrows_reach(QWidget* widget) {
+  auto* radio = qobject_cast<QRadioButton*>(widget);
+  if (!radio || radio->isChecked() || !radio->autoExclusive()) return false;
+  for (QRadioButton* sibling : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+    if (sibling->isChecked()) return true;
+  return false;
+}
+
 // The widgets that Tab should reach in that window: shown, enabled and taking the focus by Tab.
 std::set<QWidget*> tab_stops(QWidget* window) {
   std::set<QWidget*> stops;
   for (QWidget* widget : window->findChildren<QWidget*>())
     if (widget->window() == window && widget->isVisibleTo(window) && widget->isEnabled() &&
-        (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+        (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && !arrows_reach(widget))
       stops.insert(widget);
   return stops;
 }
@@ -109,10 +147,16 @@ void walk_tab(QWidget* window, std::vector<std::string>& faults) {
   const std::set<QWidget*> stops = tab_stops(window);
   std::set<QWidget*> met{first};
   QWidget* at = first;
-  const std::size_t most = 2 * stops.size() + 4;
+  int sections = 0;
+  const std::size_t most = 4 * stops.size() + 4;
   for (std::size_t step = 0; step < most; ++step) {
     QTest::keyClick(at, Qt::Key_Tab);
     QWidget* next = QApplication::focusWidget();
+    // A date's Tab steps through its day, month and year before it leaves.
+    if (auto* date = qobject_cast<QDateTimeEdit*>(at);
+        date && next == at && ++sections < date->sectionCount())
+      continue;
+    sections = 0;
     if (!next || (next == at && stops.size() > 1)) {
       faults.push_back("Tab stays in " + described(at));
       return;
@@ -138,9 +182,43 @@ QString window_role_fault(QWidget* window) {
   return faults;
 }
 
+// The window's role and title, the names and roles of its controls, and its Tab round.
+void check_screen(QWidget* shown, bool tab) {
+  EXPECT_EQ(window_role_fault(shown).toStdString(), "");
+  std::vector<std::string> faults;
+  int walked = 0;
+  walk(QAccessible::queryAccessibleInterface(shown), faults, walked);
+  if (tab) walk_tab(shown, faults);
+  EXPECT_GT(walked, 0);
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
+
+// A screen of the table: how it is brought up (asked again until it shows), whether its Tab round is
+// walked, and how it goes away (closed, when not said).
+struct Screen {
+  const char* name;
+  std::function<QWidget*()> open;
+  // The main window's Tab order is the keyboard's own work, kept apart.
+  bool tab = true;
+  std::function<void()> close;
+};
+
+// A widget of that class the window shows now: the card's views have no meta-object of their own.
+template <class Widget>
+Widget* shown_widget(QWidget& window) {
+  for (QWidget* widget : window.findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<Widget*>(widget); found && found->isVisible()) return found;
+  return nullptr;
+}
+
 class ScreenWalkTest : public DemoWindowTest {
  protected:
-  ScreenWalkTest() : DemoWindowTest("screen-walk", 30, 1200, 800) {}
+  ScreenWalkTest() : DemoWindowTest("screen-walk", 30, 1200, 800, QUILLEX_TEST_RESOURCES) {}
+  ~ScreenWalkTest() override {
+    ImageViewer::shared().close();
+    if (FloatingPanel* panel = FloatingPanel::existing()) panel->close();
+    source_.reset();
+  }
 
   void SetUp() override {
     WAIT_FOR(!model().collection().families().empty() && model().rows().source() && !model().rows().loading(),
@@ -156,19 +234,104 @@ class ScreenWalkTest : public DemoWindowTest {
     model().sheets().show(which, true);
     return window_->sheets()->sheet(which);
   }
+  QMessageBox* shown_question() { return shown_widget<QMessageBox>(*window_); }
+  std::filesystem::path archive() const { return folder_ / "Demo.quillex"; }
+
+  // The settings' tab of the sources, as the application adds it.
+  void with_sources_tab() {
+    static const bool added = [this] {
+      add_settings_tab("sources", phrases::text("settings.sources"), "globe",
+                       [scheduling = scheduler_->scheduling()](const auto& defaults) {
+                         return new WebSourcesSettings(application_web_source_world(scheduling, defaults));
+                       });
+      return true;
+    }();
+    EXPECT_TRUE(added);
+  }
+  // The first cards of the list chosen, and shown in the card pane.
+  void choose_cards(int count) {
+    std::set<std::string> cards;
+    for (const auto& row : model().rows().shown())
+      if (static_cast<int>(cards.size()) < count) cards.insert(row.id);
+    if (model().chosen().selected() != cards) model().set_selected_cards(cards);
+  }
+  std::function<QWidget*()> pane_view(model::views::PaneView view) {
+    return [this, view]() -> QWidget* {
+      pane_settings::set_pane_view(model(), view, 0);
+      return model().rows().panes().front().view == view ? window_.get() : nullptr;
+    };
+  }
+  // A card of the family shown `family`th in the collection, in edition in the card pane.
+  std::function<QWidget*()> editing_card_of(std::size_t family) {
+    return [this, family]() -> QWidget* {
+      const Family& shown = model().collection().families().at(family);
+      const SidebarItem item{SidebarKind::Family, shown.id};
+      if (model().rows().sidebar_selection() != item) model().set_sidebar_selection(item);
+      if (model().rows().loading() || model().rows().shown().empty() ||
+          model().rows().source()->id != shown.id)
+        return nullptr;
+      choose_cards(1);
+      if (!model().chosen().editing() && model().part<CardCommands>().can_toggle_editing())
+        action("editCard")->trigger();
+      return model().chosen().editing() ? window_.get() : nullptr;
+    };
+  }
+  void stop_editing() {
+    if (model().chosen().editing()) model().chosen().set_editing(false);
+  }
+  // The icon picker of a list, on its symbols or its pictures.
+  std::function<QWidget*()> icon_picker(bool pictures) {
+    return [this, pictures]() -> QWidget* {
+      SidebarView& sidebar = *window_->sidebar();
+      if (model().collection().lists().empty()) {
+        CardList list = model().collection().new_list(model::lists::ListKind::Smart);
+        list.name = "Stars";
+        model().lists().save_list(list, std::nullopt, false);
+        return nullptr;
+      }
+      if (!sidebar.icon_picker()) {
+        const QModelIndex row =
+            sidebar.tree()->index_of({SidebarKind::List, model().collection().lists().front().id});
+        for (QAction* entry : sidebar.menu_for(row)->actions())
+          if (entry->text() == q(phrases::text("common.changeIcon"))) entry->trigger();
+      }
+      IconPicker* picker = sidebar.icon_picker();
+      if (picker) picker->show_pictures(pictures);
+      return picker;
+    };
+  }
+
+  std::unique_ptr<WindowCardSource> source_;
 };
 
 TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
   std::unique_ptr<AboutWindow> about;
-  struct Screen {
-    const char* name;
-    std::function<QWidget*()> open;
-    // The main window's Tab order is the keyboard's own work, kept apart.
-    bool tab = true;
+  std::unique_ptr<SettingsWindow> settings;
+  const auto settings_tab = [&](int at) {
+    return [&, at]() -> QWidget* {
+      if (!settings) {
+        with_sources_tab();
+        settings = std::make_unique<SettingsWindow>(defaults_, nullptr);
+        settings->show();
+      }
+      if (at >= settings->tabs()->count()) return nullptr;
+      settings->tabs()->setCurrentIndex(at);
+      return settings.get();
+    };
   };
   const std::vector<Screen> screens = {
-      {"collection window", [&] { return static_cast<QWidget*>(window_.get()); }, false},
-      {"settings", [&] { return static_cast<QWidget*>(show_settings_window(defaults_)); }},
+      {"collection window", [&] { return static_cast<QWidget*>(window_.get()); }, false, [] {}},
+      {"settings: General", settings_tab(0), true, [] {}},
+      {"settings: Sources",
+       [&]() -> QWidget* {
+         settings_tab(0)();
+         for (int at = 0; at < settings->tabs()->count(); ++at) {
+           settings->tabs()->setCurrentIndex(at);
+           if (dynamic_cast<WebSourcesSettings*>(settings->page())) return settings.get();
+         }
+         return nullptr;
+       },
+       true, [&] { settings.reset(); }},
       {"about",
        [&] {
          // The shipped credits, and a drawing whose source is a link.
@@ -178,7 +341,8 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          about = std::make_unique<AboutWindow>(credits);
          about->show();
          return about.get();
-       }},
+       },
+       true, [] {}},
       {"new collection", [&] { return window_sheet(Sheet::CreatingCollection); }},
       {"new family", [&] { return window_sheet(Sheet::CreatingFamily); }},
       {"collections", [&] { return window_sheet(Sheet::ManagingCollections); }},
@@ -207,25 +371,124 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          action("appearance")->trigger();
          return static_cast<QWidget*>(window_->sheets()->appearance());
        }},
+      {"statistics pane",
+       [&]() -> QWidget* {
+         if (!model().sheets().shown(Sheet::Statistics)) action("statistics")->trigger();
+         if (window_->pane_area()->shown() != PaneArea::Shown::Statistics ||
+             !model().part<SourceStatistics>().report() || window_->pane_area()->statistics()->moving())
+           return nullptr;
+         return window_.get();
+       },
+       false, [&] { action("statistics")->trigger(); }},
+      {"thumbnails", pane_view(model::views::PaneView::Grid), false, [] {}},
+      {"gallery", pane_view(model::views::PaneView::Gallery), false,
+       [&] { pane_settings::set_pane_view(model(), model::views::PaneView::Table, 0); }},
+      {"several cards edited",
+       [&]() -> QWidget* {
+         choose_cards(3);
+         ChosenCardsView* several = window_->findChild<CardArea*>("cardArea")->pane()->chosen_cards();
+         if (!several->isVisible()) return nullptr;
+         if (!shown_widget<MultiCardDetail>(*window_)) several->edit_button()->click();
+         MultiCardDetail* sheet = shown_widget<MultiCardDetail>(*window_);
+         return sheet && !sheet->rows().empty() ? sheet : nullptr;
+       }},
+      {"lending",
+       [&]() -> QWidget* {
+         choose_cards(2);
+         if (!model().chosen().lending()) model().chosen().set_lending(model().chosen().selected());
+         return shown_widget<LendSheet>(*window_);
+       }},
+      {"the icon picker's symbols", icon_picker(false), true, [] {}},
+      {"the icon picker's pictures", icon_picker(true), true,
+       [&] { window_->sidebar()->icon_picker()->close(); }},
+      {"layout builder",
+       [&]() -> QWidget* {
+         if (!model().sheets().shown(Sheet::Building)) model().part<Builder>().start_building(std::nullopt);
+         return window_->build_view()->isVisible() ? window_.get() : nullptr;
+       },
+       false, [&] { model().part<Builder>().reset_building(); }},
+      {"site", [&] { return window_sheet(Sheet::EditingSite); }, true, [] {}},
+      {"site: the fields",
+       [&]() -> QWidget* {
+         auto* site = dynamic_cast<SiteSheet*>(window_->sheets()->sheet(Sheet::EditingSite));
+         if (!site->fields_sheet()) site->findChild<QPushButton*>("chooseFields")->click();
+         return site->fields_sheet();
+       },
+       true, [&] { window_->sheets()->sheet(Sheet::EditingSite)->reject(); }},
+      {"import a CSV: the file",
+       [&]() -> QWidget* {
+         if (!window_->findChild<QFileDialog*>("importPanel")) action("importCsv")->trigger();
+         return window_->findChild<QFileDialog*>("importPanel");
+       }},
+      {"import a CSV: the preview",
+       [&]() -> QWidget* {
+         const std::filesystem::path csv = folder_ / "films.csv";
+         if (!window_->exchange()->preview_sheet() && !std::filesystem::exists(csv)) {
+           std::ofstream(csv) << "Title [text],Year [number]\nAlien,1979\nBrazil,nineteen\n";
+           model().part<ArchiveFlow>().open(csv.string(), "csv");
+         }
+         return window_->exchange()->preview_sheet();
+       }},
+      {"archive export: its end",
+       [&, started = false]() mutable -> QWidget* {
+         if (!std::exchange(started, true))
+           model().part<ArchiveFlow>().start_export(*model().collection().id(), "Demo", archive().string());
+         return window_->exchange()->notice();
+       }},
+      {"archive import: the preview",
+       [&]() -> QWidget* {
+         if (!window_->exchange()->preview_sheet()) model().part<ArchiveFlow>().open(archive(), std::nullopt);
+         return window_->exchange()->preview_sheet();
+       }},
+      {"the trash question",
+       [&] {
+         choose_cards(1);
+         list_members::delete_chosen_cards(model(), false);
+         return shown_question();
+       }},
+      {"emptying the trash",
+       [&]() -> QWidget* {
+         if (list_members::trashed_count(model()) == 0) {
+           card_changes::trash(model(), {model().rows().shown().front().id});
+           return nullptr;
+         }
+         if (!shown_question()) list_members::ask_empty_trash(model());
+         return shown_question();
+       }},
+      {"a field's erasure",
+       [&]() -> QWidget* {
+         Builder& builder = model().part<Builder>();
+         if (!model().sheets().shown(Sheet::Building)) builder.start_building(std::nullopt);
+         if (!window_->build_view()->isVisible()) return nullptr;
+         if (!builder.fields().erasing())
+           builder.fields().set_erasing(
+               std::vector<std::string>{builder.build_layout().tabs[0].items[0].content.text});
+         return window_->build_view()->erase_question();
+       },
+       true,
+       [&] {
+         window_->build_view()->erase_question()->reject();
+         model().part<Builder>().reset_building();
+       }},
   };
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.name);
     QWidget* shown = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          shown = screen.open();
-          return shown && shown->isVisible();
-        },
-        5000));
+    if (!QTest::qWaitFor(
+            [&] {
+              shown = screen.open();
+              return shown && shown->isVisible();
+            },
+            5000)) {
+      ADD_FAILURE() << "does not show";
+      continue;
+    }
     QTest::qWait(50);
-    EXPECT_EQ(window_role_fault(shown).toStdString(), "");
-    std::vector<std::string> faults;
-    int walked = 0;
-    walk(QAccessible::queryAccessibleInterface(shown), faults, walked);
-    if (screen.tab) walk_tab(shown, faults);
-    EXPECT_GT(walked, 0);
-    for (const std::string& fault : faults) ADD_FAILURE() << fault;
-    if (shown != window_.get() && shown != about.get()) shown->close();
+    check_screen(shown, screen.tab);
+    if (screen.close)
+      screen.close();
+    else
+      shown->close();
     QTest::qWait(20);
   }
 }

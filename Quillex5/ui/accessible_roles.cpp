@@ -2,7 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
@@ -83,6 +86,22 @@ class LinkAccessible final : public QAccessibleWidget {
   QLabel* label() const { return static_cast<QLabel*>(widget()); }
 };
 
+// Tab onto a label of links focuses its first link (Shift+Tab its last), as it does between its links: the
+// link shows its focus and Return opens it, where Qt's label takes a Tab of its own to reach it.
+class LinkFocus final : public QObject {
+ public:
+  explicit LinkFocus(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return false;
+    QKeyEvent key(QEvent::KeyPress, reason == Qt::TabFocusReason ? Qt::Key_Tab : Qt::Key_Backtab,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(watched, &key);
+    return false;
+  }
+};
+
 // Qt's own interface for the widget's class is made first, and the first one made stays the widget's
 // interface: the widget's own replaces it.
 void replace(QWidget& widget, QAccessibleInterface* own) {
@@ -98,7 +117,10 @@ void picture(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, Q
 void panel(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Pane)); }
 void decoration(QWidget& widget) { replace(widget, new DecorationAccessible(&widget)); }
 void menu_button(QToolButton& button) { replace(button, new MenuButtonAccessible(&button)); }
-void link(QLabel& label) { replace(label, new LinkAccessible(&label)); }
+void link(QLabel& label) {
+  replace(label, new LinkAccessible(&label));
+  new LinkFocus(&label);
+}
 void group(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Grouping)); }
 
 }  // namespace quillex::app::accessible_roles

@@ -16,6 +16,7 @@
 #include "Quillex5/model/browsing/icon_choices.hpp"
 #include "Quillex5/model/browsing/list_icons.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -62,6 +63,9 @@ IconPicker::IconPicker(std::optional<std::string> icon, std::optional<std::strin
       choose_(std::move(choose)),
       pictures_(list_icons::opens_on_pictures(icon_)) {
   setObjectName("iconPicker");
+  // A window of its own over the sidebar, heard with its title.
+  setWindowTitle(q(phrases::text("icons.pickerTitle")));
+  accessible_roles::window(*this);
   setFrameShape(QFrame::StyledPanel);
   setFixedWidth(306 + 24);
   auto* column = new QVBoxLayout(this);
@@ -82,6 +86,8 @@ IconPicker::IconPicker(std::optional<std::string> icon, std::optional<std::strin
   column->addLayout(tabs);
   scroll_ = new QScrollArea;
   scroll_->setFixedHeight(300);
+  // Tab goes to the cells, the scroll following it.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   column->addWidget(scroll_);

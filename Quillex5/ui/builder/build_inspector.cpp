@@ -685,6 +685,8 @@ BuildInspector::BuildInspector(Builder& builder, const OpenCollection& collectio
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);
+  // Tab goes to the controls inside, the scroll following it.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -218,6 +218,8 @@ BuildView::BuildView(BuildViewParts parts, QWidget* parent) : QWidget(parent), p
   column->addWidget(divider(screen));
 
   scroll_ = new QScrollArea(screen);
+  // Tab goes to the controls inside, the scroll following it.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;

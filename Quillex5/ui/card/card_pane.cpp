@@ -305,6 +305,8 @@ void CardView::rebuild() {
 QWidget* CardView::page(const card_display::Pages& pages, std::size_t tab) {
   auto* scroll = new QScrollArea(content_);
   scroll->setObjectName("cardPage");
+  // Tab goes to the card's fields, the scroll following it.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -475,6 +475,8 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<CardCommands> commands, QWidget
   column.addLayout(searching);
   column.addWidget(sheet_divider());
   auto* scroll = new QScrollArea(this);
+  // Tab goes to the controls inside, the scroll following it.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   content_ = new QWidget;

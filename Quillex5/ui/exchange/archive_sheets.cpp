@@ -111,17 +111,18 @@ QWidget* csv_details(const bridge::CsvPreview& details, QWidget* parent) {
                          {"download", phrases::number(static_cast<std::int64_t>(details.imagesToDownload))}}),
         view));
   if (!details.refusals.empty()) {
-    column->addWidget(title_label(
-        "\u26A0 " +
-            phrases::filled("csv.previewRefused",
-                            {{"count", phrases::number(static_cast<std::int64_t>(details.refusals.size()))}}),
-        TitleSize::Headline, view));
+    const std::string refused =
+        phrases::filled("csv.previewRefused",
+                        {{"count", phrases::number(static_cast<std::int64_t>(details.refusals.size()))}});
+    column->addWidget(title_label("\u26A0 " + refused, TitleSize::Headline, view));
     column->addWidget(secondary_label(phrases::text("csv.previewRefusedHelp"), view));
     std::vector<std::string> messages;
     for (const bridge::CsvRefusal& refusal : details.refusals) messages.push_back(refusal.message);
     const QString list = q(joined(messages, "\n"));
     auto* text = new QPlainTextEdit(list, view);
     text->setObjectName("refusals");
+    // Named by the heading over it.
+    text->setAccessibleName(q(refused));
     text->setReadOnly(true);
     text->setMaximumHeight(160);
     column->addWidget(text);
@@ -305,6 +306,8 @@ void ArchiveSheets::follow_notice() {
   if (notice_) return;
   auto* box = new QMessageBox(window_);
   box->setObjectName("archiveNotice");
+  // Titled by the application, as the questions are; its texts are read with it, not Tab stops.
+  box->setWindowTitle(QGuiApplication::applicationDisplayName());
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   box->setText(q(notice->title));
@@ -331,6 +334,7 @@ void ArchiveSheets::follow_notice() {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(q(*file)).absolutePath()));
     flow_.close_notice(go_on && box->clickedButton() == go_on);
   });
+  for (QLabel* label : box->findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);
   notice_ = box;
   box->open();
 }

@@ -44,6 +44,8 @@ SiteFieldsSheet::SiteFieldsSheet(SiteSheetModel& sheet, QWidget* parent) : QDial
   }
   sections->addStretch();
   auto* scroll = new QScrollArea;
+  // Tab goes to the controls inside, the scroll following it.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(form);

@@ -134,6 +134,8 @@ SiteSheet::SiteSheet(std::unique_ptr<SiteSheetModel> sheet, QWidget* parent)
   stack_->addWidget(make_online_pane());
   stack_->addWidget(make_options_pane());
   auto* scroll = new QScrollArea;
+  // Tab goes to the controls inside, the scroll following it.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(stack_);

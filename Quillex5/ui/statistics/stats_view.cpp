@@ -122,6 +122,8 @@ StatsView::StatsView(StatsParts parts) : parts_(std::move(parts)) {
   scroll_ = new QScrollArea;
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // Tab goes to the statistics' controls, the scroll following it; the wheel and the scroll bar move them.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setBackgroundRole(QPalette::Window);
   content_ = new StatsContent(parts_);
   content_->setMaximumWidth(1400);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
@@ -193,6 +194,8 @@ GalleryView::GalleryView(const PaneViews& views, int pane, QWidget* parent)
       }) {
   gallery_accessible::install();
   setObjectName(QStringLiteral("gallery%1").arg(pane));
+  // The cards, as the table that it shows in another way.
+  setAccessibleName(q(phrases::text("table.name")));
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);

@@ -138,6 +138,8 @@ ThumbnailGrid::ThumbnailGrid(const PaneViews& views, int pane, QWidget* parent)
       pane_(pane),
       pictures_(views_.pictures([this] { viewport()->update(); })) {
   setObjectName(QStringLiteral("thumbnailGrid%1").arg(pane));
+  // The cards, as the table that it shows in another way.
+  setAccessibleName(q(phrases::text("table.name")));
   setViewMode(QListView::IconMode);
   setMovement(QListView::Static);
   setResizeMode(QListView::Adjust);

@@ -55,6 +55,9 @@ WebSourcesSettings::WebSourcesSettings(WebSourceWorld world, QWidget* parent)
   auto* scroll = new QScrollArea(pages_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // Tab goes to the sources' ticks, fields and links, the scroll following it; the wheel and the scroll bar
+  // move the list.
+  scroll->setFocusPolicy(Qt::NoFocus);
   form_ = new QWidget(scroll);
   sections_ = new QVBoxLayout(form_);
   sections_->setSpacing(12);
