@@ -78,6 +78,12 @@ bool control_role(QAccessible::Role role) {
   return roles.contains(role);
 }
 
+// A region that a click gives the focus to, for its keys, and that Tab passes by: heard as a panel.
+bool clicked_region(QAccessibleInterface& at) {
+  auto* widget = qobject_cast<QWidget*>(at.object());
+  return at.role() == QAccessible::Pane && widget && widget->focusPolicy() == Qt::ClickFocus;
+}
+
 bool item_view(QAccessible::Role role) {
   return role == QAccessible::Table || role == QAccessible::Tree || role == QAccessible::List;
 }
@@ -98,7 +104,7 @@ void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walke
                                       : std::string("item")) +
                               " \"" + name.toStdString() + "\" role " + std::to_string(at->role());
     if (name.isEmpty()) faults.push_back("unnamed: " + where);
-    if (!control_role(at->role())) faults.push_back("not a control: " + where);
+    if (!control_role(at->role()) && !clicked_region(*at)) faults.push_back("not a control: " + where);
   }
   if (item_view(at->role())) return;
   for (int i = 0; i < at->childCount(); ++i) walk(at->child(i), faults, walked);
@@ -383,6 +389,15 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
       {"thumbnails", pane_view(model::views::PaneView::Grid), false, [] {}},
       {"gallery", pane_view(model::views::PaneView::Gallery), false,
        [&] { pane_settings::set_pane_view(model(), model::views::PaneView::Table, 0); }},
+      {"a book's card in edition", editing_card_of(0), false, [&] { stop_editing(); }},
+      {"floating card",
+       [&]() -> QWidget* {
+         choose_cards(1);
+         if (!FloatingPanel::existing() || !FloatingPanel::existing()->isVisible())
+           model().part<CardCommands>().show_floating_card(*model().chosen().selected().begin());
+         FloatingPanel* panel = FloatingPanel::existing();
+         return panel && panel->card_view() ? panel : nullptr;
+       }},
       {"several cards edited",
        [&]() -> QWidget* {
          choose_cards(3);

@@ -53,6 +53,22 @@ class MenuButtonAccessible final : public QAccessibleWidget {
   QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
 };
 
+// A control that draws itself and acts on its keys: a button whose press is that of its key.
+class ButtonAccessible final : public QAccessibleWidget {
+ public:
+  ButtonAccessible(QWidget* widget, std::function<void()> press)
+      : QAccessibleWidget(widget, QAccessible::Button), press_(std::move(press)) {}
+  QStringList actionNames() const override {
+    return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction() && widget()->isEnabled()) press_();
+  }
+
+ private:
+  std::function<void()> press_;
+};
+
 // A label of rich text whose links open in the browser: named by its plain text, its press opens its first
 // link, as a click on it would.
 class LinkAccessible final : public QAccessibleWidget {
@@ -117,6 +133,9 @@ void picture(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, Q
 void panel(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Pane)); }
 void decoration(QWidget& widget) { replace(widget, new DecorationAccessible(&widget)); }
 void menu_button(QToolButton& button) { replace(button, new MenuButtonAccessible(&button)); }
+void button(QWidget& widget, std::function<void()> press) {
+  replace(widget, new ButtonAccessible(&widget, std::move(press)));
+}
 void link(QLabel& label) {
   replace(label, new LinkAccessible(&label));
   new LinkFocus(&label);

@@ -10,6 +10,9 @@
 //   accessible_roles::menu_button(*plus);    // its ShowMenu action opens the menu, as a click does
 //   accessible_roles::link(*licence);        // a label of links, heard as a link that its press opens
 //   accessible_roles::group(*stars);         // controls heard together under one name, a field's
+//   accessible_roles::button(*well, press);  // a painted control whose keys act, heard as a button
+
+#include <functional>
 
 class QLabel;
 class QToolButton;
@@ -26,5 +29,7 @@ void menu_button(QToolButton& button);
 void link(QLabel& label);
 // Controls that make one value together, named as that value (the star buttons of a rating).
 void group(QWidget& widget);
+// A control drawn by the widget itself, whose press does what its keys do.
+void button(QWidget& widget, std::function<void()> press);
 
 }  // namespace quillex::app::accessible_roles

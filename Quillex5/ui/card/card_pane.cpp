@@ -163,7 +163,10 @@ void EditionBar::refresh() {
 CardView::CardView(CardSource& source, bool compact, QWidget* parent)
     : QWidget(parent), source_(source), compact_(compact) {
   setObjectName("cardView");
+  // A click on the card takes the focus for its keys (Escape ends the edition): heard as the card's panel.
   setFocusPolicy(Qt::ClickFocus);
+  accessible_roles::panel(*this);
+  setAccessibleName(q(phrases::text("card.paneName")));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

@@ -17,6 +17,7 @@
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/window_undo.hpp"
@@ -49,6 +50,8 @@ FloatingPanel* FloatingPanel::existing() { return the_floating_panel(); }
 
 FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool) {
   setObjectName("floatingPanel");
+  // A window of its own, titled by its card.
+  accessible_roles::window(*this);
   setAttribute(Qt::WA_QuitOnClose, false);
   setMinimumSize(320, 360);
   resize(520, 640);

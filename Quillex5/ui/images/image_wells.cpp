@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -30,6 +31,7 @@
 #include "Quillex5/platform/file_export.hpp"
 #include "Quillex5/platform/pointers.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
@@ -371,6 +373,12 @@ ImageFieldBase::ImageFieldBase(CardSource& source, Field field, bool editing, QW
   // Reached with Tab, named by its field; a key chooses files while the card is edited.
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(q(field_.label));
+  // Heard as a button whose press is the key a keyboard user presses: Return chooses files while the card is
+  // edited, Space enlarges the image.
+  accessible_roles::button(*this, [this] {
+    QKeyEvent key(QEvent::KeyPress, editing_ ? Qt::Key_Return : Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &key);
+  });
 }
 
 bool ImageFieldBase::chooses(const QKeyEvent& event, bool space_free) const {
