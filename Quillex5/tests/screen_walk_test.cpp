@@ -2,6 +2,7 @@
 // a dialog's role and its title, every control that takes the focus or offers an action has a name and a
 // control's role, and Tab from the first control goes through every control and comes back to it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/account/account_forms.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
@@ -33,10 +36,14 @@
 #include "Quillex5/model/illustrations/image_credits.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/testing/cloud_device.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/account/account_dialogs.hpp"
+#include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
@@ -48,6 +55,7 @@
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
+#include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
@@ -59,6 +67,8 @@
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
+#include "QuillexCore/testing/account_service_peer.hpp"
+#include "QuillexCore/testing/secret_service.hpp"
 
 namespace quillex::app {
 namespace {
@@ -541,6 +551,194 @@ TEST_F(ScreenWalkTest, TheImageViewerIsAWindowShowingAPicture) {
     EXPECT_FALSE(button->toolTip().isEmpty());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
   }
+}
+
+// An image's pastilles are heard by the help their tooltip gives, in each language.
+TEST(ImagePastilleTest, ItsHelpIsItsTooltipAndItsName) {
+  application();
+  const auto scheduler = std::make_shared<QtScheduler>();
+  const struct {
+    const char* language;
+    const char* key;
+    const char* said;
+  } lines[] = {
+      {"en", "image.replace", "Replace image"},        {"en", "image.remove", "Remove image"},
+      {"en", "image.removeThis", "Remove this image"}, {"fr", "image.replace", "Remplacer l'image"},
+      {"fr", "image.remove", "Retirer l'image"},       {"fr", "image.removeThis", "Retirer cette image"}};
+  for (const auto& line : lines) {
+    SCOPED_TRACE(std::string(line.language) + " " + line.key);
+    phrases::use_locale({.language = line.language});
+    Pastille pastille("xmark", line.key, scheduler->scheduling());
+    EXPECT_EQ(pastille.toolTip().toStdString(), line.said);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&pastille)->text(QAccessible::Name).toStdString(),
+              line.said);
+  }
+  phrases::use_locale({});
+}
+
+// The account's screens over the local account service: signing in and up, the review of a first pass, the
+// settings' account tab signed out and signed in, and its sheets.
+class AccountScreenWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    application();
+    phrases::use_locale({});
+    ASSERT_TRUE(keyring.ready()) << keyring.failure();
+    ASSERT_TRUE(service.ready()) << service.failure();
+    std::filesystem::remove_all(root);
+    window = std::make_unique<QWidget>();
+    window->setWindowTitle("Quillex");
+    window->resize(800, 600);
+    window->show();
+  }
+  void TearDown() override {
+    window.reset();
+    std::filesystem::remove_all(root);
+  }
+
+  std::shared_ptr<testing::CloudDevice> device(const std::string& name) {
+    return std::make_shared<testing::CloudDevice>(root / name, service.base_url(),
+                                                  service.authority_file().string(), scheduler);
+  }
+  void sign_up(testing::CloudDevice& device) {
+    std::optional<CloudError> failure;
+    device.cloud->access().sign_up("ann@example.org", "tangerine tree", [&](auto error) { failure = error; });
+    scheduler->run_until_idle();
+    ASSERT_FALSE(failure) << failure->detail();
+    device.cloud->session().set_awaiting_review(false);
+  }
+  void add_collection(testing::CloudDevice& device, const std::string& name) {
+    device.library->list().create(name, std::nullopt,
+                                  Library::fill_from_model(std::nullopt, false, std::nullopt), [](auto) {});
+    scheduler->run_until_idle();
+  }
+  // The settings' account tab over the device shown.
+  static std::weak_ptr<CloudSync>& tab_cloud() {
+    static std::weak_ptr<CloudSync> cloud;
+    return cloud;
+  }
+  SettingsWindow* account_settings(const std::shared_ptr<CloudSync>& cloud) {
+    static const bool added = [] {
+      add_settings_tab("walkedAccount", phrases::text("settings.account"), "person.crop.circle",
+                       [](const auto&) -> QWidget* {
+                         if (const auto cloud = tab_cloud().lock()) return new AccountPane(cloud);
+                         return new QWidget;
+                       });
+      return true;
+    }();
+    EXPECT_TRUE(added);
+    tab_cloud() = cloud;
+    settings = std::make_unique<SettingsWindow>(defaults, nullptr);
+    settings->show_tab("walkedAccount");
+    settings->show();
+    return settings.get();
+  }
+  AccountPane* account_pane() const {
+    return settings ? dynamic_cast<AccountPane*>(settings->page()) : nullptr;
+  }
+
+  core_services::testing::SecretServicePeer keyring;
+  core_services::testing::AccountServicePeer service{{"--device-limit", "3"}};
+  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("quillex-account-walk-" + std::to_string(::getpid()));
+  std::shared_ptr<core_services::MemoryPreferences> defaults =
+      std::make_shared<core_services::MemoryPreferences>();
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<SettingsWindow> settings;
+};
+
+TEST_F(AccountScreenWalkTest, EveryAccountScreenIsNamedAndWalkedByTab) {
+  const auto desk = device("desk"), laptop = device("laptop");
+  QPointer<ConnectDialogView> connect, reviewing;
+  const auto connecting = [&](QPointer<ConnectDialogView>& dialog, testing::CloudDevice& on) {
+    if (!dialog) {
+      dialog = new ConnectDialogView(on.cloud, window.get());
+      dialog->open();
+    }
+    return dialog.data();
+  };
+  const auto account_sheet = [&](AccountDialog dialog) {
+    return [&, dialog]() -> QWidget* {
+      if (!account_pane()) account_settings(desk->cloud);
+      if (!account_pane()->sheet()) account_pane()->open_dialog(dialog);
+      scheduler->run_until_idle();
+      return account_pane()->sheet();
+    };
+  };
+  const std::vector<Screen> screens = {
+      {"sign in", [&] { return connecting(connect, *desk); }, true, [] {}},
+      {"create an account",
+       [&]() -> QWidget* {
+         if (connect->flow()->step() != ConnectFlow::Step::sign_up)
+           QTest::mouseClick(connect->link("signup.open"), Qt::LeftButton);
+         return connect->flow()->step() == ConnectFlow::Step::sign_up ? connect.data() : nullptr;
+       }},
+      {"settings: Account, signed out", [&] { return account_settings(desk->cloud); }, true,
+       [&] { settings.reset(); }},
+      {"the review of a first pass",
+       [&]() -> QWidget* {
+         if (!reviewing) {
+           add_collection(*desk, "Books");
+           sign_up(*desk);
+           desk->cloud->passes().sync_now(false);
+           scheduler->run_until_idle();
+           add_collection(*laptop, "Stamps");
+           connecting(reviewing, *laptop);
+           QTest::keyClicks(reviewing->address_field(), "ann@example.org");
+           QTest::keyClicks(reviewing->password_field()->field(), "tangerine tree");
+           QTest::keyClick(reviewing->password_field()->field(), Qt::Key_Return);
+         }
+         scheduler->run_until_idle();
+         return reviewing->review() && reviewing->review()->review()->sides() ? reviewing.data() : nullptr;
+       }},
+      {"settings: Account, signed in", [&] { return account_settings(desk->cloud); }, true, [] {}},
+      {"my devices", account_sheet(AccountDialog::devices)},
+      {"change the password", account_sheet(AccountDialog::change_password)},
+      {"change the address", account_sheet(AccountDialog::edit_account), true,
+       [&] {
+         account_pane()->sheet()->close();
+         settings.reset();
+       }},
+  };
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    QWidget* shown = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+              shown = screen.open();
+              return shown && shown->isVisible();
+            },
+            5000)) {
+      ADD_FAILURE() << "does not show";
+      continue;
+    }
+    QTest::qWait(50);
+    check_screen(shown, screen.tab);
+    if (screen.close)
+      screen.close();
+    else
+      shown->close();
+    QTest::qWait(20);
+  }
+}
+
+// The sidebar's account button is heard as what its tooltip says, in each language.
+TEST_F(AccountScreenWalkTest, TheSidebarsAccountButtonIsNamedMyAccount) {
+  const auto desk = device("desk");
+  SitePublication::install(*desk->library);
+  for (const auto& [language, said] : {std::pair{"en", "My account…"}, std::pair{"fr", "Mon compte…"}}) {
+    SCOPED_TRACE(language);
+    phrases::use_locale({.language = language});
+    const auto link = std::make_shared<LibraryLink>(
+        desk->library, std::make_shared<core_services::AppSettings>(desk->defaults));
+    CollectionWindow shown(desk->library, link, scheduler->scheduling(), std::nullopt);
+    QToolButton* account = shown.sidebar_footer()->account_button();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->toolTip().toStdString(), said);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(account)->text(QAccessible::Name).toStdString(), said);
+  }
+  phrases::use_locale({});
 }
 
 }  // namespace

@@ -760,6 +760,8 @@ ChangePasswordView::ChangePasswordView(std::shared_ptr<AccountSession> session, 
   auto* section = new QWidget;
   auto* column = new QVBoxLayout(section);
   column->addWidget(title_label(phrases::text("settings.passwordTitle"), TitleSize::Third));
+  // The sheet is a window titled by its heading.
+  setWindowTitle(q(phrases::text("settings.passwordTitle")));
   auto* fields = new QFormLayout;
   current_ = new PasswordField(
       phrases::text("connect.currentPassword"), false,
@@ -846,6 +848,8 @@ DevicesView::DevicesView(std::shared_ptr<AccountSession> session, std::shared_pt
   auto* column = new QVBoxLayout(section);
   title_ = title_label(list_->title(), TitleSize::Third);
   column->addWidget(title_);
+  // The sheet is a window titled by its heading.
+  setWindowTitle(title_->text());
   rows_ =
       new DeviceRows(std::move(passes), [this](const AccountDevice& device) { list_->remove(device.id); });
   column->addWidget(rows_);
@@ -854,6 +858,7 @@ DevicesView::DevicesView(std::shared_ptr<AccountSession> session, std::shared_pt
   set_buttons({}, shared_texts::done(), [this] { QDialog::accept(); });
   tokens_.push_back(list_->changed.observe([this] {
     title_->setText(q(list_->title()));
+    setWindowTitle(title_->text());
     rows_->show_devices(list_->devices());
   }));
   list_->load();
