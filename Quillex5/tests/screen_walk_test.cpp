@@ -539,6 +539,25 @@ TEST_F(ScreenWalkTest, TheMenuButtonsOpenTheirMenuFromTheirShowMenuAction) {
   }
 }
 
+// The pictures of the sources' settings are the symbols of their states: each is left out of what a screen
+// reader hears, the text beside it saying the same.
+TEST_F(ScreenWalkTest, TheSourcesPicturesAreLeftOutBesideTheirTexts) {
+  WebSourcesSettings sources(application_web_source_world(scheduler_->scheduling(), defaults_));
+  sources.show();
+  int pictures = 0;
+  for (QLabel* label : sources.findChildren<QLabel*>()) {
+    if (label->pixmap().isNull() || !label->isVisibleTo(&sources)) continue;
+    ++pictures;
+    SCOPED_TRACE(label->parentWidget()->objectName().toStdString());
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(label);
+    EXPECT_EQ(heard->role(), QAccessible::Graphic);
+    EXPECT_TRUE(heard->state().invisible);
+    const auto beside = label->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(std::ranges::any_of(beside, [](QLabel* text) { return !text->text().isEmpty(); }));
+  }
+  EXPECT_GT(pictures, 0);
+}
+
 // The image viewer is a window, and its picture is heard as an image named by its title.
 TEST_F(ScreenWalkTest, TheImageViewerIsAWindowShowingAPicture) {
   ImageViewer& viewer = ImageViewer::shared();

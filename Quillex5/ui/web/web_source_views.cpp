@@ -140,6 +140,8 @@ WebSourceStateLine::WebSourceStateLine(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   icon_ = new QLabel(this);
+  // The text beside says what the symbol shows.
+  accessible_roles::decoration(*icon_);
   spinner_ = source_spinner(this);
   text_ = web_text_label("", this);
   row->addWidget(icon_, 0, Qt::AlignVCenter);
