@@ -7,10 +7,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -42,6 +44,7 @@
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/tests/web_add_fixture.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
@@ -62,6 +65,7 @@
 #include "Quillex5/ui/site/site_sheet.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
@@ -758,6 +762,56 @@ TEST_F(AccountScreenWalkTest, TheSidebarsAccountButtonIsNamedMyAccount) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(account)->text(QAccessible::Name).toStdString(), said);
   }
   phrases::use_locale({});
+}
+
+// The web sheet over the sources' fixture servers: its results, a result chosen for the basket, and the
+// results by source.
+class WebScreenWalkTest : public testing::WebAddTest {
+ protected:
+  void SetUp() override {
+    application();
+    WebAddTest::SetUp();
+  }
+};
+
+TEST_F(WebScreenWalkTest, TheWebSheetWithResultsIsNamedAndWalkedByTab) {
+  auto shown = std::make_unique<WebAddSheet>(std::make_shared<WebAddState>(model, services("B")), nullptr);
+  shown->show();
+  const auto search = [&](const QString& text) {
+    shown->search_field()->setFocus();
+    QTest::keyClick(shown->search_field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(shown->search_field(), text);
+    QTest::keyClick(shown->search_field(), Qt::Key_Return);
+    scheduler->run_until_idle();
+  };
+  const std::vector<Screen> screens = {
+      {"results",
+       [&]() -> QWidget* {
+         if (shown->results_list()->count() == 0) search("Dune");
+         return shown->results_list()->count() == 2 ? shown.get() : nullptr;
+       }},
+      {"a result chosen",
+       [&]() -> QWidget* {
+         if (shown->basket_list()->count() == 0) {
+           shown->results_list()->setCurrentRow(0);
+           QTest::keyClick(shown->results_list(), Qt::Key_Return);
+         }
+         return shown->basket_list()->count() == 1 ? shown.get() : nullptr;
+       }},
+      {"results by source",
+       [&]() -> QWidget* {
+         shown->sort_menu()->setCurrentIndex(shown->sort_menu()->findData("source"));
+         emit shown->sort_menu()->activated(shown->sort_menu()->currentIndex());
+         return shown.get();
+       }},
+  };
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    QWidget* open = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (open = screen.open()) && open->isVisible(); }, 5000));
+    QCoreApplication::sendPostedEvents();
+    check_screen(open, screen.tab);
+  }
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app::accessible_roles {
 namespace {
@@ -135,6 +140,14 @@ void decoration(QWidget& widget) { replace(widget, new DecorationAccessible(&wid
 void menu_button(QToolButton& button) { replace(button, new MenuButtonAccessible(&button)); }
 void button(QWidget& widget, std::function<void()> press) {
   replace(widget, new ButtonAccessible(&widget, std::move(press)));
+}
+void clear_button(QLineEdit& field) {
+  field.setClearButtonEnabled(true);
+  // The button shows the action Qt adds to the field, and takes its text as its name.
+  if (auto* clear = field.findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+    clear->setText(q(phrases::text("common.clearSearch")));
+    clear->setToolTip(clear->text());
+  }
 }
 void link(QLabel& label) {
   replace(label, new LinkAccessible(&label));

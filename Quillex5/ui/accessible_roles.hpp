@@ -11,10 +11,12 @@
 //   accessible_roles::link(*licence);        // a label of links, heard as a link that its press opens
 //   accessible_roles::group(*stars);         // controls heard together under one name, a field's
 //   accessible_roles::button(*well, press);  // a painted control whose keys act, heard as a button
+//   accessible_roles::clear_button(*search); // the field's clear button, heard by what it does
 
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QToolButton;
 class QWidget;
 
@@ -31,5 +33,7 @@ void link(QLabel& label);
 void group(QWidget& widget);
 // A control drawn by the widget itself, whose press does what its keys do.
 void button(QWidget& widget, std::function<void()> press);
+// Shows the field's clear button, named "Clear the search": Qt's own has no text.
+void clear_button(QLineEdit& field);
 
 }  // namespace quillex::app::accessible_roles

@@ -465,7 +465,7 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<CardCommands> commands, QWidget
   search_->setObjectName("fieldSearch");
   search_->setPlaceholderText(q(phrases::text("multi.searchField")));
   search_->setAccessibleName(search_->placeholderText());
-  search_->setClearButtonEnabled(true);
+  accessible_roles::clear_button(*search_);
   search_->setFixedWidth(220);
   connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
   auto* searching = new QHBoxLayout;

@@ -25,6 +25,7 @@
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
@@ -156,7 +157,7 @@ void WebAddSheet::build_search_area(QVBoxLayout* area) {
   search_row->addWidget(kind_);
   search_ = new QLineEdit(main_);
   search_->setObjectName("webSearch");
-  search_->setClearButtonEnabled(true);
+  accessible_roles::clear_button(*search_);
   search_->setMinimumHeight(28);
   connect(search_, &QLineEdit::textEdited, this,
           [this](const QString& text) { state_->searching().set_query(text.toStdString()); });
@@ -248,6 +249,7 @@ QWidget* WebAddSheet::build_results_pane() {
   layout->addWidget(results_message_, 1);
   results_ = new QListWidget(pane);
   results_->setObjectName("webResults");
+  results_->setAccessibleName(title->text());
   results_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   results_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   // The rows draw their own texts over the selection, in their own colours (a green mark, a secondary line):
@@ -397,6 +399,7 @@ void WebAddSheet::show_search_bar() {
   kind_->setVisible(!kinds.empty());
   if (search_->text() != q(searching.query())) search_->setText(q(searching.query()));
   search_->setPlaceholderText(q(badge_prompt_text(taken.kind())));
+  search_->setAccessibleName(search_->placeholderText());
   search_button_->setEnabled(searching.can_search());
   finding_->setVisible(taken.finding());
 
@@ -666,6 +669,7 @@ QMenu* WebAddSheet::results_menu(int row) {
 void WebAddSheet::show_basket() {
   const std::vector<WebBasketLine> lines = state_->scans().basket_lines();
   basket_title_->setText(q(state_->choice().basket_title()));
+  basket_->setAccessibleName(basket_title_->text());
   const int scrolled = basket_->verticalScrollBar()->value();
   basket_->clear();
   basket_message_->setVisible(lines.empty());

@@ -29,6 +29,7 @@
 #include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/trash_questions.hpp"
 #include "Quillex5/model/web/scanned_for_web.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/account/account_entry.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
@@ -111,7 +112,7 @@ void CollectionWindow::make_widgets() {
 
   search_ = new QLineEdit;
   search_->setPlaceholderText(q(phrases::without_access_key(shared_texts::search())));
-  search_->setClearButtonEnabled(true);
+  accessible_roles::clear_button(*search_);
 
   panes_ = new PaneArea(pane_views(model_));
   // The cards, and the status bar under them alone: the sidebar and the card pane stand beside.
