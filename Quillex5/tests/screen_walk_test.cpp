@@ -33,9 +33,11 @@
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
+#include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/illustrations/image_credits.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
@@ -233,7 +235,7 @@ Widget* shown_widget(QWidget& window) {
 
 class ScreenWalkTest : public DemoWindowTest {
  protected:
-  ScreenWalkTest() : DemoWindowTest("screen-walk", 30, 1200, 800, QUILLEX_TEST_RESOURCES) {}
+  ScreenWalkTest() : DemoWindowTest("screen-walk", 30, 1200, 800, QUILLEX_SHIPPED_RESOURCES) {}
   ~ScreenWalkTest() override {
     ImageViewer::shared().close();
     if (FloatingPanel* panel = FloatingPanel::existing()) panel->close();
@@ -407,6 +409,7 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
       {"floating card",
        [&]() -> QWidget* {
          choose_cards(1);
+         if (model().chosen().selected().empty()) return nullptr;
          if (!FloatingPanel::existing() || !FloatingPanel::existing()->isVisible())
            model().part<CardCommands>().show_floating_card(*model().chosen().selected().begin());
          FloatingPanel* panel = FloatingPanel::existing();
@@ -499,6 +502,26 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          window_->build_view()->erase_question()->reject();
          model().part<Builder>().reset_building();
        }},
+      {"a film's card in edition",
+       [&]() -> QWidget* {
+         const auto films = std::ranges::find(model().collection().families(), "Films", &Family::name);
+         if (films == model().collection().families().end()) {
+           NewFamilyForm form(model_families(*model().context().library, library_->resources().models()));
+           for (const ModelFamilies& offered : form.sources)
+             for (const ModelFamily& family : offered.families)
+               if (family.name == "Film") form.choose(family_tag(offered.model.id, family.id));
+           form.name = "Films";
+           form.create(model());
+           return nullptr;
+         }
+         if (model().sheets().shown(Sheet::Building)) model().part<Builder>().reset_building();
+         if (!model().chosen().editing() || model().collection().family()->id != films->id) {
+           card_rows::new_card(model(), films->id);
+           return nullptr;
+         }
+         return window_.get();
+       },
+       false, [&] { stop_editing(); }},
   };
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.name);
