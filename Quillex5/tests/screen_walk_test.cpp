@@ -522,6 +522,31 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          return window_.get();
        },
        false, [&] { stop_editing(); }},
+      {"the family of a new card",
+       [&, asked = false, walked = false]() mutable -> QWidget* {
+         // All the cards, of both families; the menu runs a loop of its own: it is walked from within it,
+         // and closed.
+         const SidebarItem all{SidebarKind::Collection, *model().collection().id()};
+         if (model().rows().sidebar_selection() != all) model().set_sidebar_selection(all);
+         if (model().rows().loading()) return nullptr;
+         if (!std::exchange(asked, true)) {
+           QTimer::singleShot(200, [&walked] {
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             if (!menu) return;
+             walked = true;
+             EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->role(), QAccessible::PopupMenu);
+             std::vector<std::string> faults;
+             int items = 0;
+             walk(QAccessible::queryAccessibleInterface(menu), faults, items);
+             EXPECT_GE(items, 2) << "a family each";
+             for (const std::string& fault : faults) ADD_FAILURE() << fault;
+             menu->close();
+           });
+           model().sheets().show(Sheet::ChoosingNewCardFamily, true);
+         }
+         return walked && !model().sheets().shown(Sheet::ChoosingNewCardFamily) ? window_.get() : nullptr;
+       },
+       false, [] {}},
   };
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.name);
