@@ -846,6 +846,21 @@ TEST_F(WebScreenWalkTest, TheWebSheetWithResultsIsNamedAndWalkedByTab) {
          }
          return shown->basket_list()->count() == 1 ? shown.get() : nullptr;
        }},
+      {"the question before the chosen results are let go",
+       [&, walked = false]() mutable -> QWidget* {
+         // The question runs a loop of its own: it is walked from within it, and answered Cancel.
+         if (!walked) {
+           QTimer::singleShot(200, [&walked] {
+             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+               walked = true;
+               check_screen(box, true);
+               box->reject();
+             }
+           });
+           QTest::keyClick(shown.get(), Qt::Key_Escape);
+         }
+         return walked && shown->basket_list()->count() == 1 ? shown.get() : nullptr;
+       }},
       {"results by source",
        [&]() -> QWidget* {
          shown->sort_menu()->setCurrentIndex(shown->sort_menu()->findData("source"));
