@@ -37,6 +37,7 @@
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/illustrations/image_credits.hpp"
+#include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
@@ -74,6 +75,7 @@
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 
 namespace quillex::app {
@@ -105,13 +107,14 @@ bool item_view(QAccessible::Role role) {
 }
 
 // The faults of one window's tree: controls without a name or with another role, read depth first; item
-// views are checked whole, their rows being read by the view's own tests.
-void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walked) {
+// views are checked whole, their rows being read by the view's own tests. The window itself, which takes the
+// focus for its keys, is checked by its role and title.
+void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walked, bool window = false) {
   if (!at || at->state().invisible) return;
   const QAccessible::State state = at->state();
   QAccessibleActionInterface* actions = at->actionInterface();
   const bool acts = actions && !actions->actionNames().isEmpty();
-  if (state.focusable || acts) {
+  if (!window && (state.focusable || acts)) {
     ++walked;
     const QString name = at->text(QAccessible::Name).trimmed();
     const QObject* object = at->object();
@@ -209,7 +212,7 @@ void check_screen(QWidget* shown, bool tab) {
   EXPECT_EQ(window_role_fault(shown).toStdString(), "");
   std::vector<std::string> faults;
   int walked = 0;
-  walk(QAccessible::queryAccessibleInterface(shown), faults, walked);
+  walk(QAccessible::queryAccessibleInterface(shown), faults, walked, true);
   if (tab) walk_tab(shown, faults);
   EXPECT_GT(walked, 0);
   for (const std::string& fault : faults) ADD_FAILURE() << fault;
@@ -324,6 +327,7 @@ class ScreenWalkTest : public DemoWindowTest {
   }
 
   std::unique_ptr<WindowCardSource> source_;
+  bool covered = false;
 };
 
 TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
@@ -472,6 +476,26 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          if (!window_->exchange()->preview_sheet()) model().part<ArchiveFlow>().open(archive(), std::nullopt);
          return window_->exchange()->preview_sheet();
        }},
+      {"image viewer",
+       [&]() -> QWidget* {
+         ImageViewer& viewer = ImageViewer::shared();
+         if (viewer.isVisible()) return &viewer;
+         choose_cards(1);
+         const auto cover =
+             std::ranges::find(model().collection().fields(), model::schema::FieldType::Image, &Field::kind);
+         const auto& values = model().chosen().values();
+         const auto shown = values.find(cover->id);
+         if (shown == values.end() || !shown->second.as_string()) {
+           if (!std::exchange(covered, true))
+             card_images::put_images(model(),
+                                     {ImageInput::data(core_services::testing::photo_jpeg(120, 180))}, *cover,
+                                     *model().chosen().selected().begin(), model().collection().id());
+           return nullptr;
+         }
+         source_ = std::make_unique<WindowCardSource>(model());
+         viewer.show_image(*shown->second.as_string(), *cover, *source_);
+         return nullptr;
+       }},
       {"the trash question",
        [&] {
          choose_cards(1);
@@ -537,7 +561,7 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
              EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->role(), QAccessible::PopupMenu);
              std::vector<std::string> faults;
              int items = 0;
-             walk(QAccessible::queryAccessibleInterface(menu), faults, items);
+             walk(QAccessible::queryAccessibleInterface(menu), faults, items, true);
              EXPECT_GE(items, 2) << "a family each";
              for (const std::string& fault : faults) ADD_FAILURE() << fault;
              menu->close();
