@@ -31,6 +31,7 @@
 #include "Quillex5/ui/exchange/import_panel.hpp"
 #include "Quillex5/ui/exchange/import_sheet.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 
@@ -306,7 +307,7 @@ void ArchiveSheets::follow_notice() {
   if (notice_) return;
   auto* box = new QMessageBox(window_);
   box->setObjectName("archiveNotice");
-  // Titled by the application, as the questions are; its texts are read with it, not Tab stops.
+  // Titled by the application, as the questions are.
   box->setWindowTitle(QGuiApplication::applicationDisplayName());
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
@@ -334,7 +335,7 @@ void ArchiveSheets::follow_notice() {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(q(*file)).absolutePath()));
     flow_.close_notice(go_on && box->clickedButton() == go_on);
   });
-  for (QLabel* label : box->findChildren<QLabel*>()) label->setFocusPolicy(Qt::NoFocus);
+  read_texts_with_box(*box);
   notice_ = box;
   box->open();
 }
