@@ -5,6 +5,7 @@
 // the basket, the orders of the results, and what the sheet reaches of the world around the window.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/web/web_calls.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
+#include "QuillexCore/platform/keychain.hpp"
 
 namespace quillex::app {
 
@@ -133,10 +135,13 @@ std::string web_hit_key(const bridge::WebHit& hit);
 std::string web_badge_key(const bridge::WebBadge& badge);
 
 // What the state reads of the world around the window: the user defaults, the user's keys of the sources
-// (none when the source has none), the interface language, and the transport every request travels on.
+// (none when the source has none; read on the background runner, since a keyring may wait its limit), the
+// interface language, and the transport every request travels on.
 struct WebAddServices {
   std::shared_ptr<core_services::Preferences> defaults;
-  std::function<std::optional<std::string>(const std::string& source)> key;
+  std::function<std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>(
+      const std::string& source)>
+      key;
   std::string language = "fr";
   std::shared_ptr<core_services::WebTransportService> transport;
   // The renewals of linked accounts that searches of such sources go through; none: searched as they are.

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_account_link.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/model/web/web_labels.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app {
+
+WebFamilySources::WebFamilySources(WebAddState& state, WebAddWorld& world)
+    : state_(state), world_(world), keys_(world.model->context().scheduling, world.services.key) {
+  keys_.read(arranged_web_sources(*world_.services.defaults, std::nullopt, world_.services.language));
+}
 
 const std::vector<Family>& WebFamilySources::families() const {
   return world_.model->collection().families();
@@ -70,14 +77,18 @@ std::optional<std::size_t> WebFamilySources::kind_rank(const std::string& kind,
   return std::nullopt;
 }
 
-std::vector<bridge::WebKey> WebFamilySources::web_keys() const {
-  std::vector<bridge::WebKey> keys;
-  for (const bridge::WebSource& source :
-       arranged_web_sources(*world_.services.defaults, std::nullopt, world_.services.language)) {
-    if (std::optional<std::string> key = world_.services.key(source.id); key && !key->empty())
-      keys.push_back({source.id, std::move(*key)});
-  }
-  return keys;
+std::vector<bridge::WebKey> WebFamilySources::web_keys() const { return keys_.keys(); }
+
+std::string WebFamilySources::trouble_text(const bridge::WebTrouble& trouble,
+                                           const bridge::WebSource& source) const {
+  if (keys_.unanswered(source.id) && std::holds_alternative<bridge::WebTrouble::KeyMissing>(trouble.value))
+    return phrases::filled("web.keyringSilent", {{"source", source.name}});
+  return web_trouble_text(trouble, source);
+}
+
+bool WebFamilySources::relinks(const bridge::WebSource& source,
+                               const std::optional<bridge::WebTrouble>& trouble) const {
+  return !keys_.unanswered(source.id) && web_relinks(source, trouble);
 }
 
 bool WebFamilySources::is_known(const bridge::WebHit& hit) const {
@@ -99,16 +110,32 @@ std::optional<bridge::WebPreview> WebFamilySources::preview(const bridge::WebHit
 
 bridge::WebSearch WebFamilySources::request(const bridge::WebSource& source, const std::string& text,
                                             std::uint32_t page, std::vector<bridge::WebBadge> badges) const {
-  return {source.id,
-          category_.value_or(""),
-          text,
-          page,
-          world_.services.key(source.id),
-          world_.services.language,
+  return {source.id,        category_.value_or(""), text, page, std::nullopt, world_.services.language,
           std::move(badges)};
 }
 
+// A request whose key is still asked is sent once the keyring answered; one superseded meanwhile is never
+// sent, and the answer of one sent after its key came is dropped by its caller's task.
+Delayed WebFamilySources::with_key(bridge::WebSearch search, std::function<Delayed(bridge::WebSearch)> send) {
+  if (keys_.known(search.source)) {
+    search.key = keys_.key(search.source);
+    return send(std::move(search));
+  }
+  const std::string source = search.source;
+  return keys_.when_read(
+      source, [search = std::move(search), send = std::move(send)](std::optional<std::string> key) mutable {
+        search.key = std::move(key);
+        send(std::move(search));
+      });
+}
+
 Delayed WebFamilySources::ask_page(bridge::WebSearch search, std::function<void(bridge::WebPage)> done) {
+  return with_key(std::move(search), [this, done = std::move(done)](bridge::WebSearch keyed) {
+    return send_page(std::move(keyed), done);
+  });
+}
+
+Delayed WebFamilySources::send_page(bridge::WebSearch search, std::function<void(bridge::WebPage)> done) {
   if (!world_.services.renewal)
     return world_.calls.search(std::move(search), world_.services.transport, std::move(done));
   const std::weak_ptr<WebAddState> weak = state_.weak_from_this();
@@ -120,6 +147,14 @@ Delayed WebFamilySources::ask_page(bridge::WebSearch search, std::function<void(
 
 Delayed WebFamilySources::ask_badges(bridge::WebSearch search, std::string kind,
                                      std::function<void(bridge::WebBadgePage)> done) {
+  return with_key(std::move(search),
+                  [this, kind = std::move(kind), done = std::move(done)](bridge::WebSearch keyed) {
+                    return send_badges(std::move(keyed), kind, done);
+                  });
+}
+
+Delayed WebFamilySources::send_badges(bridge::WebSearch search, std::string kind,
+                                      std::function<void(bridge::WebBadgePage)> done) {
   if (!world_.services.renewal)
     return world_.calls.badges(std::move(search), std::move(kind), world_.services.transport,
                                std::move(done));

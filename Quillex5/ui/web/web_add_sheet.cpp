@@ -623,9 +623,10 @@ void WebAddSheet::show_results_head() {
       tallies_->layout()->addWidget(tally);
     }
     if (!entry.trouble) continue;
-    troubles_->layout()->addWidget(web_signed_line(
-        "exclamationmark.triangle", web_trouble_text(*entry.trouble, entry.source), true, troubles_));
-    if (web_relinks(entry.source, entry.trouble)) {
+    troubles_->layout()->addWidget(
+        web_signed_line("exclamationmark.triangle",
+                        state_->sources().trouble_text(*entry.trouble, entry.source), true, troubles_));
+    if (state_->sources().relinks(entry.source, entry.trouble)) {
       auto* relink = new WebAccountRelinkView(
           entry.source,
           application_web_source_world(state_->scheduling(), state_->services().defaults).account,

@@ -94,15 +94,16 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
     delete item;
   }
   const std::weak_ptr<WebAddState> weak = state_;
+  const auto state = weak.lock();
   for (const WebBadgeResults& entry : choice.results) {
-    if (!entry.trouble) continue;
+    if (!entry.trouble || !state) continue;
     auto* line = new QWidget(this);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     auto* sign = new QLabel(line);
     sign->setPixmap(icons::icon("exclamationmark.triangle", kWebWarning, 14).pixmap(14, 14));
     row->addWidget(sign, 0, Qt::AlignTop);
-    QLabel* said = web_text_label(web_trouble_text(*entry.trouble, entry.source), line);
+    QLabel* said = web_text_label(state->sources().trouble_text(*entry.trouble, entry.source), line);
     said->setObjectName("webBadgeTrouble");
     said->setFont(badge_callout(*said));
     QPalette palette = said->palette();
@@ -110,10 +111,9 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
     said->setPalette(palette);
     row->addWidget(said, 1);
     troubles_->addWidget(line);
-    if (web_relinks(entry.source, entry.trouble)) {
-      const auto state = weak.lock();
+    if (state->sources().relinks(entry.source, entry.trouble)) {
       auto* relink = new WebAccountRelinkView(
-          entry.source, relink_, state ? state->services().defaults : nullptr,
+          entry.source, relink_, state->services().defaults,
           [weak] {
             if (const auto held = weak.lock()) held->badges().find_again();
           },

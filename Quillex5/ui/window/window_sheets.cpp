@@ -23,22 +23,17 @@ constexpr Sheet window_sheets[] = {Sheet::CreatingCollection, Sheet::ManagingCol
                                    Sheet::CreatingFamily, Sheet::AddingFromWeb, Sheet::EditingSite};
 
 // What the add-from-the-web sheet reads around it: the user defaults, the user's keys of the sources from
-// the keychain (each read once for the sheet), the interface language, a transport of its own, and the
-// application's one renewal of linked accounts and one phone relay (whose service may be a local server of
-// this computer).
+// the keychain (each read once for the sheet, in the background), the interface language, a transport of
+// its own, and the application's one renewal of linked accounts and one phone relay (whose service may be a
+// local server of this computer).
 WebAddServices web_add_services(const Library& library, const AppModel& model) {
-  auto keys = std::make_shared<std::map<std::string, std::optional<std::string>>>();
   static const auto renewal = std::make_shared<WebRenewal>(model.context().scheduling);
   static const auto relay = std::make_shared<WebPhoneRelay>(
       model.context().scheduling, library.defaults(), phrases::locale().language,
       std::make_shared<core_services::WebTransportService>(
           core_services::CurlWebTransport::with_local_http()));
   return {library.defaults(),
-          [keys](const std::string& source) {
-            const auto found = keys->find(source);
-            if (found != keys->end()) return found->second;
-            return keys->emplace(source, read_web_key(source)).first->second;
-          },
+          look_up_web_key,
           phrases::locale().language,
           std::make_shared<core_services::WebTransportService>(),
           renewal,
