@@ -106,6 +106,24 @@ TEST_F(WebAddStateTest, ANewerSearchDropsThePagesOfTheOlder) {
   EXPECT_EQ(books->searching().searched_text(), "Lune");
 }
 
+// The keys are read in the background when the sheet opens: a search asked before they came waits for its
+// source's key and goes with it, and one superseded meanwhile is never sent.
+TEST_F(WebAddStateTest, ASearchAskedBeforeTheKeyCameWaitsForItAndASupersededOneIsNeverSent) {
+  auto films = state("V");
+  films->searching().search("Sulaco");
+  films->searching().search("Alien");
+  ASSERT_EQ(films->searching().results().size(), 2u);
+  const WebResults& tmdb = films->searching().results()[0];
+  ASSERT_EQ(tmdb.source.id, "tmdb");
+  EXPECT_TRUE(tmdb.loading);
+  scheduler->run_until_idle();
+
+  EXPECT_FALSE(tmdb.trouble) << web_trouble_text(*tmdb.trouble, tmdb.source);
+  EXPECT_EQ(titles(tmdb.hits), (std::vector<std::string>{"Alien"}));
+  for (const Received& searched : asked("/3/search/movie"))
+    EXPECT_EQ(searched.target.find("Sulaco"), std::string::npos) << "a superseded search was sent";
+}
+
 TEST_F(WebAddStateTest, ThumbnailsThatAreNotOfHttpsAreNeverFetched) {
   auto books = state();
   const std::size_t before = server.received().size();
