@@ -94,16 +94,20 @@ std::string png_signature_and_header(std::uint32_t width, std::uint32_t height) 
 
 }  // namespace
 
-std::vector<std::string> photo_jpegs(int count, int width, int height, int quality) {
+std::vector<std::string> photo_jpegs(int count, int width, int height, int quality, int seed) {
   start();
   // Noise over a field wider than one photo by `count` columns; photo k is the gradient under the noise
   // seen from column k, its gradient shifted by k.
   Image noise[3];
-  for (Image& band : noise) {
+  for (int band = 0; band < 3; ++band) {
     Image gaussian = made([&](VipsImage** out) {
-      return vips_gaussnoise(out, width + count, height, "sigma", 6.0, "mean", 0.0, nullptr);
+      // Without a seed libvips draws one at random.
+      return seed == 0 ? vips_gaussnoise(out, width + count, height, "sigma", 6.0, "mean", 0.0, nullptr)
+                       : vips_gaussnoise(out, width + count, height, "sigma", 6.0, "mean", 0.0, "seed",
+                                         seed + band, nullptr);
     });
-    band = made([&](VipsImage** out) { return vips_cast(gaussian.get(), out, VIPS_FORMAT_CHAR, nullptr); });
+    noise[band] =
+        made([&](VipsImage** out) { return vips_cast(gaussian.get(), out, VIPS_FORMAT_CHAR, nullptr); });
   }
   Image joined = made([&](VipsImage** out) {
     VipsImage* bands[] = {noise[0].get(), noise[1].get(), noise[2].get()};
@@ -131,8 +135,8 @@ std::vector<std::string> photo_jpegs(int count, int width, int height, int quali
   return photos;
 }
 
-std::string photo_jpeg(int width, int height, int quality) {
-  return std::move(photo_jpegs(1, width, height, quality).front());
+std::string photo_jpeg(int width, int height, int quality, int seed) {
+  return std::move(photo_jpegs(1, width, height, quality, seed).front());
 }
 
 std::string halves_jpeg(int width, int height, int orientation) {

@@ -12,10 +12,12 @@
 
 namespace quillex::core_services::testing {
 
-// A photo-like JPEG: colour gradients under noise, so that it compresses as a photo does.
-std::string photo_jpeg(int width, int height, int quality = 90);
+// A photo-like JPEG: colour gradients under noise, so that it compresses as a photo does. Its noise is drawn
+// afresh at each call, so no two calls make the same photo, unless a `seed` other than 0 is given: the
+// same seed makes the same photo every run.
+std::string photo_jpeg(int width, int height, int quality = 90, int seed = 0);
 // `count` different photo-like JPEGs, made faster than one by one: they share one field of noise.
-std::vector<std::string> photo_jpegs(int count, int width, int height, int quality = 90);
+std::vector<std::string> photo_jpegs(int count, int width, int height, int quality = 90, int seed = 0);
 // A JPEG whose left half is red and right half blue, with the EXIF orientation given (1 to 8).
 std::string halves_jpeg(int width, int height, int orientation);
 // A PNG whose left half is fully transparent black and right half opaque blue; grey + alpha when `grey`.

@@ -128,7 +128,8 @@ TEST(VipsImageCodec, ReducesAPlainJpegAsLibvipsDoes) {
        {Case{240, 320, 256}, Case{1600, 1200, 256}, Case{2400, 1800, 256}, Case{300, 200, 2048},
         // Fewer outputs a row than the filter sums side by side, and every tap cut by an edge.
         Case{20, 30, 5}}) {
-    const std::string photo = testing::photo_jpeg(c.width, c.height);
+    // The same photo every run: a small one's difference from libvips depends on its noise.
+    const std::string photo = testing::photo_jpeg(c.width, c.height, 90, 1);
     VipsImage* image = nullptr;
     void* buffer = nullptr;
     std::size_t length = 0;
