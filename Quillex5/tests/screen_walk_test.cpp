@@ -228,6 +228,30 @@ struct Screen {
   std::function<void()> close;
 };
 
+// Each screen in turn: brought up, checked, and put away before the next.
+void walk_screens(const std::vector<Screen>& screens) {
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    QWidget* shown = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+              shown = screen.open();
+              return shown && shown->isVisible();
+            },
+            5000)) {
+      ADD_FAILURE() << "does not show";
+      continue;
+    }
+    QTest::qWait(50);
+    check_screen(shown, screen.tab);
+    if (screen.close)
+      screen.close();
+    else
+      shown->close();
+    QTest::qWait(20);
+  }
+}
+
 // A widget of that class the window shows now: the card's views have no meta-object of their own.
 template <class Widget>
 Widget* shown_widget(QWidget& window) {
@@ -572,26 +596,7 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
        },
        false, [] {}},
   };
-  for (const Screen& screen : screens) {
-    SCOPED_TRACE(screen.name);
-    QWidget* shown = nullptr;
-    if (!QTest::qWaitFor(
-            [&] {
-              shown = screen.open();
-              return shown && shown->isVisible();
-            },
-            5000)) {
-      ADD_FAILURE() << "does not show";
-      continue;
-    }
-    QTest::qWait(50);
-    check_screen(shown, screen.tab);
-    if (screen.close)
-      screen.close();
-    else
-      shown->close();
-    QTest::qWait(20);
-  }
+  walk_screens(screens);
 }
 
 // The sidebar's "+" and the collection button open their menu from a screen reader's ShowMenu action, as a
@@ -796,26 +801,7 @@ TEST_F(AccountScreenWalkTest, EveryAccountScreenIsNamedAndWalkedByTab) {
          settings.reset();
        }},
   };
-  for (const Screen& screen : screens) {
-    SCOPED_TRACE(screen.name);
-    QWidget* shown = nullptr;
-    if (!QTest::qWaitFor(
-            [&] {
-              shown = screen.open();
-              return shown && shown->isVisible();
-            },
-            5000)) {
-      ADD_FAILURE() << "does not show";
-      continue;
-    }
-    QTest::qWait(50);
-    check_screen(shown, screen.tab);
-    if (screen.close)
-      screen.close();
-    else
-      shown->close();
-    QTest::qWait(20);
-  }
+  walk_screens(screens);
 }
 
 // The sidebar's account button is heard as what its tooltip says, in each language.

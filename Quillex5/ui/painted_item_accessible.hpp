@@ -61,4 +61,17 @@ class PaintedItemAccessible : public QAccessibleInterface, public QAccessibleAct
   QPointer<QWidget> widget_;
 };
 
+// Installs, once in the process, the factory that reads each `Widget` as its `Reading` (made from the
+// widget).
+template <class Widget, class Reading>
+void install_reading() {
+  static const bool installed =
+      (QAccessible::installFactory([](const QString&, QObject* object) {
+         auto* widget = dynamic_cast<Widget*>(object);
+         return widget ? static_cast<QAccessibleInterface*>(new Reading(widget)) : nullptr;
+       }),
+       true);
+  (void)installed;
+}
+
 }  // namespace quillex::app

@@ -159,17 +159,9 @@ void List::follow() {
 
 List* list_of(BuildGrid& grid) { return dynamic_cast<List*>(QAccessible::queryAccessibleInterface(&grid)); }
 
-QAccessibleInterface* made_for(const QString&, QObject* object) {
-  auto* grid = dynamic_cast<BuildGrid*>(object);
-  return grid ? new List(grid) : nullptr;
-}
-
 }  // namespace
 
-void install() {
-  static const bool installed = (QAccessible::installFactory(made_for), true);
-  (void)installed;
-}
+void install() { install_reading<BuildGrid, List>(); }
 
 void follow(BuildGrid& grid) {
   if (!QAccessible::isActive()) return;

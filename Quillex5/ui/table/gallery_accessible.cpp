@@ -74,17 +74,9 @@ int List::indexOfChild(const QAccessibleInterface* child) const {
 
 List* list_of(GalleryView& view) { return dynamic_cast<List*>(QAccessible::queryAccessibleInterface(&view)); }
 
-QAccessibleInterface* made_for(const QString&, QObject* object) {
-  auto* view = dynamic_cast<GalleryView*>(object);
-  return view ? new List(view) : nullptr;
-}
-
 }  // namespace
 
-void install() {
-  static const bool installed = (QAccessible::installFactory(made_for), true);
-  (void)installed;
-}
+void install() { install_reading<GalleryView, List>(); }
 
 void items_renewed(GalleryView& view) {
   if (!QAccessible::isActive()) return;
