@@ -1,7 +1,5 @@
 #include "Quillex5/ui/account/status_signs.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +8,7 @@
 #include <initializer_list>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -132,30 +131,10 @@ QColor status_sign_colour(StatusSign sign, const QPalette& palette) {
   }
 }
 
-namespace {
-
-// The mark only repeats what the button that holds it says in words: screen readers pass over it.
-class HiddenMarkAccessible final : public QAccessibleWidget {
- public:
-  explicit HiddenMarkAccessible(QWidget* mark) : QAccessibleWidget(mark, QAccessible::Graphic) {}
-  QAccessible::State state() const override {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.invisible = true;
-    return state;
-  }
-};
-
-QAccessibleInterface* mark_accessible(const QString&, QObject* object) {
-  auto* mark = dynamic_cast<StatusSignMark*>(object);
-  return mark ? new HiddenMarkAccessible(mark) : nullptr;
-}
-
-}  // namespace
-
 StatusSignMark::StatusSignMark(StatusSign sign, int size, QWidget* parent)
     : QWidget(parent), sign_(sign), size_(size) {
-  static const bool installed = (QAccessible::installFactory(mark_accessible), true);
-  (void)installed;
+  // The mark only repeats what the button that holds it says in words: screen readers pass over it.
+  accessible_roles::decoration(*this);
   setFixedSize(size, size);
 }
 
