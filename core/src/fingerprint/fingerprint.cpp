@@ -1,34 +1,23 @@
 #include "fingerprint/fingerprint.hpp"
 
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 
-#include "foundation/fatal.hpp"
+// Nettle names its functions through macros, one of which is this module's own function name.
+#undef sha256_digest
+
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/normalization.hpp"
 
 namespace quillex::fingerprint {
 
-namespace {
-
-// Fetched once: an implicit fetch on every digest would cost more than hashing a short text.
-const EVP_MD* sha256_method() {
-  static const EVP_MD* const method = [] {
-    EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (fetched == nullptr) fatal("SHA-256 is not available");
-    return fetched;
-  }();
-  return method;
-}
-
-}  // namespace
-
+// Nettle's SHA-256 needs no library context: OpenSSL's digests, fetched through its providers, would load
+// its configuration and map much of libcrypto at the first fingerprint of a session.
 std::array<std::uint8_t, 32> sha256_digest(std::string_view bytes) {
+  sha256_ctx context;
+  nettle_sha256_init(&context);
+  nettle_sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
   std::array<std::uint8_t, 32> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256_method(), nullptr) != 1 ||
-      length != 32) {
-    fatal("SHA-256 digest failed");
-  }
+  nettle_sha256_digest(&context, digest.size(), digest.data());
   return digest;
 }
 
