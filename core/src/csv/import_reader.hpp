@@ -40,7 +40,8 @@ class CsvReader final : public frame::Reader {
   // The images named by address, with their targets; none before `contents`.
   std::vector<frame::SourceDownload> downloads() const override;
   std::optional<frame::CsvPreview> csv_details() const override { return source_.details(); }
-  // The lines by parts of about `lines_per_part` lines, marked as the last `contents` asked; none before it.
+  // The lines by parts of at most about `lines_per_part` lines, marked as the last `contents` asked; none
+  // before it.
   std::optional<frame::ImportResult<void>> lines_in_parts(const frame::ImageNames& images,
                                                           const frame::LinePartTaker& take) const override;
 

@@ -353,17 +353,32 @@ LineState model_lines(const std::vector<Family>& families, std::string_view at, 
   return model;
 }
 
-// The model's lines as the tables of the JSON form, made straight into it: a choice field's line, the
-// largest of a file of many choices, is then never held twice.
-json::Object model_tables(const std::vector<Family>& families, std::string_view at, std::string_view by) {
+// The model's lines as parts of the tables of the JSON form, each made straight into its tables (a choice
+// field's line, the largest of a file of many choices, is then never held twice) and given to `take` once it
+// holds `lines_per_part` lines: a file of thousands of columns has thousands of field lines, whose JSON
+// weighs far more than the file's header. False when `take` answers false.
+template <class Take>
+bool model_parts(const std::vector<Family>& families, std::string_view at, std::string_view by,
+                 std::size_t lines_per_part, Take&& take) {
   json::Object::Members family_lines, field_lines;
+  bool given = false;
+  const auto give = [&] {
+    given = true;
+    quillex::import::SourceLines part;
+    for (auto& [table, lines] : {std::pair{"families", &family_lines}, std::pair{"fields", &field_lines}}) {
+      if (!lines->empty()) part.model.emplace(table, json::Object::from_members(std::move(*lines)));
+      *lines = {};
+    }
+    return take(std::move(part));
+  };
+  bool taken = true;
   each_model_line(families, at, by, [&](std::string_view table, std::string_view id, json::Value line) {
+    if (!taken) return;
     (table == "families" ? family_lines : field_lines).emplace_back(std::string(id), std::move(line));
+    if (family_lines.size() + field_lines.size() >= lines_per_part) taken = give();
   });
-  json::Object tables;
-  for (auto& [table, lines] : {std::pair{"families", &family_lines}, std::pair{"fields", &field_lines}})
-    if (!lines->empty()) tables.emplace(table, json::Object::from_members(std::move(*lines)));
-  return tables;
+  // At least one part, empty for a source of no family.
+  return taken && ((given && family_lines.empty() && field_lines.empty()) || give());
 }
 
 // The lines of the family's cards of the rows, the first of them the card at `first`, made in a few runs at
@@ -436,9 +451,15 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
 bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
                     std::string_view at, std::string_view by, std::size_t lines_per_part,
                     const std::function<bool(quillex::import::SourceLines&&)>& take) {
-  quillex::import::SourceLines model;
-  model.model = model_tables(families, at, by);
-  if (!take(std::move(model))) return false;
+  // Once they get their ids, a part's lines weigh about 500 bytes each in their full form, and about five
+  // parts are in flight (made, getting their ids, written): a small file's parts are made smaller, so that
+  // those weigh about as much as its packed rows rather than a fixed few megabytes. A field's line weighs as
+  // much as several cards' lines.
+  std::size_t packed = 0;
+  for (const Family& family : families) packed += family.rows.bytes();
+  constexpr std::size_t least_lines = 256, bytes_a_line_in_flight = 2048;
+  const std::size_t part_lines = std::clamp(packed / bytes_a_line_in_flight, least_lines, lines_per_part);
+  if (!model_parts(families, at, by, part_lines / 8, take)) return false;
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
     const std::string family_id = family_id_of(n);
@@ -455,7 +476,7 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
       // The rows of the part are only passed over here; each is unpacked where its lines are made.
       const PackedRows::Reader from = reader;
       std::size_t count = 0, lines = 0;
-      while (lines < lines_per_part) {
+      while (lines < part_lines) {
         const auto made = reader.skip();
         if (!made) break;
         lines += *made;

@@ -58,6 +58,12 @@ class PackedRows {
   void append(Run&& run);
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
+  // The bytes the rows take packed.
+  std::size_t bytes() const {
+    std::size_t taken = 0;
+    for (const std::string& chunk : chunks_) taken += chunk.size();
+    return taken;
+  }
   // The row at the position, unpacked; walking them with a `Reader` is cheaper.
   Row at(std::size_t position) const;
 

@@ -98,9 +98,10 @@ std::pair<model::lines::LineState, model::lines::LineState> lines(
     const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
     std::string_view at, std::string_view by);
 // The same lines in parts, so that a large import never holds them whole: the model first, then the cards
-// of each family in groups that reach about `lines_per_part` lines (a card with its values and items is
-// never cut), so that a wide row weighs as much as many narrow ones. The model's part is the tables of the
-// JSON form ({table: {id: line}}), each part of cards those lines packed. `take` is given each part in turn;
+// of each family in groups that reach about `lines_per_part` lines, fewer for a small file (a card with its
+// values and items is never cut), so that a wide row weighs as much as many narrow ones. The model comes in
+// parts of an eighth as many lines, each the tables of the JSON form ({table: {id: line}}), each part of
+// cards those lines packed. `take` is given each part in turn;
 // when it answers false the walk stops and the answer is false.
 bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
                     std::string_view at, std::string_view by, std::size_t lines_per_part,

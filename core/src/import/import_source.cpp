@@ -134,6 +134,9 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
       if (renewing.full()) {
         if (auto done = write_next(); !done) return done;
       }
+      // A part of the model is written before the source goes on: its lines (a field of thousands of
+      // choices, the fields of thousands of columns) are then never held beside the cards' parts being made.
+      const bool of_the_model = !part.model.empty();
       renewing.start([&fresh, part = std::move(part)]() mutable -> std::optional<model::lines::LineState> {
         model::lines::LineState renewed;
         for (json::Object* half : {&part.model, &part.cards}) {
@@ -142,7 +145,7 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
         if (part.packed_cards) fresh.add(*part.packed_cards, renewed);
         return renewed;
       });
-      return {};
+      return of_the_model ? write_all() : ImportResult<void>{};
     });
     if (parted) parted = write_all();
   });

@@ -117,13 +117,23 @@ TEST(CsvReader, ReadsAZipThroughTheImportsFilesByTheLaterOfTwoEqualNames) {
 
 using quillex::testing::merge_tables;
 
-// A large source's lines come in parts that make the whole lines together; a taker's failure stops them.
+// The lines of every table of a part.
+std::size_t lines_of(const json::Object& tables) {
+  std::size_t lines = 0;
+  for (const auto& [table, members] : tables) lines += members.as_object()->size();
+  return lines;
+}
+
+// A large source's lines come in parts that make the whole lines together, the model's first, each part no
+// larger than a small file's parts are; a taker's failure stops them.
 TEST(CsvReader, GivesItsLinesInPartsThatMakeTheWhole) {
   TempDir dir;
   std::string rows = "Title,Words [tags]\n";
   for (int i = 0; i < 5000; ++i) rows += "t" + std::to_string(i) + ",a;b" + std::to_string(i % 7) + "\n";
   put_bytes(dir / "src" / "a.csv", rows);
-  put_bytes(dir / "src" / "b.csv", "Name\nx\ny\n");
+  std::string wide = "Name";
+  for (int column = 2; column <= 40; ++column) wide += ",C" + std::to_string(column);
+  put_bytes(dir / "src" / "b.csv", wide + "\nx\ny\n");
   const auto source = opened_import_source(dir / "src");
   ASSERT_TRUE(source);
   EXPECT_EQ(
@@ -132,22 +142,28 @@ TEST(CsvReader, GivesItsLinesInPartsThatMakeTheWhole) {
   ASSERT_TRUE(source->contents((dir / "scratch").string(), "2025-01-01T00:00:00.000Z", "dev"));
 
   json::Object model, cards;
-  std::size_t parts = 0;
+  std::vector<std::size_t> model_parts, card_parts;
   ASSERT_TRUE(source->lines_in_parts({}, [&](quillex::import::SourceLines part) {
     json::Object part_cards = part.take_cards();
-    EXPECT_TRUE(parts == 0 ? part_cards.empty() : part.model.empty());
+    const std::size_t model_lines = lines_of(part.model), card_lines = lines_of(part_cards);
+    EXPECT_TRUE(model_lines == 0 || (card_lines == 0 && card_parts.empty()));
+    (model_lines ? model_parts : card_parts).push_back(model_lines + card_lines);
     merge_tables(model, std::move(part.model));
     merge_tables(cards, std::move(part_cards));
-    ++parts;
     return quillex::import::ImportResult<void>();
   }));
-  EXPECT_EQ(parts, 12u);  // the model, a.csv by 512 cards of four lines (2,048 lines a part), b.csv's two
+  // A file this small has parts of 256 lines, the least: its model of two families and 42 fields in parts
+  // of an eighth of that, a.csv by 64 cards of four lines, then b.csv's two cards of two.
+  EXPECT_EQ(model_parts, (std::vector<std::size_t>{32, 12}));
+  std::vector<std::size_t> expected(78, 256);
+  expected.insert(expected.end(), {32, 4});
+  EXPECT_EQ(card_parts, expected);
   json::Object whole;
   whole.emplace("cards", json::Value(std::move(cards)));
   whole.emplace("model", json::Value(std::move(model)));
   EXPECT_EQ(json::canonical(json::Value(std::move(whole))), *source->lines({}));
 
-  parts = 0;
+  std::size_t parts = 0;
   const auto stopped = source->lines_in_parts({}, [&](quillex::import::SourceLines) {
     ++parts;
     return quillex::import::ImportResult<void>(

@@ -65,12 +65,13 @@ TEST(CsvImport, PutsItsPartsIntoTheBaseStoppingBetweenPartsWhenCancelled) {
     rows += "Book " + std::to_string(i) + "," + std::to_string(1900 + i % 99) + "\n";
   put_bytes(dir / "Books.csv", rows);
   const Format formats[] = {csv::import::format()};
-  // Parts asked before Cancel, whether the base is closed, and the cards then held at least and at most.
+  // Parts asked before Cancel, whether the base is closed, and the cards then held at least and at most: a
+  // file this small comes in parts of 256 lines, 86 cards of three.
   const struct {
     int parts_before_cancel;
     bool closed;
     std::int64_t fewest, most;
-  } cases[] = {{1, false, 0, 0}, {3, false, 1000, 2000}, {1000, false, 3000, 3000}, {1000, true, 0, 0}};
+  } cases[] = {{1, false, 0, 0}, {3, false, 86, 258}, {1000, false, 3000, 3000}, {1000, true, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parts_before_cancel);
     auto source = ImportSource::open(formats, "csv",
