@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillex::core_services::jpeg_reduction {
 
 namespace {
@@ -195,9 +199,21 @@ constexpr std::size_t side_by_side = 4;
 // One row of RGB pixels resampled across by `filter` into `out`, one Lanes a pixel.
 void across(const std::uint8_t* source, std::uint32_t source_width, const Filter& filter, Lanes* widened,
             Lanes* out) {
-  for (std::uint32_t x = 0; x < source_width; ++x) {
-    const std::uint8_t* pixel = source + x * 3;
-    widened[x] = __builtin_convertvector((PixelBytes{pixel[0], pixel[1], pixel[2], 0}), Lanes);
+  std::uint32_t from = 0;
+#ifdef __SSE2__
+  // Four bytes widened at once: the fourth, the next pixel's red, lands in the unused lane. The last pixel's
+  // would lie past the row.
+  const __m128i zero = _mm_setzero_si128();
+  for (; from + 1 < source_width; ++from) {
+    std::int32_t four;
+    std::memcpy(&four, source + from * 3, sizeof four);
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+    widened[from] = reinterpret_cast<Lanes>(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+  }
+#endif
+  for (; from < source_width; ++from) {
+    const std::uint8_t* pixel = source + from * 3;
+    widened[from] = __builtin_convertvector((PixelBytes{pixel[0], pixel[1], pixel[2], 0}), Lanes);
   }
   const std::size_t width = filter.first.size();
   std::size_t x = 0;
@@ -269,6 +285,15 @@ struct Kept {
     std::uint32_t to = 0;
     Filter filter;
   } horizontal, vertical;
+  // The last JPEG made on this thread, while its pixels are still kept: reducing those very bytes again (the
+  // thumbnail of a large size, asked for right after it) starts from its pixels rather than decoding them.
+  struct Last {
+    std::string bytes;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Which buffer holds the pixels: `resampled`, or `decoded`.
+    bool resampled = false;
+  } last;
 };
 thread_local Kept kept;
 
@@ -355,6 +380,32 @@ bool encode(const Pixels& pixels, int quality, std::string& out) {
   return true;
 }
 
+// The pixels of `data` when it is the last JPEG this thread made and its pixels are what decoding it for
+// `side` would start from (no shrink on load); its pixels leave the kept buffers. False otherwise.
+bool take_last(std::string_view data, std::uint32_t side, std::uint64_t max_pixels, Decoded& decoded) {
+  Kept::Last& last = kept.last;
+  const bool same = !last.bytes.empty() && data == last.bytes &&
+                    static_cast<std::uint64_t>(last.width) * last.height <= max_pixels &&
+                    load_shrink(static_cast<double>(std::max(last.width, last.height)) / side) == 1;
+  std::vector<std::uint8_t>& held = last.resampled ? kept.resampled : kept.decoded;
+  if (same && held.size() == static_cast<std::size_t>(last.width) * last.height * 3) {
+    decoded.pixels = {last.width, last.height, std::move(held)};
+    decoded.full_width = last.width;
+    decoded.full_height = last.height;
+  }
+  last.bytes.clear();
+  return !decoded.pixels.rgb.empty();
+}
+
+// The buffer of the pixels `bytes` was made from kept whole, and both remembered for `take_last`, when
+// small enough; else the buffer kept empty as `keep` does.
+void keep_last(std::vector<std::uint8_t>& in, Pixels&& pixels, const std::string& bytes, bool resampled) {
+  if (bytes.empty() || bytes.size() > most_kept_bytes || pixels.rgb.capacity() > most_kept_bytes)
+    return keep(in, std::move(pixels.rgb));
+  in = std::move(pixels.rgb);
+  kept.last = {bytes, pixels.width, pixels.height, resampled};
+}
+
 }  // namespace
 
 std::optional<std::string> reduced(std::string_view data, std::uint32_t side, int quality,
@@ -363,13 +414,14 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, in
       static_cast<unsigned char>(data[1]) != 0xD8)
     return std::nullopt;
   Decoded decoded;
-  decoded.pixels.rgb = std::move(kept.decoded);
-  const bool read = decode(data, side, max_pixels, decoded);
-  Pixels pixels = std::move(decoded.pixels);
-  if (!read) {
-    keep(kept.decoded, std::move(pixels.rgb));
-    return std::nullopt;
+  if (!take_last(data, side, max_pixels, decoded)) {
+    decoded.pixels.rgb = std::move(kept.decoded);
+    if (!decode(data, side, max_pixels, decoded)) {
+      keep(kept.decoded, std::move(decoded.pixels.rgb));
+      return std::nullopt;
+    }
   }
+  Pixels pixels = std::move(decoded.pixels);
   // The size libvips gives: the full image's proportions, whatever the shrink on load kept of them.
   const std::uint32_t longest = std::max(decoded.full_width, decoded.full_height);
   const double scale = longest > side ? static_cast<double>(side) / longest : 1.0;
@@ -384,9 +436,9 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, in
     pixels = std::move(reduced);
   }
   std::string bytes;
-  const bool encoded = encode(pixels, quality, bytes);
-  keep(resized ? kept.resampled : kept.decoded, std::move(pixels.rgb));
-  if (!encoded) return std::nullopt;
+  if (!encode(pixels, quality, bytes)) bytes.clear();
+  keep_last(resized ? kept.resampled : kept.decoded, std::move(pixels), bytes, resized);
+  if (bytes.empty()) return std::nullopt;
   return bytes;
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "QuillexCore/testing/sample_images.hpp"
@@ -150,6 +151,50 @@ TEST(VipsImageCodec, ReducesAPlainJpegAsLibvipsDoes) {
       difference += std::abs(static_cast<unsigned char>(ours.pixels[i]) -
                              static_cast<unsigned char>(by_libvips->pixels[i]));
     EXPECT_LT(difference / static_cast<double>(ours.pixels.size()), 4.0) << c.width << "x" << c.height;
+  }
+}
+
+// The thumbnail of a large size asked right after it, as an image is prepared, starts from the large's
+// pixels rather than its bytes decoded again, where decoding would not shrink them: it stays as near
+// libvips' reduction of those bytes, and a reduction in between sends the bytes down their own road.
+TEST(VipsImageCodec, AThumbnailAskedRightAfterItsLargeSizeStartsFromItsPixels) {
+  VipsImageCodec codec;
+  const auto on_a_thread_of_its_own = [&](const std::string& data) {
+    std::optional<std::string> made;
+    std::thread([&] { made = codec.reduced(data, 256, 0.75); }).join();
+    return made;
+  };
+  for (const auto& [width, height, from_pixels] :
+       {std::tuple{240, 320, true}, std::tuple{1100, 100, false}}) {
+    const std::string photo = testing::photo_jpeg(width, height, 90, 1);
+    const auto large = codec.reduced(photo, 2048, 0.85);
+    ASSERT_TRUE(large);
+    const auto thumbnail = codec.reduced(*large, 256, 0.75);
+    const auto decoded_again = on_a_thread_of_its_own(*large);
+    ASSERT_TRUE(thumbnail && decoded_again);
+    EXPECT_EQ(*thumbnail != *decoded_again, from_pixels) << width;
+
+    VipsImage* image = nullptr;
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    ASSERT_EQ(vips_thumbnail_buffer(const_cast<char*>(large->data()), large->size(), &image, 256, "height",
+                                    256, "size", VIPS_SIZE_DOWN, nullptr),
+              0);
+    ASSERT_EQ(vips_jpegsave_buffer(image, &buffer, &length, "Q", 75, "strip", TRUE, nullptr), 0);
+    g_object_unref(image);
+    const auto by_libvips = decoded(std::string(static_cast<const char*>(buffer), length));
+    g_free(buffer);
+    const auto ours = decoded(*thumbnail);
+    ASSERT_TRUE(by_libvips && ours);
+    ASSERT_EQ(std::pair(ours->width, ours->height), std::pair(by_libvips->width, by_libvips->height));
+    double difference = 0;
+    for (std::size_t i = 0; i < ours->pixels.size(); ++i)
+      difference += std::abs(static_cast<unsigned char>(ours->pixels[i]) -
+                             static_cast<unsigned char>(by_libvips->pixels[i]));
+    EXPECT_LT(difference / static_cast<double>(ours->pixels.size()), 4.0) << width;
+
+    ASSERT_TRUE(codec.reduced(testing::photo_jpeg(100, 80), 256, 0.75));
+    EXPECT_EQ(codec.reduced(*large, 256, 0.75), decoded_again) << width;
   }
 }
 
