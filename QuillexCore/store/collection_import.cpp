@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -51,101 +52,122 @@ ImportFormat format_of_record(const JSONValue& record) {
   return format;
 }
 
-// The images stored, and what they left: entries mapped to stored names, images kept as files, labels unread,
-// and the names whose thumbnail is still to make.
+// The images stored, and what they left: entries mapped to stored names, images kept as files, labels unread.
 struct StoredImages {
   std::unordered_map<std::uint64_t, std::string> names;
   std::vector<bridge::SourceFile> not_images;
   std::vector<std::string> unread;
-  std::vector<std::string> lacking_thumbnails;
 };
 
 // As many at once as the process has processors: more would only take turns on them.
 std::size_t side_by_side(std::size_t count) { return std::min(count, foundation::processors()); }
 
-// Groups of sixteen images, each read and its large size prepared side by side, then written together; an
-// image that does not read or decode costs that image only. The large size alone gives an image its name,
-// which the lines need: the thumbnails are left for later.
+// Each image read, prepared at both sizes and written by one task, as many side by side as there are
+// processors, and its name given to the source at once, since the lines wait for it; an image that does not
+// read or decode costs that image only. The first failure to write ends the tasks and is rethrown.
 StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge::SourceImage>& images,
                           const ImageFolder& folder, const CollectionImport::Progress& progress,
                           const ArchiveStopped& stopped, const CollectionImport::Work& work) {
-  constexpr std::size_t group = 16;
-  StoredImages stored;
-  std::unordered_set<std::string> queued;
+  // Progress is told every this many images.
+  constexpr std::size_t told_every = 16;
   const auto total = static_cast<std::int64_t>(images.size());
   progress(ImportStep::images, 0, total);
-  std::int64_t others = 0;
-  for (std::size_t start = 0; start < images.size(); start += group) {
-    if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
-    const std::size_t count = std::min(images.size() - start, group);
-    // Unset for an image that did not read; else its prepared picture, none when the bytes are no picture.
-    std::vector<std::optional<std::optional<ImageFolder::Prepared>>> prepared(count);
-    const auto prepare = [&](std::size_t at) {
-      try {
-        const bridge::Bytes bytes = source.read(images[start + at].entry);
-        prepared[at] = ImageFolder::prepared_large(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      } catch (const std::exception&) {
-      }
-    };
-    if (work.parallel)
-      work.parallel(count, side_by_side(count), prepare);
-    else
-      for (std::size_t at = 0; at < count; ++at) prepare(at);
-    std::vector<ImageFolder::WholeImage> files;
-    std::vector<std::pair<std::uint64_t, std::string>> pairs;
-    for (std::size_t at = 0; at < count; ++at) {
-      const bridge::SourceImage& image = images[start + at];
-      if (!prepared[at] || !*prepared[at]) {
-        if (prepared[at] && image.asFile)
-          stored.not_images.push_back(*image.asFile);
-        else
-          stored.unread.push_back(image.label);
-        ++others;
-        continue;
-      }
-      ImageFolder::Prepared& picture = **prepared[at];
-      for (ImageFolder::WholeImage& file : picture.images)
-        if (!folder.has(file.name, file.size)) files.push_back(std::move(file));
-      if (!folder.has(picture.name, ImageFolder::Size::thumbnail) && queued.insert(picture.name).second)
-        stored.lacking_thumbnails.push_back(picture.name);
-      pairs.emplace_back(image.entry, picture.name);
-    }
-    folder.write(files);
-    for (auto& [entry, name] : pairs) stored.names[entry] = std::move(name);
-    progress(ImportStep::images, static_cast<std::int64_t>(stored.names.size()) + others, total);
-  }
-  return stored;
-}
-
-// `lines` run while the thumbnails of `names` are made from their large sizes in the folder, side by side
-// with it and with one another: the lines write the base on one processor, the thumbnails take the others
-// and then every processor. The first failure of either is rethrown once all have ended; no thumbnail is
-// begun after it.
-void write_lines_beside_thumbnails(const std::function<void()>& lines, const std::vector<std::string>& names,
-                                   const ImageFolder& folder, const ArchiveStopped& stopped,
-                                   const CollectionImport::Work& work) {
+  // Unset for an image that did not read; else its name, none when the bytes are no picture.
+  std::vector<std::optional<std::optional<std::string>>> named(images.size());
   std::mutex lock;
   std::exception_ptr failed;
   std::atomic<bool> given_up = false;
-  const auto each = [&](std::size_t at) {
+  // Names whose files one task writes: two images of the same bytes are written once.
+  std::unordered_set<std::string> claimed;
+  std::size_t done = 0;
+  const auto store = [&](std::size_t at) {
+    if (given_up || stopped()) return;
+    const bridge::SourceImage& image = images[at];
     try {
-      if (at == 0)
-        lines();
-      else if (!given_up && !stopped())
-        folder.make_thumbnail(names[at - 1]);
+      std::optional<ImageFolder::Prepared> picture;
+      try {
+        const bridge::Bytes bytes = source.read(image.entry);
+        picture = ImageFolder::prepared(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        named[at].emplace();
+      } catch (const std::exception&) {
+      }
+      if (picture) {
+        bool mine = false;
+        {
+          const std::lock_guard held(lock);
+          mine = claimed.insert(picture->name).second;
+        }
+        std::vector<ImageFolder::WholeImage> files;
+        for (ImageFolder::WholeImage& file : picture->images)
+          if (mine && !folder.has(file.name, file.size)) files.push_back(std::move(file));
+        folder.write(files);
+        source.imagesNamed({{image.entry, picture->name}}, {});
+        *named[at] = std::move(picture->name);
+      } else {
+        source.imagesNamed({}, {image.entry});
+      }
+      const std::lock_guard held(lock);
+      if (++done % told_every == 0 || done == images.size())
+        progress(ImportStep::images, static_cast<std::int64_t>(done), total);
     } catch (...) {
       given_up = true;
       const std::lock_guard held(lock);
       if (!failed) failed = std::current_exception();
     }
   };
-  const std::size_t count = names.size() + 1;
   if (work.parallel)
-    work.parallel(count, std::max<std::size_t>(2, side_by_side(count)), each);
+    work.parallel(images.size(), side_by_side(images.size()), store);
   else
-    for (std::size_t at = 0; at < count; ++at) each(at);
+    for (std::size_t at = 0; at < images.size(); ++at) store(at);
   if (failed) std::rethrow_exception(failed);
+  if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
+  StoredImages stored;
+  for (std::size_t at = 0; at < images.size(); ++at) {
+    const bridge::SourceImage& image = images[at];
+    if (named[at] && *named[at])
+      stored.names[image.entry] = std::move(**named[at]);
+    else if (named[at] && image.asFile)
+      stored.not_images.push_back(*image.asFile);
+    else
+      stored.unread.push_back(image.label);
+  }
+  return stored;
+}
+
+// `lines` on a thread of their own while `images` are stored on the calling thread and the work's: the
+// lines' parts wait for the names of their images, so the base is written on one processor while the
+// images take the others. The first failure of either ends the other (the lines see it as a stop) and is
+// rethrown once both have ended.
+StoredImages store_images_beside_lines(const std::function<StoredImages(const ArchiveStopped&)>& images,
+                                       const std::function<void(const ArchiveStopped&)>& lines,
+                                       const ArchiveStopped& stopped) {
+  std::mutex lock;
+  std::exception_ptr failed;
+  std::atomic<bool> given_up = false;
+  const auto fail = [&] {
+    const std::lock_guard held(lock);
+    if (!failed) failed = std::current_exception();
+    given_up = true;
+  };
+  const ArchiveStopped either = [&] { return given_up || stopped(); };
+  StoredImages stored;
+  {
+    std::jthread writer([&] {
+      try {
+        lines(either);
+      } catch (...) {
+        fail();
+      }
+    });
+    try {
+      stored = images(either);
+    } catch (...) {
+      fail();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
+  return stored;
 }
 
 bool is_import_https_address(const std::string& address) {
@@ -335,24 +357,17 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
     const bridge::SourceContents contents = source.contents(scratch.string(), at, by);
     download_images(source.downloads(), work, stopped);
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
-    StoredImages stored = store_images(source, contents.images, folder, progress, stopped, work);
-    std::vector<std::string> unread = contents.unread;
-    unread.insert(unread.end(), stored.unread.begin(), stored.unread.end());
-    std::vector<bridge::SourceFile> files = contents.files;
-    files.insert(files.end(), stored.not_images.begin(), stored.not_images.end());
-    const std::int64_t kept = keep_files(source, files, other_files(staging), progress, stopped, unread);
-    if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
-    // Part after part, each in a transaction of its own, written by the core into the base: the lines are
-    // never held whole, nor do they cross to this side. Their counts are checked and the base finished
-    // while the thumbnails are made.
+    // Part after part, each in a transaction of its own, written by the core into the base as the names
+    // of the images they cite come: the lines are never held whole, nor do they cross to this side. Their
+    // counts are checked and the base finished.
     std::int64_t cards = 0;
-    const auto lines = [&] {
+    const auto lines = [&](const ArchiveStopped& lines_stopped) {
       std::unordered_map<std::string, std::int64_t> put;
-      ArchiveCore::write_into(store, folder, nullptr, stopped,
+      ArchiveCore::write_into(store, folder, nullptr, lines_stopped,
                               [&](const std::shared_ptr<bridge::ArchiveImportTarget>& target) {
-                                put = source.putLines(stored.names, at, by, store.base(), target);
+                                put = source.putLines(at, by, store.base(), target);
                               });
-      if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
+      if (lines_stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
       const auto counts = store.line_counts();
       for (const char* table : {"cards", "values", "items", "listMembers"}) {
         const auto held = counts.find(table);
@@ -364,7 +379,19 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
       cards = held_cards == counts.end() ? 0 : held_cards->second;
       store.finish();
     };
-    write_lines_beside_thumbnails(lines, stored.lacking_thumbnails, folder, stopped, work);
+    const StoredImages stored = store_images_beside_lines(
+        [&](const ArchiveStopped& images_stopped) {
+          StoredImages stored = store_images(source, contents.images, folder, progress, images_stopped, work);
+          // Flushed while the lines end, rather than after them.
+          folder.make_durable();
+          return stored;
+        },
+        lines, stopped);
+    std::vector<std::string> unread = contents.unread;
+    unread.insert(unread.end(), stored.unread.begin(), stored.unread.end());
+    std::vector<bridge::SourceFile> files = contents.files;
+    files.insert(files.end(), stored.not_images.begin(), stored.not_images.end());
+    const std::int64_t kept = keep_files(source, files, other_files(staging), progress, stopped, unread);
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
     std::set<std::string> distinct;
     for (const auto& [entry, name] : stored.names) distinct.insert(name);

@@ -3,8 +3,8 @@
 // The import of collections of other formats on the application's side: the catalogue of formats shipped
 // beside the application, the core's readers opened by format id, and the run that turns an opened source
 // into the content of a new collection (its images in the image folder, its kept files in the staging
-// folder's "files", its lines in the base part by part at the very end). Every operation but the catalogue
-// blocks and runs off the main thread; errors are those of collection_archive.hpp.
+// folder's "files", its lines in the base part by part as the images are named). Every operation but the
+// catalogue blocks and runs off the main thread; errors are those of collection_archive.hpp.
 //
 //   auto source = ImportReader{"csv"}.open(path, resources, "en");
 //   const ImportReport report = CollectionImport::run(*source, store, folder, staging, at, device, step,
@@ -96,12 +96,12 @@ struct Work {
 // Images a source names by web address are fetched this many at a time, each waiting this long at most.
 inline constexpr std::size_t downloads_at_once = 4;
 inline constexpr std::uint32_t download_seconds = 60;
-// The source's images fetched and stored, its other files kept in "<staging>/files", then its lines written
-// part by part, each part in a transaction of its own, their counts checked and the base finished (its WAL
-// written into its file and the base closed) while the images' thumbnails are made. An image that cannot be
-// fetched or read is one unread line of the report, never the end of the import. `ArchiveProblem` cancelled
-// when stopped, checked between the parts too; the base then holds at most the parts written before, and
-// goes with the staging folder.
+// The source's images fetched and stored at both sizes and the image folder made durable, while its lines
+// are written part by part, each part in a transaction of its own once the images it cites are named, their
+// counts checked and the base finished (its WAL written into its file and the base closed); then its other
+// files kept in "<staging>/files". An image that cannot be fetched or read is one unread line of the report,
+// never the end of the import. `ArchiveProblem` cancelled when stopped, checked between the parts too; the
+// base then holds at most the parts written before, and goes with the staging folder.
 ImportReport run(bridge::ImportSource& source, CollectionStore& store, const ImageFolder& folder,
                  const std::string& staging, const std::string& at, const std::string& by, Progress progress,
                  ArchiveStopped stopped, const Work& work = {});

@@ -45,21 +45,6 @@ struct Opened {
   }
 };
 
-// The whole file; ImageFileError with the system's reason when it cannot be read.
-std::string read_whole(const std::string& path) {
-  Opened file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) throw file_error(path);
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw file_error(path);
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 // The file written whole under its name, left to the system to flush.
 void write_plainly(const std::string& path, std::string_view bytes) {
   Opened file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
@@ -105,16 +90,6 @@ std::string_view ImageFolder::size_name(Size size) { return size == Size::large 
 // its own images.
 std::optional<ImageFolder::Prepared> ImageFolder::prepared(std::string_view bytes) {
   return prepared_of(bridge::prepareImage(bytes_of(bytes), std::make_shared<CodecService>()));
-}
-
-std::optional<ImageFolder::Prepared> ImageFolder::prepared_large(std::string_view bytes) {
-  return prepared_of(bridge::prepareLargeImage(bytes_of(bytes), std::make_shared<CodecService>()));
-}
-
-std::optional<std::string> ImageFolder::thumbnail_of_large(std::string_view large) {
-  auto made = bridge::thumbnailOfLargeImage(bytes_of(large), std::make_shared<CodecService>());
-  if (!made) return std::nullopt;
-  return text_of(*made);
 }
 
 void ImageFolder::move_into_place(const std::string& from, const std::string& to) {
@@ -207,11 +182,6 @@ std::optional<std::string> ImageFolder::thumbnail(const std::string& name) {
   if (auto bytes = file_bytes(path(name, Size::thumbnail))) return bytes;
   if (!images_->makeThumbnail(name)) return std::nullopt;
   return file_bytes(path(name, Size::thumbnail));
-}
-
-void ImageFolder::make_thumbnail(const std::string& name) const {
-  if (auto thumbnail = thumbnail_of_large(read_whole(path(name, Size::large))))
-    write(std::move(*thumbnail), name, Size::thumbnail);
 }
 
 void ImageFolder::copy(const std::string& name, const ImageFolder& from) {

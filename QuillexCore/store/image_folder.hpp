@@ -68,10 +68,6 @@ class ImageFolder {
   // The two sizes of a picture in any readable format, by the application's codec, written nowhere;
   // nothing when the bytes are no image.
   static std::optional<Prepared> prepared(std::string_view bytes);
-  // The large size alone and its name, for a thumbnail made later by `thumbnail_of_large`: `prepared` in two
-  // steps, with the same bytes.
-  static std::optional<Prepared> prepared_large(std::string_view bytes);
-  static std::optional<std::string> thumbnail_of_large(std::string_view large);
   // Renames a file over another and flushes the destination's folder; ImageFileError when the rename fails.
   static void move_into_place(const std::string& from, const std::string& to);
 
@@ -85,9 +81,6 @@ class ImageFolder {
   static bool too_large(std::string_view bytes);
   // The thumbnail's bytes, made from the large size when missing; nothing without a large size.
   std::optional<std::string> thumbnail(const std::string& name);
-  // The thumbnail made from the large size this folder holds, and written as `write` writes; none made when
-  // the codec reads no image in it. ImageFileError when the large size cannot be read.
-  void make_thumbnail(const std::string& name) const;
   // The files written durably, in order: each beside its final name, flushed, then all renamed and the
   // folder flushed. A file whose name is no image name is passed over, so a name from outside never leaves
   // the folder. ImageFileError on failure, when no temporary file is left and files already renamed are

@@ -84,26 +84,6 @@ TEST_F(ImageFolderTest, PreparesWithoutWritingThenWritesDurablyInOrder) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "a"), {}), 2);
 }
 
-// An import names its images by their large size first and makes their thumbnails later, from the large size
-// it wrote: the same bytes as when both are made at once.
-TEST_F(ImageFolderTest, ALargeSizePreparedAloneTakesItsThumbnailLaterFromTheFolder) {
-  EXPECT_FALSE(ImageFolder::prepared_large("not an image"));
-  const auto photo = testing::photo_jpeg(1000, 500);
-  const auto both = ImageFolder::prepared(photo);
-  const auto large = ImageFolder::prepared_large(photo);
-  ASSERT_TRUE(both && large);
-  ASSERT_EQ(large->images.size(), 1u);
-  EXPECT_EQ(large->name, both->name);
-  EXPECT_EQ(large->images[0], both->images[0]);
-
-  const auto folder = ImageFolder::staged((dir_ / "a").string());
-  folder.write(large->images);
-  folder.make_thumbnail(large->name);
-  EXPECT_EQ(file(folder.path(large->name, ImageFolder::Size::thumbnail)), both->images[1].data);
-  // A large size that cannot be read fails the import rather than leave an image without its thumbnail.
-  EXPECT_THROW(folder.make_thumbnail(std::string(64, 'a')), ImageFileError);
-}
-
 TEST_F(ImageFolderTest, AFailedWriteLeavesNoTemporaryFile) {
   const std::string first(64, 'a');
   const std::string second(64, 'b');

@@ -548,7 +548,6 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
            run_in_parallel(*runner, count, width, each);
          },
          web});
-    folder.make_durable();
     return imported;
   };
   hand_off_counted(

@@ -59,10 +59,25 @@ ImportResult<SourceContents> ImportSource::contents(const std::string& scratch, 
   }
   auto made = reader_->contents(scratch, at, by);
   if (!made) return std::unexpected(std::move(made.error()));
+  std::unordered_set<std::uint64_t> expected;
+  for (const SourceImage& image : made->first.images) expected.insert(image.entry);
   std::lock_guard guard(slot_lock_);
   refuse_if_poisoned();
   slot_ = std::move(made->second);
+  {
+    const std::lock_guard named(naming_lock_);
+    naming_ = std::make_shared<ImageNaming>(std::move(expected));
+  }
   return std::move(made->first);
+}
+
+std::shared_ptr<ImageNaming> ImportSource::naming() const {
+  const std::lock_guard named(naming_lock_);
+  return naming_;
+}
+
+void ImportSource::images_named(const ImageNames& names, std::span<const std::uint64_t> unnamed) {
+  if (const auto naming = this->naming()) naming->give(names, unnamed);
 }
 
 ImportResult<std::string> ImportSource::lines(const ImageNames& images) {
@@ -97,8 +112,44 @@ ImportResult<void> ImportSource::lines_in_parts(const ImageNames& images, const 
   }
 }
 
+ImportResult<void> ImportSource::lines_in_parts(const ImageNaming& naming,
+                                                const std::function<bool()>& cancelled,
+                                                const LinePartTaker& take) {
+  {
+    std::lock_guard guard(slot_lock_);
+    refuse_if_poisoned();
+    if (!slot_) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+    try {
+      const Reader::PartNames names_of = [&](std::span<const std::uint64_t> entries) {
+        return naming.of(entries, cancelled);
+      };
+      if (auto parted = reader_->lines_in_parts_as_named(names_of, take)) return std::move(*parted);
+    } catch (...) {
+      poisoned_ = true;
+      throw;
+    }
+  }
+  const std::optional<ImageNames> all = naming.all(cancelled);
+  if (!all) return std::unexpected(ImportProblem::of(ImportProblem::Kind::Io));
+  return lines_in_parts(*all, take);
+}
+
 ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
     const ImageNames& images, std::string_view at, std::string_view by, base::CollectionBase& base,
+    const std::function<bool()>& cancelled) {
+  return put_lines(ImageNaming(images), at, by, base, cancelled);
+}
+
+ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_named_lines(
+    std::string_view at, std::string_view by, base::CollectionBase& base,
+    const std::function<bool()>& cancelled) {
+  const auto naming = this->naming();
+  if (!naming) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+  return put_lines(*naming, at, by, base, cancelled);
+}
+
+ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
+    const ImageNaming& naming, std::string_view at, std::string_view by, base::CollectionBase& base,
     const std::function<bool()>& cancelled) {
   const model::collection_model::FreshLines fresh(at, by);
   std::map<std::string, std::int64_t> put;
@@ -125,7 +176,7 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
         if (auto done = write_next(); !done) return done;
       return {};
     };
-    parted = lines_in_parts(images, [&](SourceLines part) -> ImportResult<void> {
+    parted = lines_in_parts(naming, cancelled, [&](SourceLines part) -> ImportResult<void> {
       if (cancelled()) {
         if (auto done = write_all(); !done) return done;
         stopped = true;
@@ -150,7 +201,8 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
     if (parted) parted = write_all();
   });
   if (!written) return refused(written.error());
-  if (!parted && !stopped) return std::unexpected(std::move(parted.error()));
+  // A wait for names that ended with the stop is a stop too.
+  if (!parted && !stopped && !cancelled()) return std::unexpected(std::move(parted.error()));
   return put;
 }
 

@@ -9,6 +9,9 @@
 //   auto contents = (*source)->contents(scratch, at, by);
 //   auto lines = (*source)->lines(names);   // {"cards":{...},"model":{...}}
 //   auto put = (*source)->put_lines(names, at, by, base, cancelled);   // or written into a new base by parts
+//   // or put while the images are written, each writer giving the names it made:
+//   (*source)->images_named(names_of_a_few, unnamed);   // from the image writers' threads
+//   auto put = (*source)->put_named_lines(at, by, base, cancelled);
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +26,7 @@
 
 #include "archive/reader.hpp"
 #include "base/collection_base.hpp"
+#include "import/image_naming.hpp"
 #include "import/reader.hpp"
 #include "services/services.hpp"
 
@@ -106,15 +110,34 @@ class ImportSource {
   ImportResult<std::map<std::string, std::int64_t>> put_lines(const ImageNames& images, std::string_view at,
                                                               std::string_view by, base::CollectionBase& base,
                                                               const std::function<bool()>& cancelled);
+  // `put_lines` while the images are still being written: their names are those given by `images_named`
+  // since the last `contents`, and each part is made once the images it cites are settled (a reader that
+  // needs every name first waits for all). A wait ends when `cancelled` says so, and nothing more is put.
+  // `DamagedStructure` before any successful `contents`.
+  ImportResult<std::map<std::string, std::int64_t>> put_named_lines(std::string_view at, std::string_view by,
+                                                                    base::CollectionBase& base,
+                                                                    const std::function<bool()>& cancelled);
+  // Names of images of the last `contents` written, and entries settled with none (no image, unread), for
+  // `put_named_lines`; safe from any thread while it runs.
+  void images_named(const ImageNames& names, std::span<const std::uint64_t> unnamed);
 
  private:
   // Throws when an earlier call failed abruptly while it held the line maker: what it left is not trusted.
   void refuse_if_poisoned() const;
+  ImportResult<void> lines_in_parts(const ImageNaming& naming, const std::function<bool()>& cancelled,
+                                    const LinePartTaker& take);
+  ImportResult<std::map<std::string, std::int64_t>> put_lines(const ImageNaming& naming, std::string_view at,
+                                                              std::string_view by, base::CollectionBase& base,
+                                                              const std::function<bool()>& cancelled);
+  std::shared_ptr<ImageNaming> naming() const;
 
   std::unique_ptr<const Reader> reader_;
   std::mutex slot_lock_;
   std::optional<LineMaker> slot_;
   bool poisoned_ = false;
+  // Apart from the line maker's lock, which `put_named_lines` holds while names are given.
+  mutable std::mutex naming_lock_;
+  std::shared_ptr<ImageNaming> naming_;
 };
 
 }  // namespace quillex::import

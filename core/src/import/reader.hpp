@@ -13,6 +13,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -204,6 +205,14 @@ class Reader {
   // last, as its cards decide it), for a source whose lines are many; none for a reader that makes them
   // whole only.
   virtual std::optional<ImportResult<void>> lines_in_parts(const ImageNames&, const LinePartTaker&) const {
+    return std::nullopt;
+  }
+  // The same parts, each made once the images it cites are settled: `names_of` answers the names among the
+  // entries asked, or none once the import stopped, when no part is made. None for a reader that needs
+  // every name first.
+  using PartNames = std::function<std::optional<ImageNames>(std::span<const std::uint64_t> entries)>;
+  virtual std::optional<ImportResult<void>> lines_in_parts_as_named(const PartNames&,
+                                                                    const LinePartTaker&) const {
     return std::nullopt;
   }
 };

@@ -463,6 +463,16 @@ std::optional<bool> lines_in_parts(const read::Read& library, const mapping::Map
                                    const ImageNames& images, std::string_view language,
                                    std::optional<std::int64_t> zone, std::string_view at, std::string_view by,
                                    const std::function<bool(SourceLines&&)>& take, std::size_t part_media) {
+  return lines_in_parts_as_named(library, mapping, part_names_of(images), language, zone, at, by, take,
+                                 part_media);
+}
+
+std::optional<bool> lines_in_parts_as_named(const read::Read& library, const mapping::Mapping& mapping,
+                                            const Reader::PartNames& names_of, std::string_view language,
+                                            std::optional<std::int64_t> zone, std::string_view at,
+                                            std::string_view by,
+                                            const std::function<bool(SourceLines&&)>& take,
+                                            std::size_t part_media) {
   const Stamp stamp{at, by};
   Lines model;
   const std::vector<Family> families = put_families(library, mapping, language, stamp, model);
@@ -480,10 +490,12 @@ std::optional<bool> lines_in_parts(const read::Read& library, const mapping::Map
   const std::span<const read::Medium> media = library.media;
   part_media = std::max<std::size_t>(part_media, 1);
   CardsPut put;
-  const auto give = [&](std::pair<model::lines::PackedLines, CardsPut> made) {
-    put.join(std::move(made.second));
+  using Made = std::optional<std::pair<model::lines::PackedLines, CardsPut>>;
+  const auto give = [&](Made made) {
+    if (!made) return false;
+    put.join(std::move(made->second));
     SourceLines part;
-    part.packed_cards = std::move(made.first);
+    part.packed_cards = std::move(made->first);
     return take(std::move(part));
   };
   {
@@ -491,12 +503,17 @@ std::optional<bool> lines_in_parts(const read::Read& library, const mapping::Map
     const auto buffers = std::make_shared<model::lines::PackedLines::Recycler>();
     // A few parts are made ahead on other threads and taken in order, so that the taker's writing of one
     // overlaps the making of the next. Last, so that its threads end before what they read.
-    foundation::InOrder<std::pair<model::lines::PackedLines, CardsPut>> making(2);
+    foundation::InOrder<Made> making(2);
     for (std::size_t first = 0; first < media.size(); first += part_media) {
       if (making.full() && !give(making.take())) return false;
-      making.start([&, slice = media.subspan(first, std::min(part_media, media.size() - first))] {
+      making.start([&, slice = media.subspan(first, std::min(part_media, media.size() - first))]() -> Made {
+        std::vector<std::uint64_t> entries;
+        entries.reserve(slice.size());
+        for (const read::Medium& medium : slice) entries.push_back(static_cast<std::uint64_t>(medium.pk));
+        const std::optional<ImageNames> images = names_of(entries);
+        if (!images) return std::nullopt;
         PackedCards sink(slice.size(), stamp, buffers);
-        CardsPut made = put_cards(slice, mapping, images, zone, family_of_kind, sink);
+        CardsPut made = put_cards(slice, mapping, *images, zone, family_of_kind, sink);
         return std::pair{std::move(sink).take(), std::move(made)};
       });
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/image_naming.hpp"
 #include "import/reader.hpp"
 #include "json/value.hpp"
 #include "library3/mapping.hpp"
@@ -50,5 +51,13 @@ std::optional<bool> lines_in_parts(const read::Read& library, const mapping::Map
                                    std::optional<std::int64_t> zone, std::string_view at, std::string_view by,
                                    const std::function<bool(SourceLines&&)>& take,
                                    std::size_t part_media = media_per_part);
+// The same, each part's covers named by `names_of` as the part is made: its media's keys in, their covers'
+// names out, or none to end the parts there (false).
+std::optional<bool> lines_in_parts_as_named(const read::Read& library, const mapping::Mapping& mapping,
+                                            const Reader::PartNames& names_of, std::string_view language,
+                                            std::optional<std::int64_t> zone, std::string_view at,
+                                            std::string_view by,
+                                            const std::function<bool(SourceLines&&)>& take,
+                                            std::size_t part_media = media_per_part);
 
 }  // namespace quillex::import::delicious::lines

@@ -1,5 +1,6 @@
 #include "library3/source.hpp"
 
+#include <atomic>
 #include <fstream>
 #include <system_error>
 #include <utility>
@@ -228,6 +229,11 @@ ImportResult<std::pair<SourceContents, LineMaker>> DeliciousLibrary3Source::cont
 
 std::optional<ImportResult<void>> DeliciousLibrary3Source::lines_in_parts(const ImageNames& images,
                                                                           const LinePartTaker& take) const {
+  return lines_in_parts_as_named(part_names_of(images), take);
+}
+
+std::optional<ImportResult<void>> DeliciousLibrary3Source::lines_in_parts_as_named(
+    const PartNames& names_of, const LinePartTaker& take) const {
   std::optional<Contents> last;
   {
     std::lock_guard guard(covers_lock_);
@@ -239,8 +245,17 @@ std::optional<ImportResult<void>> DeliciousLibrary3Source::lines_in_parts(const 
     taken = take(std::move(part));
     return taken.has_value();
   };
-  if (!lines::lines_in_parts(*last->library, *mapping_, images, language_, zone_, last->at, last->by, give))
+  // A wait for names that the stop ended leaves the parts unfinished: never a success.
+  std::atomic<bool> unnamed = false;
+  const PartNames named = [&](std::span<const std::uint64_t> entries) {
+    auto names = names_of(entries);
+    if (!names) unnamed = true;
+    return names;
+  };
+  if (!lines::lines_in_parts_as_named(*last->library, *mapping_, named, language_, zone_, last->at, last->by,
+                                      give))
     return std::nullopt;
+  if (unnamed) return std::unexpected(ImportProblem::of(ImportProblem::Kind::Io));
   return taken;
 }
 

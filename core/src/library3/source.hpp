@@ -68,6 +68,9 @@ class DeliciousLibrary3Source : public Reader {
   // The lines of the last contents in parts, the cards first: those of the whole lines, line for line.
   std::optional<ImportResult<void>> lines_in_parts(const ImageNames& images,
                                                    const LinePartTaker& take) const override;
+  // The same, each part made once its covers are named.
+  std::optional<ImportResult<void>> lines_in_parts_as_named(const PartNames& names_of,
+                                                            const LinePartTaker& take) const override;
 
  private:
   // The reading of the last preview when its snapshot now lies at `copy`; none when there was no preview,

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <thread>
+#include <unordered_set>
+#include <vector>
 
+#include "import/image_naming.hpp"
 #include "import_support.hpp"
 #include "library3/lines.hpp"
 #include "library3/mapping.hpp"
@@ -392,6 +399,50 @@ TEST(Library3Source, GivesItsLinesInPartsThatMakeTheWhole) {
   ASSERT_TRUE(stopped);
   EXPECT_EQ(stopped->error().kind, ImportProblem::Kind::Io);
   EXPECT_EQ(parts, 1u);
+
+  // The names given from another thread after the parts began, as an import's covers are written: each part
+  // waits for its own covers, and the parts still make the whole.
+  std::unordered_set<std::uint64_t> expected;
+  for (const SourceImage& image : contents->first.images) expected.insert(image.entry);
+  ASSERT_GT(expected.size(), names.size());
+  {
+    ImageNaming naming(expected);
+    json::Object named_model, named_cards;
+    std::jthread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (const SourceImage& image : contents->first.images) {
+        const auto name = names.find(image.entry);
+        if (name != names.end())
+          naming.give({*name}, {});
+        else
+          naming.give({}, std::vector{image.entry});
+      }
+    });
+    const auto as_named = source.lines_in_parts_as_named(
+        [&](std::span<const std::uint64_t> entries) { return naming.of(entries, {}); },
+        [&](SourceLines part) {
+          merge_tables(named_model, std::move(part.model));
+          merge_tables(named_cards, part.take_cards());
+          return ImportResult<void>();
+        });
+    ASSERT_TRUE(as_named && *as_named);
+    EXPECT_EQ(named_model, whole->model);
+    EXPECT_EQ(named_cards, whole->cards);
+  }
+  // A cover never named: the stop ends the wait, the parts end unfinished, never as a success.
+  ImageNaming never(expected);
+  std::atomic<bool> stop = false;
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  });
+  parts = 0;
+  const auto unnamed = source.lines_in_parts_as_named(
+      [&](std::span<const std::uint64_t> entries) { return never.of(entries, [&] { return stop.load(); }); },
+      [&](SourceLines) { return ++parts, ImportResult<void>(); });
+  ASSERT_TRUE(unnamed);
+  EXPECT_FALSE(*unnamed);
+  EXPECT_EQ(parts, 0u);
 }
 
 // Two media of one key and kind make one card in the whole lines, the later one's; the parts, which would

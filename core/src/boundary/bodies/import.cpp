@@ -145,10 +145,16 @@ std::expected<std::string, wire::ImportProblem> import_source_lines(
   return std::move(*lines);
 }
 
+void import_source_images_named(objects::ImportSource& self,
+                                std::unordered_map<std::uint64_t, std::string> names,
+                                std::vector<std::uint64_t> unnamed) {
+  self.images_named(names, unnamed);
+}
+
 std::expected<std::unordered_map<std::string, std::int64_t>, wire::ImportProblem> import_source_put_lines(
-    objects::ImportSource& self, std::unordered_map<std::uint64_t, std::string> images, std::string at,
-    std::string by, objects::CollectionBase& base, std::shared_ptr<services::ArchiveImportTarget> target) {
-  auto put = self.put_lines(images, at, by, base, [&] { return target->is_cancelled(); });
+    objects::ImportSource& self, std::string at, std::string by, objects::CollectionBase& base,
+    std::shared_ptr<services::ArchiveImportTarget> target) {
+  auto put = self.put_named_lines(at, by, base, [&] { return target->is_cancelled(); });
   if (!put) return lowered(put);
   return std::unordered_map<std::string, std::int64_t>(put->begin(), put->end());
 }
