@@ -135,13 +135,21 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
   return stored;
 }
 
-// `lines` on a thread of their own while `images` are stored on the calling thread and the work's: the
+// `lines` on the calling thread while `images` are stored on a thread of their own and the work's: the
 // lines' parts wait for the names of their images, so the base is written on one processor while the
-// images take the others. The first failure of either ends the other (the lines see it as a stop) and is
-// rethrown once both have ended.
-StoredImages store_images_beside_lines(const std::function<StoredImages(const ArchiveStopped&)>& images,
+// images take the others. The lines keep the calling thread, whose heap the import has warmed: on a new
+// thread their parts would take fresh pages of the system (a CSV file of many choices rose 1 to 1.5 MB
+// higher). The first failure of either ends the other (the lines see it as a stop) and is rethrown once
+// both have ended. Without images there is nothing to wait for: no thread.
+StoredImages store_images_beside_lines(bool any_images,
+                                       const std::function<StoredImages(const ArchiveStopped&)>& images,
                                        const std::function<void(const ArchiveStopped&)>& lines,
                                        const ArchiveStopped& stopped) {
+  if (!any_images) {
+    StoredImages stored = images(stopped);
+    lines(stopped);
+    return stored;
+  }
   std::mutex lock;
   std::exception_ptr failed;
   std::atomic<bool> given_up = false;
@@ -155,13 +163,13 @@ StoredImages store_images_beside_lines(const std::function<StoredImages(const Ar
   {
     std::jthread writer([&] {
       try {
-        lines(either);
+        stored = images(either);
       } catch (...) {
         fail();
       }
     });
     try {
-      stored = images(either);
+      lines(either);
     } catch (...) {
       fail();
     }
@@ -380,6 +388,7 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
       store.finish();
     };
     const StoredImages stored = store_images_beside_lines(
+        !contents.images.empty(),
         [&](const ArchiveStopped& images_stopped) {
           StoredImages stored = store_images(source, contents.images, folder, progress, images_stopped, work);
           // Flushed while the lines end, rather than after them.
