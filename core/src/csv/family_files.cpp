@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "archive/format.hpp"
+#include "csv/block_writer.hpp"
 #include "csv/cells.hpp"
 #include "csv/export.hpp"
 #include "csv/header.hpp"
@@ -588,12 +589,11 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
   std::uint64_t rows = 0;
   // Where each block handed to the file ends in it.
   std::vector<std::uint64_t> ends;
+  BlockWriter blocks(file.fd());
   const auto flush = [&] {
     if (out.empty()) return true;
-    if (!archive::disk::write_all(file.fd(), out)) return false;
     ends.push_back((ends.empty() ? 0 : ends.back()) + out.size());
-    out.clear();
-    return true;
+    return blocks.put(out);
   };
   for (std::size_t first = 0; first < cards.size(); first += archive::writer::cards_per_batch) {
     if (platform.is_cancelled()) return std::unexpected(ArchiveProblem::of(Kind::Cancelled));
@@ -628,11 +628,12 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
       copies.base_name = image_stem(card, title);
       if (append_row(types, card, batch[at], cells_of, offsets, out)) ++rows;
     }
-    if (out.size() >= writer.block_bytes && !flush()) return io_error(errno);
+    if (out.size() >= writer.block_bytes && !flush()) return io_error(blocks.finish());
     done += batch.size();
     platform.progress(done, total);
   }
-  if (!flush()) return io_error(errno);
+  if (!flush()) return io_error(blocks.finish());
+  if (const int failed = blocks.finish(); failed != 0) return io_error(failed);
   // The file is read back from the system's memory while its flush waits for the disk: the two read and
   // wait on the same bytes, and the folder takes its name only once both have succeeded.
   std::expected<void, std::string> pushed;

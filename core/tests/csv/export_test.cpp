@@ -1,7 +1,10 @@
 #include "csv/export.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -9,6 +12,7 @@
 
 #include "archive/format.hpp"
 #include "archive/store_line_source.hpp"
+#include "csv/block_writer.hpp"
 #include "csv/cells.hpp"
 #include "csv/source.hpp"
 #include "fixture.hpp"
@@ -589,6 +593,41 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
   // The card whose line is kept whole comes first by its creation.
   EXPECT_NE(books.find("]\r\n\"'=Titre; 3\";"), std::string::npos) << books;
   EXPECT_EQ(books.find("\r\nTitre 4;"), std::string::npos) << books;
+}
+
+// The blocks reach the file in the order given, on the writer's own thread; a write the system refuses comes
+// back as its error, and stops the blocks that follow.
+TEST(CsvExport, WritesBlocksInTheirOrderAndReportsTheWriteRefused) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "blocks.csv";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  {
+    export_::BlockWriter writer(fd);
+    std::string block;
+    for (int i = 0; i < 40; ++i) {
+      block.append(1000 + i, static_cast<char>('a' + i % 26));
+      expected += block;
+      ASSERT_TRUE(writer.put(block));
+      EXPECT_TRUE(block.empty());
+    }
+    EXPECT_EQ(writer.finish(), 0);
+  }
+  ::close(fd);
+  EXPECT_EQ(file_bytes(path), expected);
+
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  export_::BlockWriter writer(full);
+  int taken = 0;
+  for (std::string block; taken < 10; ++taken) {
+    block.assign(4096, 'x');
+    if (!writer.put(block)) break;
+  }
+  EXPECT_LT(taken, 10);
+  EXPECT_EQ(writer.finish(), ENOSPC);
+  ::close(full);
 }
 
 TEST(CsvExport, ReadsAFileBackBlockByBlockAndRefusesWhatWasNotWritten) {
