@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 #include "archive/format.hpp"
@@ -162,6 +163,57 @@ struct NumberedHead {
   std::optional<std::string_view> created;
 };
 
+// Where the cards read by their numbers stand among the references, asked in ascending order of number: by a
+// table of the numbers where they are dense, as the base gives them, else by the pairs sorted by number.
+class PlacesByNumber {
+ public:
+  // The cards with a number and no line kept whole; `batched` gets the places of the others.
+  PlacesByNumber(const std::vector<archive::writer::CardReference>& references,
+                 std::vector<std::size_t>& batched) {
+    std::int64_t highest = 0;
+    bool dense = references.size() < std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t at = 0; at < references.size(); ++at) {
+      const archive::writer::CardReference& card = references[at];
+      if (card.held_whole || !card.stored || !card.stored->number) {
+        batched.push_back(at);
+        continue;
+      }
+      const std::int64_t n = *card.stored->number;
+      by_number_.emplace_back(n, at);
+      dense = dense && n >= 0;
+      highest = std::max(highest, n);
+    }
+    // As the number maps reckon it: numbers given from 1 stand within a few times their count.
+    if (dense && static_cast<std::uint64_t>(highest) < 4 * by_number_.size() + 4096) {
+      places_.assign(static_cast<std::size_t>(highest) + 1, 0);
+      for (const auto& [n, at] : by_number_)
+        places_[static_cast<std::size_t>(n)] = static_cast<std::uint32_t>(at + 1);
+      by_number_ = {};
+    } else {
+      std::sort(by_number_.begin(), by_number_.end());
+    }
+  }
+
+  // The place of the card numbered `number`, no lower than the number asked before.
+  std::optional<std::size_t> next(std::int64_t number) {
+    if (places_.empty()) {
+      while (next_ < by_number_.size() && by_number_[next_].first < number) ++next_;
+      if (next_ < by_number_.size() && by_number_[next_].first == number) return by_number_[next_].second;
+      return std::nullopt;
+    }
+    if (number < 0 || static_cast<std::uint64_t>(number) >= places_.size() ||
+        places_[static_cast<std::size_t>(number)] == 0)
+      return std::nullopt;
+    return places_[static_cast<std::size_t>(number)] - 1;
+  }
+
+ private:
+  // Place + 1 by number, 0 for none; empty when the numbers are too far apart.
+  std::vector<std::uint32_t> places_;
+  std::vector<std::pair<std::int64_t, std::size_t>> by_number_;
+  std::size_t next_ = 0;
+};
+
 // The heads of every stored card, walked in order of number in parts of the range of numbers, each part on
 // a connection of its own, while another connection reads the base's lines. The creation texts of all the
 // heads, those of the cards read by their lines included, are kept here for the whole export.
@@ -189,20 +241,24 @@ class HeadWalk {
     return Head{at->second, card.created ? std::optional(texts_.keep(*card.created)) : std::nullopt};
   }
 
-  // The walked heads, numbered cards by place among `references` as `by_number` (number, place) has them.
-  void give(const std::vector<std::pair<std::int64_t, std::size_t>>& by_number, const FamilyAt& family_at,
-            std::vector<std::optional<Head>>& heads) const {
-    std::size_t next = 0;
+  // The walked heads of the cards that `places` finds, each appended to its family's list in order of
+  // number.
+  void give(PlacesByNumber& places, const FamilyAt& family_at,
+            std::vector<std::vector<CardToWrite>>& cards) const {
     for (const Part& part : parts_) {
       std::vector<std::optional<std::size_t>> planned(part.families.size());
       for (std::size_t f = 0; f < part.families.size(); ++f) {
         if (const auto at = family_at.find(part.families[f]); at != family_at.end()) planned[f] = at->second;
       }
+      std::vector<std::size_t> count(part.families.size());
+      for (const NumberedHead& card : part.heads) ++count[card.family];
+      for (std::size_t f = 0; f < part.families.size(); ++f) {
+        if (planned[f]) cards[*planned[f]].reserve(cards[*planned[f]].size() + count[f]);
+      }
       for (const NumberedHead& card : part.heads) {
-        while (next < by_number.size() && by_number[next].first < card.number) ++next;
-        if (next == by_number.size()) return;
-        if (by_number[next].first == card.number && planned[card.family])
-          heads[by_number[next].second] = Head{*planned[card.family], card.created};
+        if (!planned[card.family]) continue;
+        if (const auto at = places.next(card.number))
+          cards[*planned[card.family]].push_back({*at, card.created});
       }
     }
   }
@@ -251,35 +307,19 @@ std::optional<std::size_t> position_of(const std::vector<archive::writer::CardRe
   return static_cast<std::size_t>(found - references.begin());
 }
 
-// By creation, those without one last, each in its place otherwise. Cards are mostly numbered in the order
-// they were made: put in the order of their numbers first, they seldom need the sort by texts.
-void order_cards(std::vector<CardToWrite>& cards,
-                 const std::vector<archive::writer::CardReference>& references) {
-  struct Place {
-    std::optional<std::string_view> created;
-    std::size_t at = 0;
-    std::int64_t number = 0;
-  };
-  std::vector<Place> order;
-  order.reserve(cards.size());
-  for (std::size_t at = 0; at < cards.size(); ++at) {
-    const auto& stored = references[cards[at].position].stored;
-    order.push_back({cards[at].created, at, stored && stored->number ? *stored->number : 0});
-  }
-  const auto earlier = [](const Place& a, const Place& b) {
+// By creation, those without one last, each in its place among the references otherwise. The cards come
+// mostly in the order of their numbers, and cards are mostly numbered in the order they were made: they
+// seldom need a sort, and a family without creations only the one by place.
+void order_cards(std::vector<CardToWrite>& cards) {
+  const auto earlier = [](const CardToWrite& a, const CardToWrite& b) {
     if (a.created && b.created && *a.created != *b.created) return *a.created < *b.created;
     if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
-    return a.at < b.at;
+    return a.position < b.position;
   };
-  if (std::is_sorted(order.begin(), order.end(), earlier)) return;
-  std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
-    return a.number != b.number ? a.number < b.number : a.at < b.at;
-  });
-  if (!std::is_sorted(order.begin(), order.end(), earlier)) std::sort(order.begin(), order.end(), earlier);
-  std::vector<CardToWrite> sorted;
-  sorted.reserve(cards.size());
-  for (const Place& place : order) sorted.push_back(std::move(cards[place.at]));
-  cards = std::move(sorted);
+  if (std::is_sorted(cards.begin(), cards.end(), earlier)) return;
+  std::sort(cards.begin(), cards.end(),
+            [](const CardToWrite& a, const CardToWrite& b) { return a.position < b.position; });
+  if (!std::is_sorted(cards.begin(), cards.end(), earlier)) std::sort(cards.begin(), cards.end(), earlier);
 }
 
 std::uint64_t size_of(const std::string& path) {
@@ -382,29 +422,24 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
   }
 
   const auto& references = reading->cards();
-  // By place among the references, as the card's last card line gives it.
-  std::vector<std::optional<Head>> heads(references.size());
-  const auto take_head = [&](const store::CardHead& card) {
-    if (const auto at = position_of(references, 0, references.size(), card.id))
-      heads[*at] = walk.head_of(card, family_at);
-  };
+  // Each family's cards, those read by number first.
+  std::vector<std::vector<CardToWrite>> cards(families.size());
   std::vector<std::size_t> positions;
+  // By place in the batch being read, as the card's last card line gives it.
+  std::vector<std::optional<Head>> batch_heads;
+  const auto take_head = [&](const store::CardHead& card) {
+    const auto at = position_of(references, 0, references.size(), card.id);
+    const auto in_batch = at ? std::lower_bound(positions.begin(), positions.end(), *at) : positions.end();
+    if (in_batch != positions.end() && *in_batch == *at)
+      batch_heads[static_cast<std::size_t>(in_batch - positions.begin())] = walk.head_of(card, family_at);
+  };
   // The cards read through the batches: all of them, or those with lines kept whole when the source reads
   // its table of cards whole.
   std::vector<std::size_t> batched;
   if (lines.keeps_columns()) {
     if (platform.is_cancelled()) return problem(Kind::Cancelled);
-    std::vector<std::pair<std::int64_t, std::size_t>> by_number;
-    for (std::size_t at = 0; at < references.size(); ++at) {
-      const archive::writer::CardReference& card = references[at];
-      if (card.held_whole || !card.stored || !card.stored->number) {
-        batched.push_back(at);
-      } else {
-        by_number.emplace_back(*card.stored->number, at);
-      }
-    }
-    std::sort(by_number.begin(), by_number.end());
-    walk.give(by_number, family_at, heads);
+    PlacesByNumber places(references, batched);
+    walk.give(places, family_at, cards);
   } else {
     for (std::size_t at = 0; at < references.size(); ++at) batched.push_back(at);
   }
@@ -413,8 +448,12 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
     const std::size_t end = std::min(batched.size(), first + archive::writer::cards_per_batch);
     positions.assign(batched.begin() + static_cast<std::ptrdiff_t>(first),
                      batched.begin() + static_cast<std::ptrdiff_t>(end));
+    batch_heads.assign(positions.size(), std::nullopt);
     if (auto walked = reading->each_card_head_of(positions, take_head); !walked)
       return std::unexpected(walked.error());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      if (const auto& head = batch_heads[i]) cards[head->family].push_back({positions[i], head->created});
+    }
   }
   platform_text::KeyedSet<platform_text::Bytes> cited;
   for (std::size_t first = 0; !image_fields.empty() && first < references.size();
@@ -427,13 +466,9 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
                                             [&](store::FieldLine& line) { cite(line, image_fields, cited); });
     if (!seen) return std::unexpected(seen.error());
   }
-  std::vector<std::vector<CardToWrite>> cards(families.size());
-  for (std::size_t at = 0; at < references.size(); ++at) {
-    if (auto& head = heads[at]) cards[head->family].push_back({at, head->created});
-  }
   std::uint64_t total = 0;
   for (auto& list : cards) {
-    order_cards(list, references);
+    order_cards(list);
     total += list.size();
   }
 

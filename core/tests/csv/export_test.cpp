@@ -595,6 +595,47 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
   EXPECT_EQ(books.find("\r\nTitre 4;"), std::string::npos) << books;
 }
 
+// The same cards numbered from far up, as in a base whose numbering jumped: their rows come out as when the
+// numbers follow one another, in the order of creation, then of id.
+TEST(CsvExport, OrdersTheRowsAlikeWhereverTheCardsNumbersStand) {
+  TempDir dir;
+  ExportPlatform platform;
+  platform.images = dir / "large";
+  LineState lines;
+  lines.put("families", "books", line({{"name", Value("Livres")}}));
+  field(lines, "t", "Titre", "text", 1);
+  for (int i = 0; i < 700; ++i) {
+    const std::string card = "c" + std::to_string(1000 + (i * 7919) % 1000);
+    json::Object members{{"familyId", Value("books")}};
+    // Creations out of the order of the ids and of the numbers, some shared, some missing.
+    if (i % 6 != 0)
+      members.emplace("createdAt", Value("2024-01-01T00:00:" + std::to_string(10 + (i * 13) % 40) + ".000Z"));
+    lines.put("cards", card, Value(std::move(members)));
+    value(lines, card, "t", Value("n" + std::to_string(i)));
+  }
+  make_base(dir / "near.sqlite", lines);
+  {
+    auto store = store::CollectionStore::open((dir / "far.sqlite").string(), false);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->db().execute("INSERT INTO uuid (n, uuid) VALUES (1000000000000, 'far')"));
+  }
+  make_base(dir / "far.sqlite", lines);
+
+  std::map<std::string, std::string> files;
+  for (const char* base : {"near.sqlite", "far.sqlite"}) {
+    auto written = csv::csv_write(
+        {(dir / base).string() + ".out", "L", (dir / base).string(), CsvSeparator::Comma, "en"}, platform);
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_EQ(written->cards, 700u);
+    files[base] = file_bytes(std::filesystem::path(written->folder) / "Livres.csv");
+  }
+  EXPECT_EQ(files["near.sqlite"], files["far.sqlite"]);
+  // The first rows are those made first; the cards without a creation come last.
+  const std::string& text = files["near.sqlite"];
+  EXPECT_LT(text.find("\r\nn4,"), text.find("\r\nn1,"));
+  EXPECT_GT(text.find("\r\nn0,"), text.find("\r\nn1,"));
+}
+
 // The blocks reach the file in the order given, on the writer's own thread; a write the system refuses comes
 // back as its error, and stops the blocks that follow.
 TEST(CsvExport, WritesBlocksInTheirOrderAndReportsTheWriteRefused) {
