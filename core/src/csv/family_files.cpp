@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <span>
@@ -404,12 +405,12 @@ class WindowMaker {
   }
 
   std::optional<std::size_t> column_of(const store::ColumnRow& line) {
-    const auto known = column_of_number_.find(line.field);
-    if (known != column_of_number_.end()) return known->second;
-    const auto found = column_at_.find(line.field_id);
-    const auto column = found == column_at_.end() ? std::nullopt : std::optional<std::size_t>(found->second);
-    column_of_number_.emplace(line.field, column);
-    return column;
+    FieldColumn& slot = column_of_number_[static_cast<std::uint64_t>(line.field) % column_of_number_.size()];
+    if (!slot.known || slot.number != line.field) {
+      const auto found = column_at_.find(line.field_id);
+      slot = {line.field, found == column_at_.end() ? std::nullopt : std::optional(found->second), true};
+    }
+    return slot.column;
   }
 
   bool append(const CardToWrite& card, std::size_t first_slot, std::string& out) {
@@ -439,7 +440,14 @@ class WindowMaker {
 
   std::vector<std::optional<FieldType>> types_;
   std::unordered_map<std::string_view, std::size_t> column_at_;
-  std::unordered_map<std::int64_t, std::optional<std::size_t>> column_of_number_;
+  // The column of a field number, kept once looked up: a family's fields are few, and every card's rows
+  // name them again.
+  struct FieldColumn {
+    std::int64_t number = 0;
+    std::optional<std::size_t> column;
+    bool known = false;
+  };
+  std::array<FieldColumn, 64> column_of_number_{};
   ImageCopies copies_;
   ImageAnswers answers_;
   const cells::WriteContext context_;

@@ -3,6 +3,7 @@
 #include "store/card_lines.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -179,13 +180,26 @@ sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std:
   const std::vector<sqlite::Value> range{first, last};
   // The rows of a card come one after another: whether it has an id is looked up once for them.
   std::optional<std::pair<std::int64_t, bool>> last_card;
+  // The fields are few, and each card's rows name them again: their ids are kept once looked up, by
+  // number modulo the size.
+  struct FieldId {
+    std::int64_t number = 0;
+    std::optional<std::string_view> id;
+    bool known = false;
+  };
+  std::array<FieldId, 64> field_ids{};
+  const auto field_id_of = [&](std::int64_t number) {
+    FieldId& slot = field_ids[static_cast<std::uint64_t>(number) % field_ids.size()];
+    if (!slot.known || slot.number != number) slot = {number, uuid(number), true};
+    return slot.id;
+  };
   // Passed over as `walk_element_row` and `walk_value_row` pass them.
   const auto known = [&](const sqlite::RowView& row, ColumnRow& line) {
     const auto card = row.integer(0);
     const auto field = row.integer(1);
     if (!card || !field) return false;
     if (!last_card || last_card->first != *card) last_card.emplace(*card, uuid(*card).has_value());
-    const auto field_id = uuid(*field);
+    const auto field_id = field_id_of(*field);
     if (!last_card->second || !field_id) return false;
     line.card = *card;
     line.field = *field;
