@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <filesystem>
 #include <span>
@@ -19,6 +18,7 @@
 #include "csv/words.hpp"
 #include "fingerprint/fingerprint.hpp"
 #include "foundation/disk.hpp"
+#include "foundation/number_memo.hpp"
 #include "images/folder.hpp"
 #include "instant/instant.hpp"
 #include "json/json.hpp"
@@ -405,12 +405,10 @@ class WindowMaker {
   }
 
   std::optional<std::size_t> column_of(const store::ColumnRow& line) {
-    FieldColumn& slot = column_of_number_[static_cast<std::uint64_t>(line.field) % column_of_number_.size()];
-    if (!slot.known || slot.number != line.field) {
+    return column_of_number_.of(line.field, [&] {
       const auto found = column_at_.find(line.field_id);
-      slot = {line.field, found == column_at_.end() ? std::nullopt : std::optional(found->second), true};
-    }
-    return slot.column;
+      return found == column_at_.end() ? std::nullopt : std::optional(found->second);
+    });
   }
 
   bool append(const CardToWrite& card, std::size_t first_slot, std::string& out) {
@@ -440,14 +438,8 @@ class WindowMaker {
 
   std::vector<std::optional<FieldType>> types_;
   std::unordered_map<std::string_view, std::size_t> column_at_;
-  // The column of a field number, kept once looked up: a family's fields are few, and every card's rows
-  // name them again.
-  struct FieldColumn {
-    std::int64_t number = 0;
-    std::optional<std::size_t> column;
-    bool known = false;
-  };
-  std::array<FieldColumn, 64> column_of_number_{};
+  // The column of a field number: a family's fields are few, and every card's rows name them again.
+  NumberMemo<std::optional<std::size_t>> column_of_number_;
   ImageCopies copies_;
   ImageAnswers answers_;
   const cells::WriteContext context_;

@@ -3,10 +3,10 @@
 #include "store/card_lines.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
+#include "foundation/number_memo.hpp"
 #include "json/reader.hpp"
 
 namespace quillex::store {
@@ -180,18 +180,10 @@ sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std:
   const std::vector<sqlite::Value> range{first, last};
   // The rows of a card come one after another: whether it has an id is looked up once for them.
   std::optional<std::pair<std::int64_t, bool>> last_card;
-  // The fields are few, and each card's rows name them again: their ids are kept once looked up, by
-  // number modulo the size.
-  struct FieldId {
-    std::int64_t number = 0;
-    std::optional<std::string_view> id;
-    bool known = false;
-  };
-  std::array<FieldId, 64> field_ids{};
+  // The fields are few, and each card's rows name them again.
+  NumberMemo<std::optional<std::string_view>> field_ids;
   const auto field_id_of = [&](std::int64_t number) {
-    FieldId& slot = field_ids[static_cast<std::uint64_t>(number) % field_ids.size()];
-    if (!slot.known || slot.number != number) slot = {number, uuid(number), true};
-    return slot.id;
+    return field_ids.of(number, [&] { return uuid(number); });
   };
   // Passed over as `walk_element_row` and `walk_value_row` pass them.
   const auto known = [&](const sqlite::RowView& row, ColumnRow& line) {
