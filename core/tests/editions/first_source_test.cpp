@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using quillex::testing::parsed;
+using quillex::testing::PrivateTemporaryFolder;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 
@@ -330,26 +331,6 @@ TEST(FirstEditionSource, ReadsItsMasksInNameOrderWithinTheirBound) {
   fs::remove_all(root / "mask");
   EXPECT_EQ(read().error().kind, ImportProblem::Kind::DamagedStructure);
 }
-
-// The system's temporary folder pointed at a folder of the test for its duration.
-class PrivateTemporaryFolder {
- public:
-  explicit PrivateTemporaryFolder(const fs::path& folder) {
-    if (const char* was = std::getenv("TMPDIR")) saved_ = was;
-    fs::create_directories(folder);
-    setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~PrivateTemporaryFolder() {
-    if (saved_) {
-      setenv("TMPDIR", saved_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 TEST(FirstEditionSource, DamagedInputsGiveTheirProblemsAndLeaveNothingBehind) {
   TempDir dir;

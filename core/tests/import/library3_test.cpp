@@ -506,17 +506,11 @@ TEST_F(Library3Covers, ReadsCoversAsStoredFromTheLatestCopy) {
 
 TEST_F(Library3Covers, PreviewLeavesNoFolderBehind) {
   const auto temporary = dir / "tmp";
-  std::filesystem::create_directories(temporary);
-  const char* saved = std::getenv("TMPDIR");
-  const std::string kept = saved ? saved : "";
-  setenv("TMPDIR", temporary.c_str(), 1);
+  std::optional<quillex::testing::PrivateTemporaryFolder> private_temporary(std::in_place, temporary);
   auto preview = source->preview();
   std::filesystem::remove(store);
   auto failed = source->preview();
-  if (saved)
-    setenv("TMPDIR", kept.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  private_temporary.reset();
 
   ASSERT_TRUE(preview) << preview.error().text();
   EXPECT_EQ(preview->cards, 5u);
@@ -528,10 +522,7 @@ TEST_F(Library3Covers, PreviewLeavesNoFolderBehind) {
 
 TEST_F(Library3Covers, AnImportTakesOverItsPreviewWhileTheStoreIsUnchanged) {
   const auto temporary = dir / "tmp";
-  std::filesystem::create_directories(temporary);
-  const char* saved = std::getenv("TMPDIR");
-  const std::string kept = saved ? saved : "";
-  setenv("TMPDIR", temporary.c_str(), 1);
+  std::optional<quillex::testing::PrivateTemporaryFolder> private_temporary(std::in_place, temporary);
   const std::string at = "2026-01-01T00:00:00.000Z";
 
   ASSERT_TRUE(source->preview());
@@ -562,10 +553,7 @@ TEST_F(Library3Covers, AnImportTakesOverItsPreviewWhileTheStoreIsUnchanged) {
   // A source dropped after its preview leaves no copy behind.
   ASSERT_TRUE(source->preview());
   source.reset();
-  if (saved)
-    setenv("TMPDIR", kept.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  private_temporary.reset();
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -11,7 +13,8 @@ class TempDir {
  public:
   TempDir() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("quillex-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("quillex-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -26,6 +29,28 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// The system's temporary folder pointed at a folder of the test (made if need be) while this lives.
+class PrivateTemporaryFolder {
+ public:
+  explicit PrivateTemporaryFolder(const std::filesystem::path& folder) {
+    if (const char* was = std::getenv("TMPDIR")) saved_ = was;
+    std::filesystem::create_directories(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~PrivateTemporaryFolder() {
+    if (saved_) {
+      setenv("TMPDIR", saved_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+  PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
 };
 
 }  // namespace quillex::testing
