@@ -296,6 +296,8 @@ ArchiveManifest manifest_of(const std::string& path) {
   return mapping_problems([&] { return ArchiveManifest::of(bridge::ArchiveReader::open(path)->manifest()); });
 }
 
+bool may_open(const std::string& path) { return bridge::archiveMayOpen(path); }
+
 void write_into(CollectionStore& store, const ImageFolder& folder, ArchiveReport progress,
                 ArchiveStopped stopped,
                 const std::function<void(const std::shared_ptr<bridge::ArchiveImportTarget>&)>& write,

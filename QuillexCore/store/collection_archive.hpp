@@ -105,6 +105,8 @@ std::int64_t current_version();
 namespace ArchiveCore {
 
 ArchiveManifest manifest_of(const std::string& path);
+// False only where `manifest_of` would fail with `not_an_archive`.
+bool may_open(const std::string& path);
 // The archive's images (thumbnails made here by the codec) and lines, written into a new base and image
 // folder.
 bridge::ArchiveImportReport import_into(const std::string& path, CollectionStore& store,

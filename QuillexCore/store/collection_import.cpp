@@ -304,6 +304,8 @@ bool ImportReader::recognizes(const std::string& path) const {
   return bridge::importRecognizes(format, path);
 }
 
+bool ImportReader::may_open(const std::string& path) const { return bridge::importMayOpen(format, path); }
+
 std::shared_ptr<bridge::ImportSource> ImportReader::open(const std::string& path,
                                                          const std::string& resources,
                                                          const std::string& language) const {

@@ -66,6 +66,8 @@ struct ImportReader {
   static std::optional<ImportReader> of(const std::string& format);
 
   bool recognizes(const std::string& path) const;
+  // False only where `open` would fail with `not_an_archive`.
+  bool may_open(const std::string& path) const;
   std::shared_ptr<bridge::ImportSource> open(const std::string& path, const std::string& resources,
                                              const std::string& language) const;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "quillex/bridge/generated/bridge.hpp"
 #include "store/collection_store.hpp"
@@ -118,6 +119,56 @@ TEST(ImportCalls, ACollectionWrittenAsCsvImportsBack) {
     ADD_FAILURE() << "a missing base was written";
   } catch (const ArchiveProblem&) {
   }
+}
+
+// A file is tried as an archive, then by each format in turn: each is asked first whether it may open it,
+// and a "no" must only ever stand for the open's own answer that the file is not of its format.
+TEST(ImportCalls, AFormatThatMayNotOpenAFileWouldAnswerThatItIsNotOfTheFormat) {
+  TempDir dir;
+  put(dir / "labels.json", R"({"fr": {}, "en": {}})");
+  put(dir / "Books.csv", "Title,Year [number]\nDune,1965\n");
+  put(dir / "Shelf" / "Films.csv", "Title\nAlien\n");
+  put(dir / "noise.bin", std::string("\x00\x01\xfe\xff garbage", 12));
+  put(dir / "empty.txt", "");
+  put(dir / "cut.qlx", std::string("PK\x03\x04", 4) + "a cut ZIP");
+  const std::string zip = (dir / "Shelf.zip").string();
+  const std::string other_base = (dir / "other.sqlite").string();
+  ASSERT_EQ(std::system(("cd '" + (dir / "Shelf").string() + "' && python3 -m zipfile -c '" + zip +
+                         "' Films.csv && python3 -c \"import sqlite3; sqlite3.connect('" + other_base +
+                         "').execute('CREATE TABLE t(a)')\"")
+                            .c_str()),
+            0);
+  const std::vector<std::string> files = {
+      (dir / "Books.csv").string(), (dir / "Shelf").string(),   zip,       (dir / "noise.bin").string(),
+      (dir / "empty.txt").string(), (dir / "cut.qlx").string(), other_base};
+  for (const std::string& file : files) {
+    for (const char* format : {"quillex4", "quillex1", "deliciouslibrary3", "csv"}) {
+      if (importMayOpen(format, file)) continue;
+      try {
+        ImportSource::open(format, file, (dir / "labels.json").string(), "en", std::make_shared<Jpegs>());
+        ADD_FAILURE() << format << " opened " << file << " that it said it may not";
+      } catch (const ImportProblem& problem) {
+        EXPECT_EQ(problem.kind, ImportProblem::Case::NotAnArchive) << format << " " << file;
+      }
+    }
+    if (!archiveMayOpen(file)) {
+      try {
+        ArchiveReader::open(file);
+        ADD_FAILURE() << "an archive was opened from " << file;
+      } catch (const ArchiveProblem& problem) {
+        EXPECT_EQ(problem, ArchiveProblem(ArchiveProblem::NotAnArchive{})) << file;
+      }
+    }
+  }
+  // The usual file is asked of its own reader only.
+  for (const char* format : {"quillex4", "quillex1", "deliciouslibrary3"}) {
+    EXPECT_FALSE(importMayOpen(format, (dir / "Books.csv").string())) << format;
+  }
+  EXPECT_FALSE(archiveMayOpen((dir / "Books.csv").string()));
+  EXPECT_TRUE(importMayOpen("csv", (dir / "Books.csv").string()));
+  // A cut ZIP is the fourth edition's to call incomplete, not to pass on.
+  EXPECT_TRUE(importMayOpen("quillex4", (dir / "cut.qlx").string()));
+  EXPECT_FALSE(importMayOpen("unknown", (dir / "Books.csv").string()));
 }
 
 }  // namespace

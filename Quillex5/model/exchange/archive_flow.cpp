@@ -96,12 +96,13 @@ bool hands_over(const std::string& format) {
 }
 
 // Tried as an archive unless a folder, then by each reader in turn; a reader that does not know the file
-// passes it on, any other failure ends the preview.
+// passes it on, any other failure ends the preview. Each format is asked first whether it may be the file's,
+// so that the usual file is opened only by its own reader.
 ArchivePreview make_preview(const std::string& path, const std::optional<std::string>& chosen,
                             const std::optional<std::string>& resources, const std::string& language) {
   std::error_code unknown;
   const bool folder = fs::is_directory(path, unknown);
-  if (!folder) {
+  if (!folder && core_services::ArchiveCore::may_open(path)) {
     try {
       return {path,
               core_services::ArchiveCore::manifest_of(path),
@@ -116,6 +117,7 @@ ArchivePreview make_preview(const std::string& path, const std::optional<std::st
   }
   if (!resources) throw ArchiveProblem(Kind::not_an_archive);
   for (const core_services::ImportReader& reader : core_services::ImportReader::all()) {
+    if (!reader.may_open(path)) continue;
     std::shared_ptr<bridge::ImportSource> source;
     try {
       source = reader.open(path, *resources, language);

@@ -93,6 +93,10 @@ Reader::Reader(zip::ZipFile zip, manifest::Manifest manifest)
   for (std::size_t at = 0; at < entries.size(); ++at) by_name_[entries[at].name] = at;
 }
 
+bool Reader::may_open(const std::filesystem::path& path) {
+  return format::has_signature(head_of(path)) || zip::ZipFile::open(path).has_value();
+}
+
 ArchiveResult<Reader> Reader::open(const std::filesystem::path& path) {
   const Kind unreadable = format::has_signature(head_of(path)) ? Kind::Incomplete : Kind::NotAnArchive;
   auto zip = zip::ZipFile::open(path);

@@ -85,6 +85,9 @@ class Reader {
   // `NotAnArchive` when the file's head lacks the signature and the rest does not read, `Incomplete` when
   // it carries it; `NewerVersion` for a manifest of a newer form.
   static ArchiveResult<Reader> open(const std::filesystem::path& path);
+  // False only where `open` would answer `NotAnArchive`: the head lacks the signature and no ZIP's
+  // directory ends the file. A caller trying other formats after this one asks it first.
+  static bool may_open(const std::filesystem::path& path);
 
   const manifest::Manifest& manifest() const { return manifest_; }
 

@@ -54,6 +54,8 @@ class Quillex1Source : public Reader {
   static std::string collection_name(const std::filesystem::path& path);
   // When the base last changed.
   static std::optional<std::int64_t> modified(const std::filesystem::path& path);
+  // Only what it recognizes: anything else it answers `NotAnArchive`.
+  static bool may_open(const std::filesystem::path& path) { return recognizes(path); }
   static ImportResult<std::unique_ptr<Quillex1Source>> open(const OpenRequest& request);
 
   Quillex1Source(std::filesystem::path path, SourceFiles files, std::string language,

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <system_error>
-#include <sys/stat.h>
 
 #include "editions/fourth_base.hpp"
 #include "fingerprint/fingerprint.hpp"
@@ -28,7 +27,6 @@ constexpr std::string_view copy_name = "quillex4.sqlite3";
 constexpr std::string_view card_index_name = "$card_file_entries.xml";
 constexpr std::uint64_t project_limit = 64ULL << 20;
 constexpr std::uint64_t card_index_limit = 1ULL << 20;
-
 
 // The last component as text, without "qlx"/"zip" unless the path is a folder.
 std::string plain_name(const fs::path& path, bool folder) {
@@ -131,6 +129,11 @@ ImportResult<SourceFiles> Quillex4Source::files(const fs::path& path) {
     return std::unexpected(ImportProblem::of(ImportProblem::Kind::NotAnArchive));
   }
   return std::move(*listed);
+}
+
+bool Quillex4Source::may_open(const fs::path& path) {
+  const auto listed = files(path);
+  return listed || listed.error().kind != ImportProblem::Kind::NotAnArchive;
 }
 
 ImportResult<std::unique_ptr<Quillex4Source>> Quillex4Source::open(const OpenRequest& request) {

@@ -43,6 +43,8 @@ class Quillex4Source : public Reader {
   // The listing of a folder or an archive that holds the project file and the base; `NotAnArchive` else,
   // `Incomplete` for a ZIP whose directory does not read.
   static ImportResult<SourceFiles> files(const std::filesystem::path& path);
+  // False where `files` answers `NotAnArchive`.
+  static bool may_open(const std::filesystem::path& path);
   static ImportResult<std::unique_ptr<Quillex4Source>> open(const OpenRequest& request);
 
   // The project tree; nothing when the project file is missing, over 64 MiB or unreadable.

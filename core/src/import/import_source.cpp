@@ -25,6 +25,11 @@ bool import_recognizes(Formats formats, std::string_view format, const std::stri
   return known && known->recognizes && known->recognizes(path);
 }
 
+bool import_may_open(Formats formats, std::string_view format, const std::string& path) {
+  const Format* known = find(formats, format);
+  return known && known->open && (!known->may_open || known->may_open(path));
+}
+
 std::string import_collection_name(Formats formats, std::string_view format, const std::string& path) {
   const Format* known = find(formats, format);
   if (known && known->collection_name) return known->collection_name(path);

@@ -52,26 +52,33 @@ struct Format {
   // When its cards last changed; empty: the modification time of the path itself.
   std::function<std::optional<std::int64_t>(const std::string& path)> modified;
   std::function<ImportResult<std::unique_ptr<Reader>>(const OpenRequest& request)> open;
+  // Whether `open` may take the path: false only where it would answer `NotAnArchive`, so that a caller
+  // trying the formats in turn opens only those that may be the path's. Empty: it always may.
+  std::function<bool(const std::string& path)> may_open;
 };
 
-// The row of a source whose class answers `recognizes`, `collection_name` and `modified` of a path and
-// `open` of a request.
+// The row of a source whose class answers `recognizes`, `collection_name`, `modified` and `may_open` of a
+// path and `open` of a request.
 template <class Source>
 Format format_of(std::string_view id) {
-  return {id, [](const std::string& path) { return Source::recognizes(path); },
+  return {id,
+          [](const std::string& path) { return Source::recognizes(path); },
           [](const std::string& path) { return Source::collection_name(path); },
           [](const std::string& path) { return Source::modified(path); },
           [](const OpenRequest& request) -> ImportResult<std::unique_ptr<Reader>> {
             auto source = Source::open(request);
             if (!source) return std::unexpected(std::move(source.error()));
             return std::unique_ptr<Reader>(std::move(*source));
-          }};
+          },
+          [](const std::string& path) { return Source::may_open(path); }};
 }
 
 using Formats = std::span<const Format>;
 
 // False for a format the table does not hold.
 bool import_recognizes(Formats formats, std::string_view format, const std::string& path);
+// Whether the format's `open` may take the path (false for a format the reader does not know).
+bool import_may_open(Formats formats, std::string_view format, const std::string& path);
 // The path's file stem for a format the table does not hold.
 std::string import_collection_name(Formats formats, std::string_view format, const std::string& path);
 std::optional<std::int64_t> import_modified(Formats formats, std::string_view format,

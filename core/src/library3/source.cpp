@@ -49,14 +49,16 @@ std::string stamp_of(const fs::path& path) {
 }  // namespace
 
 Format DeliciousLibrary3Source::format() {
-  return {"deliciouslibrary3", [](const std::string& path) { return recognizes(path); },
+  return {"deliciouslibrary3",
+          [](const std::string& path) { return recognizes(path); },
           [](const std::string& path) { return collection_name(path); },
           [](const std::string& path) { return modified(path); },
           [](const OpenRequest& request) -> ImportResult<std::unique_ptr<Reader>> {
             auto source = open(request.path, request.resources(), request.language);
             if (!source) return std::unexpected(std::move(source.error()));
             return std::unique_ptr<Reader>(std::move(*source));
-          }};
+          },
+          [](const std::string& path) { return may_open(path); }};
 }
 
 DeliciousLibrary3Source::Recognition DeliciousLibrary3Source::recognition(const fs::path& path) {

@@ -36,6 +36,8 @@ class DeliciousLibrary3Source : public Reader {
   static bool recognizes(const std::filesystem::path& path) {
     return recognition(path) == Recognition::Store;
   }
+  // A store, or a base that may be one but is locked (which `open` answers `InUse`).
+  static bool may_open(const std::filesystem::path& path) { return recognition(path) != Recognition::Other; }
   // The file name without the extension "deliciouslibrary3" and without a trailing " Items".
   static std::string collection_name(const std::filesystem::path& path);
   static std::optional<std::int64_t> modified(const std::filesystem::path& path);

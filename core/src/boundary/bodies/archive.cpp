@@ -120,6 +120,8 @@ std::expected<ArchiveManifest, wire::ArchiveProblem> archive_write(
   return lowered(std::move(*written));
 }
 
+bool archive_may_open(std::string path) { return objects::ArchiveReader::may_open(path); }
+
 std::expected<std::shared_ptr<objects::ArchiveReader>, wire::ArchiveProblem> archive_reader_open(
     std::string path) {
   auto opened = objects::ArchiveReader::open(path);

@@ -70,6 +70,10 @@ bool import_recognizes(std::string format, std::string path) {
   return import::import_recognizes(known_formats(), format, path);
 }
 
+bool import_may_open(std::string format, std::string path) {
+  return import::import_may_open(known_formats(), format, path);
+}
+
 std::string import_collection_name(std::string format, std::string path) {
   return import::import_collection_name(known_formats(), format, path);
 }
