@@ -137,7 +137,7 @@ struct ColumnPlan {
   // The column's choices so far, the header's (distinct as these are) first, each once, for a lookup that
   // does not walk them all. They become the column's list once every line is read, so that a file of many
   // choices does not hold them twice meanwhile.
-  platform_text::KeyedSet<platform_text::Canonical> choices;
+  ChoiceSet choices;
 };
 
 bool has_line_end(std::string_view cell) {
@@ -210,6 +210,10 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
                                         std::vector<header::Column> headers, const ColumnCells& lines,
                                         std::vector<ColumnRead>& kept) {
   std::vector<ColumnPlan> plans;
+  plans.reserve(headers.size());
+  // The kept columns stay with the source until the import ends: room for exactly them, not a doubled
+  // list (0.8 MB for a header of 5,000 columns instead of 0.5).
+  kept.reserve(headers.size());
   bool creation_met = false;
   bool title_given = false;
   for (std::size_t i = 0; i < headers.size(); ++i) {
@@ -231,10 +235,11 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
       if (label.empty()) label = words::column(i + 1, context.language);
       ColumnRead column;
       column.label = std::move(label);
-      column.choices = plan.header.choices.value_or(std::vector<std::string>{});
       column.stars = static_cast<std::uint64_t>(plan.header.stars.value_or(5));
       column.type = *plan.type;
-      for (const std::string& choice : column.choices) plan.choices.insert(choice);
+      // The header's choices, distinct as they are, come first.
+      if (plan.header.choices)
+        for (const std::string& choice : *plan.header.choices) plan.choices.insert(choice);
       column.title = !title_given && column.type == FieldType::Text;
       title_given = title_given || column.title;
       plan.kept = kept.size();
@@ -242,6 +247,7 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
     }
     plans.push_back(std::move(plan));
   }
+  kept.shrink_to_fit();
   return plans;
 }
 
@@ -508,9 +514,7 @@ std::expected<std::optional<Family>, TooManyColumns> read_family(ReadingContext&
   }
   for (ColumnPlan& plan : plans) {
     if (!plan.kept) continue;
-    std::vector<std::string>& choices = family.columns[*plan.kept].choices;
-    choices = std::move(plan.choices).take_members();
-    choices.shrink_to_fit();
+    family.columns[*plan.kept].choices = std::move(plan.choices).list();
   }
   return family;
 }

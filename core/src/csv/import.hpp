@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "csv/choices.hpp"
 #include "csv/packed_rows.hpp"
 #include "csv/refusal.hpp"
 #include "import/source_files.hpp"
@@ -40,7 +41,7 @@ struct ImageSource {
 // A kept column, which is a field of the family.
 struct ColumnRead {
   std::string label;
-  std::vector<std::string> choices;
+  ChoiceList choices;
   // Values added to choices that the header declared.
   std::vector<std::string> choices_added;
   std::uint64_t stars = 5;

@@ -172,7 +172,7 @@ TEST(CsvSource, KeepsWhatReadsAndRefusesTheRestWithItsPlace) {
     labels.push_back(column.label + ":" + std::string(column.type.name()));
   EXPECT_EQ(labels, (std::vector<std::string>{"Titre:text", "Année:number", "Note:stars", "Genre:choice",
                                               "Photos:gallery", "Vu:dateTime", "Column 8:longText"}));
-  EXPECT_EQ(family.columns[3].choices, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(family.columns[3].choices.texts(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(family.columns[3].choices_added, std::vector<std::string>{"C"});
   EXPECT_EQ(family.rows.size(), 3u);
   EXPECT_EQ(family.rows.at(0).creation, "2024-01-01T00:00:00.000Z");
@@ -278,7 +278,7 @@ TEST(CsvSource, ReadsALargeFileInTheOrderOfItsLines) {
   const auto& family = parsed.families[0];
   ASSERT_EQ(family.rows.size(), static_cast<std::size_t>(rows - 1));
   EXPECT_EQ(family.columns[0].type, model::schema::FieldType::LongText);
-  EXPECT_EQ(family.columns[2].choices, (std::vector<std::string>{"G0", "G1", "G2", "G3"}));
+  EXPECT_EQ(family.columns[2].choices.texts(), (std::vector<std::string>{"G0", "G1", "G2", "G3"}));
   EXPECT_EQ(family.rows.at(5999).creation, "2024-01-02T00:00:00.000Z");
   EXPECT_EQ(std::get<json::Value>(family.rows.at(8998).values[1].second), json::Value(8999));
   std::vector<std::uint64_t> lines;
@@ -356,7 +356,7 @@ TEST(CsvSource, KeepsEachChoiceOnceAndNamesEveryItemByItsFingerprintInTheOrderOf
   const Opened o = opened_csv_source(dir / "t.csv");
   ASSERT_TRUE(o.source);
   const auto& genre = o.source->parsed()->families[0].columns[1];
-  EXPECT_EQ(genre.choices, (std::vector<std::string>{"\u00c9t\u00e9", "Neuf", "neuf"}));
+  EXPECT_EQ(genre.choices.texts(), (std::vector<std::string>{"\u00c9t\u00e9", "Neuf", "neuf"}));
   EXPECT_EQ(genre.choices_added, (std::vector<std::string>{"Neuf", "neuf"}));
 
   auto [model, cards] =
