@@ -185,6 +185,33 @@ constexpr unsigned rank(unsigned char byte) {
   return byte;
 }
 
+// The length of the value's canonical form when none of its texts needs an escape, its numbers counted at
+// their longest: room for the whole form of most values in one allocation. A large line (a field of
+// 80,000 choices, 1 MB) grown by doubling held twice its bytes.
+std::size_t unescaped_size(const Value& value) {
+  constexpr std::size_t longest_number = 24;  // "-1.2345678901234567e-308"
+  switch (value.kind()) {
+    case Value::Kind::Null:
+    case Value::Kind::Bool:
+      return 5;
+    case Value::Kind::Number:
+      return longest_number;
+    case Value::Kind::String:
+      return value.as_string()->size() + 2;
+    case Value::Kind::Array: {
+      std::size_t size = 2 + value.as_array()->size();
+      for (const Value& item : *value.as_array()) size += unescaped_size(item);
+      return size;
+    }
+    case Value::Kind::Object: {
+      std::size_t size = 2 + value.as_object()->size();
+      for (const auto& [key, member] : *value.as_object()) size += key.size() + 3 + unescaped_size(member);
+      return size;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 void write(const Value& value, std::string& out) {
@@ -226,6 +253,9 @@ std::string canonical(const Value& value) {
 
 std::string canonical_without(const Object& object, std::initializer_list<std::string_view> left_out) {
   std::string out;
+  std::size_t room = 2;
+  for (const auto& [key, member] : object) room += key.size() + 4 + unescaped_size(member);
+  out.reserve(room);
   write_object(object, out, left_out);
   return out;
 }
