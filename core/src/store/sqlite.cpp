@@ -517,12 +517,12 @@ int Database::after_commit(void* checkpoints, sqlite3* connection, const char* s
 
 std::int64_t Database::between_parts_cache_kib(std::int64_t base_pages) {
   constexpr std::int64_t page_kib = 4;
-  return std::clamp<std::int64_t>(base_pages * page_kib / 4, 1 << 10, 4 << 10);
+  return std::clamp<std::int64_t>(base_pages * page_kib / 8, 1 << 10, 4 << 10);
 }
 
 std::int64_t Database::indexing_cache_kib(std::int64_t base_pages) {
   constexpr std::int64_t page_kib = 4;
-  return std::clamp<std::int64_t>(base_pages * page_kib / 8, 2 << 10, 8 << 10);
+  return std::clamp<std::int64_t>(base_pages * page_kib / 8, 1 << 10, 8 << 10);
 }
 
 std::int64_t Database::page_count() {

@@ -227,14 +227,15 @@ class Database {
   // Kept between the transactions of a base written part by part: the inner pages of its indexes and the
   // leaves the parts append to, not the whole base. 4 MiB keeps most of the speed of 64 and an import's
   // memory where it was; 8 MiB raised it by 3 to 8 MB for a small file of many cards. A base still small
-  // keeps a quarter of its pages so far, at least 1 MiB, rather than most of them a second time beside the
-  // system's cache of its file.
+  // (under 32 MB) keeps an eighth of its pages so far, at least 1 MiB, rather than most of them a second
+  // time beside the system's cache of its file: with a quarter, a file of 1.35 MB making a base of 20 MB
+  // ended its import 1.5 MB higher, and no faster.
   static std::int64_t between_parts_cache_kib(std::int64_t base_pages);
   // While indexes are made over a filled base: SQLite's sort of their entries holds as much as the page
   // cache besides it before it spills to a file. At 64 MiB the two took an import's memory to 9 times its
   // file, and 8 MiB still added 8 MB to the import of a small file making a base of 20 MB; an eighth of
-  // the base, between 2 and 8 MiB, sorts as fast (under 2 MiB a base of many values took half as long
-  // again).
+  // the base, between 1 and 8 MiB, sorts as fast (a base of 26 MB of many values took half as long again
+  // with 1 MiB; a base of 6 MB sorts in 1 MiB as fast as in 2, and 1 MB lower).
   static std::int64_t indexing_cache_kib(std::int64_t base_pages);
   Result<void> set_cache_kib(std::int64_t kib);
   // The size of the WAL, in pages, past which a commit writes it into the base file (SQLite's own default
