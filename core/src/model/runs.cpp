@@ -33,7 +33,9 @@ void give_back() {
 // shares out its work a dozen times, spent a tenth of its processor time making and ending threads). A kept
 // thread that finds no work for a second ends. The blocks other threads free in its heap would stay with it
 // while it waits (the window's CSV imports began 60 to 85 MB higher when they followed one another), so every
-// tenth of a second it waits it has the allocator give back what was freed there, as its end would.
+// hundredth of a second it waits it has the allocator give back what was freed there, as its end would: work
+// that follows at once (a CSV import's lines after the reading of its file) then starts without the pages
+// the last call's threads held free (a tenth of a second kept 2.4 MB more at the start of such an import).
 class Helpers {
  public:
   static Helpers& shared() {
@@ -71,7 +73,7 @@ class Helpers {
 
  private:
   static constexpr std::chrono::milliseconds kept_for{1000};
-  static constexpr std::chrono::milliseconds given_back_each{100};
+  static constexpr std::chrono::milliseconds given_back_each{10};
 
   struct Waiter {
     std::condition_variable wake;
