@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
@@ -21,9 +22,11 @@ inline bool import_as_the_sheet_does(benchmark::State& state, ArchiveFlow& flow,
     state.SkipWithError("the file was not previewed");
     return false;
   }
-  const auto preview = *flow.preview();
+  // As the sheet's end does: the preview shown is handed to the import, and no copy of it is kept while the
+  // import runs (5,000 columns shown weigh 0.64 MB).
+  auto preview = *flow.preview();
   flow.dismiss_preview();
-  flow.import_preview(preview, false);
+  flow.import_preview(std::move(preview), false);
   while (scheduler.background_count() > 0) scheduler.run_background();
   return true;
 }

@@ -286,9 +286,9 @@ void ArchiveSheets::follow_preview() {
   connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
     if (preview_ != dialog) return;
     preview_ = nullptr;
-    const auto shown = flow_.preview();
+    auto shown = flow_.preview();
     flow_.dismiss_preview();
-    if (result == QDialog::Accepted && shown) flow_.import_preview(*shown, false);
+    if (result == QDialog::Accepted && shown) flow_.import_preview(std::move(*shown), false);
   });
   preview_ = dialog;
   dialog->open();
