@@ -344,8 +344,8 @@ Pixels resampled(const Pixels& in, std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-// `pixels` as a JPEG without metadata beyond its JFIF header, as libvips saves a stripped one; false when
-// libjpeg failed. Only plain C objects live in this frame.
+// `pixels` as a JPEG without metadata, with libvips' settings for a stripped one; false when libjpeg failed.
+// Only plain C objects live in this frame.
 bool encode(const Pixels& pixels, int quality, std::string& out) {
   jpeg_compress_struct info;
   Failure failure;
@@ -367,6 +367,12 @@ bool encode(const Pixels& pixels, int quality, std::string& out) {
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  // libvips writes no JFIF header into a stripped JPEG, and keeps every colour at full resolution from
+  // quality 90 on.
+  info.write_JFIF_header = FALSE;
+  if (quality >= 90)
+    for (int c = 0; c < info.num_components; ++c)
+      info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     auto* row = const_cast<JSAMPROW>(pixels.rgb.data() +

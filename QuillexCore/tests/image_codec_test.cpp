@@ -154,6 +154,79 @@ TEST(VipsImageCodec, ReducesAPlainJpegAsLibvipsDoes) {
   }
 }
 
+// libvips' own reduction of an untagged image in sRGB, as the codec asks it, on as many workers as it likes.
+std::string reduced_by_libvips(const std::string& data, int side, int quality, int workers = 1) {
+  const int before = vips_concurrency_get();
+  vips_concurrency_set(workers);
+  VipsImage* image = nullptr;
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  std::string bytes;
+  VipsImage* srgb = nullptr;
+  if (vips_thumbnail_buffer(const_cast<char*>(data.data()), data.size(), &image, side, "height", side, "size",
+                            VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr) == 0 &&
+      vips_colourspace(image, &srgb, VIPS_INTERPRETATION_sRGB, nullptr) == 0 &&
+      vips_jpegsave_buffer(srgb, &buffer, &length, "Q", quality, "strip", TRUE, nullptr) == 0) {
+    bytes.assign(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+  }
+  if (srgb != nullptr) g_object_unref(srgb);
+  if (image != nullptr) g_object_unref(image);
+  vips_concurrency_set(before);
+  return bytes;
+}
+
+// A JPEG of `data`'s pixels saved again by libvips with the options given (e.g. "interlace", TRUE).
+template <class... Options>
+std::string saved_again(const std::string& data, Options... options) {
+  VipsImage* image = vips_image_new_from_buffer(data.data(), data.size(), "", nullptr);
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  std::string bytes;
+  if (image != nullptr && vips_jpegsave_buffer(image, &buffer, &length, options..., nullptr) == 0) {
+    bytes.assign(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+  }
+  if (image != nullptr) g_object_unref(image);
+  return bytes;
+}
+
+// An image is named by the digest of its large size's bytes: a cover kept at its size must come out of the
+// plain JPEGs' road exactly as libvips writes it, or the same cover would get another name.
+TEST(VipsImageCodec, KeepsAPlainJpegAtItsSizeInLibvipsOwnBytes) {
+  std::vector<std::pair<std::string, std::string>> cases;
+  const std::vector<std::string> covers = testing::photo_jpegs(100, 240, 320, 85);
+  for (std::size_t c = 0; c < covers.size(); ++c) cases.emplace_back("cover " + std::to_string(c), covers[c]);
+  const std::string photo = testing::photo_jpeg(333, 500, 90, 2);
+  VipsImage* grey = nullptr;
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  VipsImage* colour = vips_image_new_from_buffer(photo.data(), photo.size(), "", nullptr);
+  ASSERT_TRUE(colour != nullptr);
+  ASSERT_EQ(vips_colourspace(colour, &grey, VIPS_INTERPRETATION_B_W, nullptr), 0);
+  ASSERT_EQ(vips_jpegsave_buffer(grey, &buffer, &length, "Q", 80, nullptr), 0);
+  cases.emplace_back("grey", std::string(static_cast<const char*>(buffer), length));
+  g_free(buffer);
+  g_object_unref(grey);
+  g_object_unref(colour);
+  cases.emplace_back("a photo at 4:4:4", photo);
+  cases.emplace_back("progressive", saved_again(photo, "Q", 85, "interlace", TRUE));
+  cases.emplace_back("with a density in inches", saved_again(photo, "Q", 85));
+  cases.emplace_back("upright by its EXIF block", testing::halves_jpeg(300, 200, 1));
+  cases.emplace_back("odd sides", testing::photo_jpeg(17, 3, 85, 3));
+  VipsImageCodec codec;
+  for (const double quality : {0.75, 0.85, 0.9, 0.95}) {
+    for (const auto& [what, data] : cases) {
+      const auto ours = codec.reduced(data, 2048, quality);
+      ASSERT_TRUE(ours) << what;
+      const std::string theirs = reduced_by_libvips(data, 2048, static_cast<int>(quality * 100 + 0.5));
+      ASSERT_FALSE(theirs.empty()) << what;
+      EXPECT_TRUE(*ours == theirs) << what << " at " << quality << ": " << ours->size() << " bytes against "
+                                   << theirs.size();
+    }
+  }
+}
+
 // The thumbnail of a large size asked right after it, as an image is prepared, starts from the large's
 // pixels rather than its bytes decoded again, where decoding would not shrink them: it stays as near
 // libvips' reduction of those bytes, and a reduction in between sends the bytes down their own road.
@@ -246,26 +319,7 @@ TEST(VipsImageCodec, RefusesImagesOfMorePixelsThanItsLimitAndSaysSo) {
   EXPECT_FALSE(codec.too_large(""));
 }
 
-// The same reduction by libvips with a pool of workers as wide as it likes, as the codec makes it of an
-// untagged sRGB JPEG: small images are reduced on one worker, and must come out as they did on many.
-std::string reduced_by_many_workers(const std::string& data, int side, int quality) {
-  const int before = vips_concurrency_get();
-  vips_concurrency_set(8);
-  VipsImage* image = nullptr;
-  void* buffer = nullptr;
-  std::size_t length = 0;
-  std::string bytes;
-  if (vips_thumbnail_buffer(const_cast<char*>(data.data()), data.size(), &image, side, "height", side, "size",
-                            VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr) == 0 &&
-      vips_jpegsave_buffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr) == 0) {
-    bytes.assign(static_cast<const char*>(buffer), length);
-    g_free(buffer);
-  }
-  if (image != nullptr) g_object_unref(image);
-  vips_concurrency_set(before);
-  return bytes;
-}
-
+// Small images are reduced on one worker of libvips, and must come out as they did on many.
 TEST(VipsImageCodec, GivesTheBytesOfAReductionOnManyWorkers) {
   struct Case {
     const char* what;
@@ -283,7 +337,7 @@ TEST(VipsImageCodec, GivesTheBytesOfAReductionOnManyWorkers) {
   for (const Case& c : cases) {
     auto bytes = codec.reduced(c.data, c.side, 0.8);
     ASSERT_TRUE(bytes) << c.what;
-    const std::string many = reduced_by_many_workers(c.data, static_cast<int>(c.side), 80);
+    const std::string many = reduced_by_libvips(c.data, static_cast<int>(c.side), 80, 8);
     ASSERT_FALSE(many.empty()) << c.what;
     EXPECT_TRUE(*bytes == many) << c.what;
   }
