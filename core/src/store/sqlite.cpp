@@ -468,6 +468,9 @@ std::expected<void, CopyRefusal> copy_base(std::string_view source, std::string_
   from->set_busy_wait_ms(wait_ms);
   auto to = Database::open(target);
   if (!to) return std::unexpected(CopyRefusal{CopyRefusal::Kind::unwritable, to.error().message});
+  // Flushing the copy's tens of megabytes would take most of its time, for a file no later launch reads.
+  if (auto unflushed = to->execute("PRAGMA synchronous = OFF"); !unflushed)
+    return std::unexpected(CopyRefusal{CopyRefusal::Kind::unwritable, unflushed.error().message});
   sqlite3_backup* backup = sqlite3_backup_init(to->connection_, "main", from->connection_, "main");
   if (backup == nullptr) {
     return std::unexpected(CopyRefusal{CopyRefusal::Kind::unwritable,

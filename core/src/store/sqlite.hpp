@@ -154,7 +154,8 @@ struct CopyRefusal {
 
 // Copies the whole base at `source` into `target` with SQLite's online backup, so that another program's
 // base is only ever read, and only while the copy is made: `source` opens read-only, and its writer is
-// waited for `wait_ms` at each of `attempts` tries. `target` is created when missing.
+// waited for `wait_ms` at each of `attempts` tries. `target` is created when missing; it is the caller's
+// working copy, written without flushes, which no later launch opens.
 std::expected<void, CopyRefusal> copy_base(std::string_view source, std::string_view target, int wait_ms,
                                            int attempts);
 
