@@ -3,7 +3,11 @@
 
 #include "store/collection_store.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform_text/numbers.hpp"
@@ -28,6 +32,18 @@ sqlite::Result<void> switch_to_wal(sqlite::Database& db, bool patient) {
     if (!mode.error().is_busy() || std::chrono::steady_clock::now() >= deadline)
       return std::unexpected(std::move(mode.error()));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The fill's pages of the base file and its WAL sent on their way to the disk while the read indexes are
+// made, so that the flushes of the checkpoint after them find little left to wait for. Only a start: a
+// file that cannot be opened is flushed by the checkpoint as before.
+void start_writing_back(const std::string& base) {
+  for (const std::string& path : {base, base + "-wal"}) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
   }
 }
 
@@ -76,6 +92,7 @@ sqlite::Result<void> CollectionStore::end_filling() {
   // NORMAL in WAL: a commit is not flushed, a checkpoint flushes the WAL before it and the base file after,
   // with all that the fill wrote into it.
   if (auto flushed = db_.execute("PRAGMA synchronous = NORMAL"); !flushed) return flushed;
+  start_writing_back(db_.path());
   return schema::make_lacking_read_indexes(*this);
 }
 
