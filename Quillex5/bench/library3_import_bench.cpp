@@ -88,9 +88,13 @@ void BM_WindowImportsLibrary3(benchmark::State& state) {
   auto model = AppModel::make(library, scheduling);
   ArchiveFlow& flow = model->part<ArchiveFlow>();
   std::size_t imported = 0;
+  // The preview, which the user waits for before choosing to import, is also given apart.
+  std::chrono::duration<double, std::milli> previewing{0};
   for (auto _ : state) {
+    const auto opened = std::chrono::steady_clock::now();
     flow.open(store.string(), "deliciouslibrary3");
     settle(*scheduler, [&] { return flow.preview() || flow.notice(); });
+    previewing += std::chrono::steady_clock::now() - opened;
     if (!flow.preview()) {
       state.SkipWithError("the store was not previewed");
       break;
@@ -105,6 +109,7 @@ void BM_WindowImportsLibrary3(benchmark::State& state) {
       break;
     }
   }
+  state.counters["preview_ms"] = benchmark::Counter(previewing.count(), benchmark::Counter::kAvgIterations);
   model.reset();
   library.reset();
   std::error_code ignored;
