@@ -48,7 +48,8 @@ CsvSeparator csv_default_separator(std::optional<std::string_view> list_separato
 
 archive::ArchiveResult<CsvWritten> csv_write(const CsvWriteRequest& request,
                                              archive::ArchiveWriteSource& source) {
-  auto store = store::CollectionStore::open_reading(request.base);
+  // The maps are read once the read transaction has begun, on two of its connections.
+  auto store = store::CollectionStore::open_reading(request.base, store::CollectionStore::Numbers::on_demand);
   if (!store) return std::unexpected(archive::ArchiveProblem::io(store.error().message));
   archive::writer::StoreLineSource lines(*store);
   const export_::Writer writer{zone::Zone::system(), request.destination, request.name, request.language,

@@ -96,7 +96,7 @@ sqlite::Result<void> CollectionStore::end_filling() {
   return schema::make_lacking_read_indexes(*this);
 }
 
-sqlite::Result<CollectionStore> CollectionStore::open_reading(std::string_view path) {
+sqlite::Result<CollectionStore> CollectionStore::open_reading(std::string_view path, Numbers numbers) {
   auto db = sqlite::Database::open_existing(path);
   if (!db) return std::unexpected(std::move(db.error()));
   if (auto set = db->execute("PRAGMA query_only = ON"); !set) return std::unexpected(std::move(set.error()));
@@ -121,7 +121,7 @@ sqlite::Result<CollectionStore> CollectionStore::open_reading(std::string_view p
     return std::unexpected(StoreError::refusal("the base is at version " + decimal(*at) +
                                                ", this core reads version " + decimal(schema::version)));
   }
-  return open_at(std::move(*db), true);
+  return open_at(std::move(*db), true, numbers);
 }
 
 sqlite::Result<void> CollectionStore::read_keeps_copy() {

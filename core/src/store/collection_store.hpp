@@ -70,7 +70,8 @@ class CollectionStore {
   static sqlite::Result<CollectionStore> open_at(sqlite::Database db, bool patient,
                                                  Numbers numbers = Numbers::whole);
   // An existing base opened so that nothing can be written through it.
-  static sqlite::Result<CollectionStore> open_reading(std::string_view path);
+  static sqlite::Result<CollectionStore> open_reading(std::string_view path,
+                                                      Numbers numbers = Numbers::whole);
 
   // Makes this store the filler of a new base that nothing reads before the fill ends (an import into a new
   // collection, part by part): nothing of it is flushed to the disk until `end_filling`, neither its
@@ -144,6 +145,7 @@ class CollectionStore {
   // Begins a read transaction on the store's connection and on up to `count` of its read-only connections,
   // all at the last commit, refreshes the numbers in it, and gives those others: none when the base cannot be
   // held for that in a short wait, the store's own read begun all the same. `end_read_beside` ends them all.
+  // Maps not read yet (a store opened with `Numbers::on_demand`) are read there on two of the connections.
   sqlite::Result<std::span<sqlite::Database>> begin_read_beside(std::size_t count);
   void end_read_beside();
   // Below this many id numbers, a base is read on the store's connection alone: more would not pay.
@@ -166,6 +168,9 @@ class CollectionStore {
   // Brings the number maps up to the rows other connections have committed, every row of the numberings
   // when they were not whole; one pragma when none has.
   sqlite::Result<void> read_numbers();
+  // The same, on the store's connection and `beside` at once when the maps have not been read yet and the
+  // numbering is large: both in one read transaction of the same moment.
+  sqlite::Result<void> read_numbers_beside(sqlite::Database& beside);
   // The same when the maps are not whole yet, the pairs of `known` (of this moment of the base or one
   // before it) entered as they are and the other ids read from the base: the maps are those `read_numbers`
   // reads. Pairs spread too thinly to spare a walk of the numbering leave it to `read_numbers`.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/processors.hpp"
+#include "model/runs.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
@@ -224,6 +226,65 @@ sqlite::Result<void> CollectionStore::read_numbers() {
   if (auto read = read_rows(db_, "SELECT n, uuid FROM uuid WHERE n > ?", last_uuid_number_, uuids_); !read) {
     return read;
   }
+  return read_devices_as_of(now);
+}
+
+sqlite::Result<void> CollectionStore::read_numbers_beside(sqlite::Database& beside) {
+  // Below this many numbers, a second connection's statement and thread cost more than half the walk.
+  constexpr std::int64_t least_split = 20'000;
+  if (filling_ || numbers_whole_ || last_uuid_number_ != 0 || foundation::processors() < 2)
+    return read_numbers();
+  auto highest_row = db_.first("SELECT max(n) FROM uuid");
+  if (!highest_row) return std::unexpected(std::move(highest_row.error()));
+  const auto highest =
+      *highest_row && !(*highest_row)->empty() ? sqlite::as_integer((**highest_row)[0]) : std::nullopt;
+  if (!highest || *highest < least_split || *highest >= (std::int64_t{1} << 22)) return read_numbers();
+  auto row = db_.first("PRAGMA data_version");
+  if (!row) return std::unexpected(std::move(row.error()));
+  std::optional<std::int64_t> now;
+  if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
+  uuids_.reserve(static_cast<std::size_t>(*highest));
+
+  // The lower half entered on the store's connection while `beside` steps through the upper one, whose
+  // pairs are then entered after it: stepping takes about twice as long as entering.
+  const std::int64_t half = *highest / 2;
+  std::int64_t last = 0;
+  sqlite::Result<void> lower;
+  std::vector<std::pair<std::int64_t, std::size_t>> upper;
+  std::string upper_texts;
+  sqlite::Result<void> upper_read;
+  model::for_each_index(
+      2,
+      [&](std::size_t part) {
+        if (part == 0) {
+          lower = read_rows(db_, "SELECT n, uuid FROM uuid WHERE n > ? AND n <= ?", last, uuids_,
+                            {sqlite::Value(half)});
+          return;
+        }
+        upper.reserve(static_cast<std::size_t>(*highest - half));
+        upper_read = beside.each_row_view("SELECT n, uuid FROM uuid WHERE n > ?", {sqlite::Value(half)},
+                                          [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+                                            const auto n = row.integer(0);
+                                            const auto text = row.text(1);
+                                            if (!n || !text) return {};
+                                            upper_texts.append(*text);
+                                            upper.emplace_back(*n, upper_texts.size());
+                                            return {};
+                                          });
+      },
+      2);
+  if (!lower) return lower;
+  if (!upper_read) return upper_read;
+  {
+    Entering entering(uuids_);
+    std::size_t from = 0;
+    for (const auto& [n, end] : upper) {
+      entering.add(std::string_view(upper_texts).substr(from, end - from), n, true);
+      from = end;
+      last = std::max(last, n);
+    }
+  }
+  last_uuid_number_ = last;
   return read_devices_as_of(now);
 }
 

@@ -101,7 +101,7 @@ sqlite::Result<std::span<sqlite::Database>> CollectionStore::begin_read_beside(s
   if (!lined_up) {
     if (auto begun = db_.execute("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
   }
-  if (auto read = read_numbers(); !read) {
+  if (auto read = lined_up ? read_numbers_beside(readers_[0]) : read_numbers(); !read) {
     end_read_beside();
     return std::unexpected(std::move(read.error()));
   }

@@ -274,5 +274,40 @@ TEST(Numbers, MapsGivenPairsReadTheRestAndAnswerAsWholeOnes) {
   }
 }
 
+// A store opened without its maps reads them as its read beside others begins, split over two of those
+// connections for a large numbering: every number of that moment both ways, none committed after it.
+TEST(Numbers, MapsReadBesideHoldEveryNumberOfTheMoment) {
+  TempDir dir;
+  const auto path = (dir / "b.quillex").string();
+  auto writer = open_store(path);
+  constexpr std::int64_t ids = 30'000;
+  ASSERT_TRUE(writer.in_one_transaction([&](CollectionStore& s) -> Result<void> {
+    if (auto device = s.device_number("mac-w"); !device) return std::unexpected(device.error());
+    for (std::int64_t k = 1; k <= ids; ++k) {
+      if (auto n = s.number("id-" + std::to_string(k)); !n) return std::unexpected(n.error());
+    }
+    return {};
+  }));
+  auto reader = CollectionStore::open_reading(path, CollectionStore::Numbers::on_demand);
+  ASSERT_TRUE(reader) << reader.error().message;
+  ASSERT_FALSE(reader->numbers_whole());
+  auto beside = reader->begin_read_beside(2);
+  ASSERT_TRUE(beside) << beside.error().message;
+  ASSERT_TRUE(writer.in_one_transaction([](CollectionStore& s) { return s.number("id-later"); }));
+  EXPECT_TRUE(reader->numbers_whole());
+  for (std::int64_t k = 1; k <= ids; ++k) {
+    const std::string id = "id-" + std::to_string(k);
+    const auto n = writer.known_number(id);
+    ASSERT_TRUE(n);
+    ASSERT_EQ(reader->uuid(*n), id) << k;
+    ASSERT_EQ(reader->known_number(id), n) << k;
+  }
+  EXPECT_EQ(reader->device_id(1), "mac-w");
+  EXPECT_FALSE(reader->known_number("id-later"));
+  reader->end_read_beside();
+  ASSERT_TRUE(reader->read_numbers());
+  EXPECT_EQ(reader->known_number("id-later"), writer.known_number("id-later"));
+}
+
 }  // namespace
 }  // namespace quillex::store
