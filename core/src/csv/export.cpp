@@ -172,27 +172,33 @@ class PlacesByNumber {
   PlacesByNumber(const std::vector<archive::writer::CardReference>& references,
                  std::vector<std::size_t>& batched) {
     std::int64_t highest = 0;
+    std::size_t numbered = 0;
     bool dense = references.size() < std::numeric_limits<std::uint32_t>::max();
     for (std::size_t at = 0; at < references.size(); ++at) {
-      const archive::writer::CardReference& card = references[at];
-      if (card.held_whole || !card.stored || !card.stored->number) {
+      const auto n = number_of(references[at]);
+      if (!n) {
         batched.push_back(at);
         continue;
       }
-      const std::int64_t n = *card.stored->number;
-      by_number_.emplace_back(n, at);
-      dense = dense && n >= 0;
-      highest = std::max(highest, n);
+      ++numbered;
+      dense = dense && *n >= 0;
+      highest = std::max(highest, *n);
     }
-    // As the number maps reckon it: numbers given from 1 stand within a few times their count.
-    if (dense && static_cast<std::uint64_t>(highest) < 4 * by_number_.size() + 4096) {
+    // As the number maps reckon it: numbers given from 1 stand within a few times their count. The table is
+    // then filled straight from the references, with no list of pairs made and dropped on the way.
+    if (dense && static_cast<std::uint64_t>(highest) < 4 * numbered + 4096) {
       places_.assign(static_cast<std::size_t>(highest) + 1, 0);
-      for (const auto& [n, at] : by_number_)
-        places_[static_cast<std::size_t>(n)] = static_cast<std::uint32_t>(at + 1);
-      by_number_ = {};
-    } else {
-      std::sort(by_number_.begin(), by_number_.end());
+      for (std::size_t at = 0; at < references.size(); ++at) {
+        if (const auto n = number_of(references[at]))
+          places_[static_cast<std::size_t>(*n)] = static_cast<std::uint32_t>(at + 1);
+      }
+      return;
     }
+    by_number_.reserve(numbered);
+    for (std::size_t at = 0; at < references.size(); ++at) {
+      if (const auto n = number_of(references[at])) by_number_.emplace_back(*n, at);
+    }
+    std::sort(by_number_.begin(), by_number_.end());
   }
 
   // The place of the card numbered `number`, no lower than the number asked before.
@@ -209,6 +215,12 @@ class PlacesByNumber {
   }
 
  private:
+  // The number of a card read by its numbers: none for one with lines kept whole.
+  static std::optional<std::int64_t> number_of(const archive::writer::CardReference& card) {
+    if (card.held_whole || !card.stored) return std::nullopt;
+    return card.stored->number;
+  }
+
   // Place + 1 by number, 0 for none; empty when the numbers are too far apart.
   std::vector<std::uint32_t> places_;
   std::vector<std::pair<std::int64_t, std::size_t>> by_number_;

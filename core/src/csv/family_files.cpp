@@ -19,6 +19,7 @@
 #include "fingerprint/fingerprint.hpp"
 #include "foundation/disk.hpp"
 #include "foundation/number_memo.hpp"
+#include "foundation/processors.hpp"
 #include "images/folder.hpp"
 #include "instant/instant.hpp"
 #include "json/json.hpp"
@@ -471,14 +472,14 @@ class File {
 // The blocks of a read-back that are read at once, no more than the processors.
 constexpr std::size_t blocks_at_once = 8;
 
-// The records of the file's bytes from `from` to `to`, read on their own into a buffer of their own;
-// `Damaged` when they do not end where a record does (a text that follows would then continue their last
-// record) or, given the header, when they do not begin with it, which is not counted. Read as written,
-// without a decoded copy: no byte that stands for another changes where a record or a cell ends, and a
-// header whose bytes changed is not the header.
+// The records of the file's bytes from `from` to `to`, read on their own into `bytes` (the room of a block
+// read before, kept: fresh memory costs a fault of the system per page); `Damaged` when they do not end
+// where a record does (a text that follows would then continue their last record) or, given the header,
+// when they do not begin with it, which is not counted. Read as written, without a decoded copy: no byte
+// that stands for another changes where a record or a cell ends, and a header whose bytes changed is not
+// the header.
 ArchiveResult<std::uint64_t> count_block(int fd, std::uint64_t from, std::uint64_t to, char separator,
-                                         const std::vector<std::string>* header) {
-  std::string bytes;
+                                         const std::vector<std::string>* header, std::string& bytes) {
   int failed = 0;
   const std::size_t size = to - from;
   // The size asked, not the one handed to the call: GCC 12 hands it the room made, which may be larger.
@@ -664,15 +665,25 @@ ArchiveResult<void> read_back(const std::string& path, char separator, const std
   if (ends.empty() || !std::is_sorted(ends.begin(), ends.end()) ||
       static_cast<std::uint64_t>(status.st_size) != ends.back())
     return std::unexpected(ArchiveProblem::of(Kind::Damaged));
-  // The whole file reads as its blocks one after another, since each block ends where a record does.
+  // The whole file reads as its blocks one after another, since each block ends where a record does. Each
+  // reader takes the next block not yet taken into its one buffer.
   std::vector<ArchiveResult<std::uint64_t>> counted(ends.size());
+  const std::size_t readers = std::min({blocks_at_once, foundation::processors(), ends.size()});
+  std::uint64_t largest = ends[0];
+  for (std::size_t block = 1; block < ends.size(); ++block)
+    largest = std::max(largest, ends[block] - ends[block - 1]);
+  std::vector<std::string> buffers(readers);
+  std::atomic<std::size_t> next = 0;
   model::for_each_index(
-      ends.size(),
-      [&](std::size_t block) {
-        counted[block] = count_block(file.fd(), block == 0 ? 0 : ends[block - 1], ends[block], separator,
-                                     block == 0 ? &header : nullptr);
+      readers,
+      [&](std::size_t reader) {
+        buffers[reader].reserve(static_cast<std::size_t>(largest));
+        for (std::size_t block = next++; block < ends.size(); block = next++) {
+          counted[block] = count_block(file.fd(), block == 0 ? 0 : ends[block - 1], ends[block], separator,
+                                       block == 0 ? &header : nullptr, buffers[reader]);
+        }
       },
-      blocks_at_once);
+      readers);
   std::uint64_t read = 0;
   for (const auto& one : counted) {
     if (!one) return std::unexpected(one.error());
