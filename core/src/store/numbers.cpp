@@ -83,6 +83,29 @@ sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::
   return {};
 }
 
+// The rows of one numbering above `after`, read on another thread's connection to be entered later: their
+// texts one after another, each pair's number beside where its text ends.
+struct Collected {
+  std::vector<std::pair<std::int64_t, std::size_t>> pairs;
+  std::string texts;
+};
+
+sqlite::Result<void> collect_rows(sqlite::Database& db, std::string_view sql, std::int64_t after,
+                                  std::size_t expected, Collected& into) {
+  into.pairs.reserve(expected);
+  // Ids are mostly of 36 bytes.
+  into.texts.reserve(expected * 36);
+  return db.each_row_view(sql, {sqlite::Value(after)},
+                          [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+                            const auto n = row.integer(0);
+                            const auto text = row.text(1);
+                            if (!n || !text) return {};
+                            into.texts.append(*text);
+                            into.pairs.emplace_back(*n, into.texts.size());
+                            return {};
+                          });
+}
+
 // The number of a text in one numbering, given by an insert when the maps lack it. The insert answers the
 // number it gave; a text already in the table (numbered by another connection since the maps were read) is
 // read back.
@@ -245,32 +268,24 @@ sqlite::Result<void> CollectionStore::read_numbers_beside(sqlite::Database& besi
   if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
   uuids_.reserve(static_cast<std::size_t>(*highest));
 
-  // The lower half entered on the store's connection while `beside` steps through the upper one, whose
-  // pairs are then entered after it: stepping takes about twice as long as entering.
-  const std::int64_t half = *highest / 2;
+  // The lower part entered on the store's connection while `beside` steps through the upper one, whose
+  // pairs are then entered after it: stepping takes about twice as long as entering, so the lower part is
+  // two fifths, and both connections are done at about the same time.
+  const std::int64_t lower_end = *highest / 5 * 2;
   std::int64_t last = 0;
   sqlite::Result<void> lower;
-  std::vector<std::pair<std::int64_t, std::size_t>> upper;
-  std::string upper_texts;
+  Collected upper;
   sqlite::Result<void> upper_read;
   model::for_each_index(
       2,
       [&](std::size_t part) {
         if (part == 0) {
           lower = read_rows(db_, "SELECT n, uuid FROM uuid WHERE n > ? AND n <= ?", last, uuids_,
-                            {sqlite::Value(half)});
+                            {sqlite::Value(lower_end)});
           return;
         }
-        upper.reserve(static_cast<std::size_t>(*highest - half));
-        upper_read = beside.each_row_view("SELECT n, uuid FROM uuid WHERE n > ?", {sqlite::Value(half)},
-                                          [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-                                            const auto n = row.integer(0);
-                                            const auto text = row.text(1);
-                                            if (!n || !text) return {};
-                                            upper_texts.append(*text);
-                                            upper.emplace_back(*n, upper_texts.size());
-                                            return {};
-                                          });
+        upper_read = collect_rows(beside, "SELECT n, uuid FROM uuid WHERE n > ?", lower_end,
+                                  static_cast<std::size_t>(*highest - lower_end), upper);
       },
       2);
   if (!lower) return lower;
@@ -278,8 +293,8 @@ sqlite::Result<void> CollectionStore::read_numbers_beside(sqlite::Database& besi
   {
     Entering entering(uuids_);
     std::size_t from = 0;
-    for (const auto& [n, end] : upper) {
-      entering.add(std::string_view(upper_texts).substr(from, end - from), n, true);
+    for (const auto& [n, end] : upper.pairs) {
+      entering.add(std::string_view(upper.texts).substr(from, end - from), n, true);
       from = end;
       last = std::max(last, n);
     }
