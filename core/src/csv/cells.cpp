@@ -269,17 +269,13 @@ std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone) {
   return instant_text(milliseconds, offsets);
 }
 
-std::string instant_text(std::int64_t milliseconds, zone::Offsets& offsets) {
-  const std::int64_t seconds = floor_div(milliseconds, 1000);
-  const std::int64_t ms = milliseconds - seconds * 1000;
-  const std::int64_t offset = offsets.at(seconds);
-  const std::int64_t local = seconds + offset;
+namespace {
+
+// "YYYY-MM-DDTHH:MM:SS" of the local second.
+void append_local_second(std::string& out, std::int64_t local) {
   const std::int64_t days = floor_div(local, 86400);
   const std::int64_t in_day = local - days * 86400;
   const instant::Civil civil = instant::civil_from_days(days);
-  // Written in place: the export writes one for every card.
-  std::string out;
-  out.reserve(32);
   if (civil.year < 0) out.push_back('-');
   append_padded(out, civil.year < 0 ? -civil.year : civil.year, 4);
   const auto part = [&](char before, std::int64_t n) {
@@ -291,14 +287,50 @@ std::string instant_text(std::int64_t milliseconds, zone::Offsets& offsets) {
   part('T', in_day / 3600);
   part(':', in_day / 60 % 60);
   part(':', in_day % 60);
-  if (ms != 0) {
-    out.push_back('.');
-    append_padded(out, ms, 3);
-  }
+}
+
+// ".mmm" when not 0.
+void append_milliseconds(std::string& out, std::int64_t ms) {
+  if (ms == 0) return;
+  out.push_back('.');
+  append_padded(out, ms, 3);
+}
+
+// "±HH:MM".
+void append_offset(std::string& out, std::int64_t offset) {
   const std::int64_t magnitude = offset < 0 ? -offset : offset;
-  part(offset < 0 ? '-' : '+', magnitude / 3600);
-  part(':', magnitude / 60 % 60);
+  out.push_back(offset < 0 ? '-' : '+');
+  append_padded(out, magnitude / 3600, 2);
+  out.push_back(':');
+  append_padded(out, magnitude / 60 % 60, 2);
+}
+
+}  // namespace
+
+std::string instant_text(std::int64_t milliseconds, zone::Offsets& offsets) {
+  const std::int64_t seconds = floor_div(milliseconds, 1000);
+  const std::int64_t offset = offsets.at(seconds);
+  std::string out;
+  out.reserve(32);
+  append_local_second(out, seconds + offset);
+  append_milliseconds(out, milliseconds - seconds * 1000);
+  append_offset(out, offset);
   return out;
+}
+
+void InstantTexts::write(std::int64_t milliseconds, std::string& out) {
+  const std::int64_t seconds = floor_div(milliseconds, 1000);
+  if (second_ != seconds) {
+    const std::int64_t offset = offsets_.at(seconds);
+    second_ = seconds;
+    second_text_.clear();
+    append_local_second(second_text_, seconds + offset);
+    offset_text_.clear();
+    append_offset(offset_text_, offset);
+  }
+  out.assign(second_text_);
+  append_milliseconds(out, milliseconds - seconds * 1000);
+  out.append(offset_text_);
 }
 
 std::optional<std::int64_t> instant_of(std::string_view text, const zone::Zone& zone) {

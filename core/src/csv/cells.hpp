@@ -66,6 +66,21 @@ Cell read(std::string&& text, FieldType type, std::int64_t stars, const zone::Zo
 // "YYYY-MM-DDTHH:MM:SS[.mmm]±HH:MM" in the zone; milliseconds only when not 0.
 std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone);
 std::string instant_text(std::int64_t milliseconds, zone::Offsets& offsets);
+// The texts of `instant_text` for instants that mostly come a few milliseconds apart, as the cards made
+// together do: what stands before and after the milliseconds is made once for each second.
+class InstantTexts {
+ public:
+  explicit InstantTexts(zone::Zone zone) : offsets_(zone) {}
+  // `instant_text(milliseconds)` into `out`, in place of what it held.
+  void write(std::int64_t milliseconds, std::string& out);
+
+ private:
+  zone::Offsets offsets_;
+  std::optional<std::int64_t> second_;
+  // "YYYY-MM-DDTHH:MM:SS" and "±HH:MM" of that second.
+  std::string second_text_;
+  std::string offset_text_;
+};
 // An instant typed with a day (YYYY-MM-DD or D/M/YYYY), optionally a time ("T" or a space before it) and an
 // offset ("Z", "+01:00", "-0500"); without offset the time is read in the zone; a day alone is midnight UTC.
 std::optional<std::int64_t> instant_of(std::string_view text, const zone::Zone& zone);

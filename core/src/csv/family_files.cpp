@@ -184,10 +184,14 @@ std::string card_cell(std::optional<FieldType> type, Slot& slot, ImageCopies& co
   return cells::write(*type, *content, context);
 }
 
-std::string creation_cell(const CardToWrite& card, zone::Offsets& offsets) {
-  if (!card.created) return {};
-  const auto ms = instant::milliseconds(*card.created);
-  return ms ? cells::instant_text(*ms, offsets) : std::string();
+// The card's creation cell into `out`, in place of what it held.
+void creation_cell(const CardToWrite& card, cells::InstantTexts& instants, std::string& out) {
+  const auto ms = card.created ? instant::milliseconds(*card.created) : std::nullopt;
+  if (ms) {
+    instants.write(*ms, out);
+  } else {
+    out.clear();
+  }
 }
 
 std::vector<std::optional<FieldType>> types_of(const FamilyToWrite& family) {
@@ -244,11 +248,11 @@ struct RowText {
   }
 };
 
-// Appends the card's row: a cell per column (the slots' values taken), its creation, CR LF. Whether a cell
-// is not empty.
+// Appends the card's row: a cell per column (the slots' values taken), its creation (made in `created`),
+// CR LF. Whether a cell is not empty.
 bool append_row(const std::vector<std::optional<FieldType>>& types, std::span<Slot> card,
-                const CardToWrite& written, const CellWriter& writer, zone::Offsets& offsets,
-                std::string& out) {
+                const CardToWrite& written, const CellWriter& writer, cells::InstantTexts& instants,
+                std::string& created, std::string& out) {
   RowText row{out, writer.separator};
   for (std::size_t c = 0; c < types.size(); ++c) {
     if (const std::string* text = plain_text(types[c], card[c])) {
@@ -257,7 +261,8 @@ bool append_row(const std::vector<std::optional<FieldType>>& types, std::span<Sl
       row.cell(card_cell(types[c], card[c], writer.copies, writer.answers, writer.context));
     }
   }
-  return row.end(creation_cell(written, offsets));
+  creation_cell(written, instants, created);
+  return row.end(created);
 }
 
 // Whether the family's rows may be made in any order: no cell of it copies an image, whose copy is named
@@ -342,7 +347,7 @@ class WindowMaker {
         context_{writer.zone, writer.language, [](std::string_view) { return std::optional<std::string>(); },
                  writer.decimal()},
         separator_(writer.cell_separator()),
-        offsets_(writer.zone) {
+        instants_(writer.zone) {
     for (std::size_t c = 0; c < family.columns.size(); ++c) column_at_.emplace(family.columns[c].id, c);
   }
 
@@ -432,7 +437,7 @@ class WindowMaker {
     }
     if (card.created != last_created_) {
       last_created_ = card.created;
-      created_cell_ = creation_cell(card, offsets_);
+      creation_cell(card, instants_, created_cell_);
     }
     return row.end(created_cell_);
   }
@@ -453,7 +458,7 @@ class WindowMaker {
   std::size_t cursor_ = 0;
   std::size_t end_ = 0;
   std::optional<std::string_view> last_created_;
-  zone::Offsets offsets_;
+  cells::InstantTexts instants_;
   std::string created_cell_;
 };
 
@@ -580,7 +585,8 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
                                     [&](std::string_view name) { return cell_image_path(answers, name); },
                                     writer.decimal()};
   const CellWriter cells_of{context, copies, answers, separator};
-  zone::Offsets offsets(writer.zone);
+  cells::InstantTexts instants(writer.zone);
+  std::string created;
   const std::vector<std::optional<FieldType>> types = types_of(family);
   const std::optional<std::size_t> title = title_column(family);
   std::optional<WindowsOfFamily> windows;
@@ -627,7 +633,7 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
       }
       const std::span<Slot> card = gathered.card(next_read++);
       copies.base_name = image_stem(card, title);
-      if (append_row(types, card, batch[at], cells_of, offsets, out)) ++rows;
+      if (append_row(types, card, batch[at], cells_of, instants, created, out)) ++rows;
     }
     if (out.size() >= writer.block_bytes && !flush()) return io_error(blocks.finish());
     done += batch.size();

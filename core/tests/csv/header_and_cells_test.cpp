@@ -209,6 +209,24 @@ TEST(CsvCells, ReadTheSameWhenTheTextIsTaken) {
   }
 }
 
+// Instants a millisecond apart, as the cards made together are, written with the parts of their second
+// made once: the same texts as one at a time, across seconds, before 1970 and back to a second left before.
+TEST(CsvInstants, TextsOfARunOfInstantsAreThoseWrittenOneByOne) {
+  const std::int64_t start = *quillex::instant::milliseconds("2024-03-31T00:59:59.998Z");
+  std::vector<std::int64_t> instants = {-1001, -1000, -999, -1, 0, 1, 999, 1000, start - 3600 * 1000};
+  for (std::int64_t k = 0; k < 4; ++k) instants.push_back(start + k);
+  instants.push_back(start);
+  instants.push_back(253402300800000);
+  for (const Zone zone : {Zone::fixed(0), Zone::fixed(-5 * 3600 - 1800), Zone::system()}) {
+    cells::InstantTexts texts(zone);
+    std::string out = "left from before";
+    for (const std::int64_t instant : instants) {
+      texts.write(instant, out);
+      EXPECT_EQ(out, cells::instant_text(instant, zone)) << instant;
+    }
+  }
+}
+
 TEST(CsvInstants, WriteWithTheOffsetAndReadBackInAnyZone) {
   EXPECT_EQ(cells::instant_text(-1, Zone::fixed(0)), "1969-12-31T23:59:59.999+00:00");
   EXPECT_EQ(cells::instant_text(*quillex::instant::milliseconds("2024-03-05T19:07:09.250Z"),
