@@ -21,6 +21,7 @@
 #include "platform_text/numbers.hpp"
 #include "platform_text/paths.hpp"
 #include "store/collection_store.hpp"
+#include "store/number_map.hpp"
 
 namespace quillex::csv {
 
@@ -184,9 +185,9 @@ class PlacesByNumber {
       dense = dense && *n >= 0;
       highest = std::max(highest, *n);
     }
-    // As the number maps reckon it: numbers given from 1 stand within a few times their count. The table is
-    // then filled straight from the references, with no list of pairs made and dropped on the way.
-    if (dense && static_cast<std::uint64_t>(highest) < 4 * numbered + 4096) {
+    // As the number maps reckon it. The table is then filled straight from the references, with no list of
+    // pairs made and dropped on the way.
+    if (dense && store::within_dense_numbers(static_cast<std::uint64_t>(highest), numbered)) {
       places_.assign(static_cast<std::size_t>(highest) + 1, 0);
       for (std::size_t at = 0; at < references.size(); ++at) {
         if (const auto n = number_of(references[at]))

@@ -61,16 +61,17 @@ Format DeliciousLibrary3Source::format() {
           [](const std::string& path) { return may_open(path); }};
 }
 
-DeliciousLibrary3Source::Recognition DeliciousLibrary3Source::recognition(const fs::path& path) {
+bool DeliciousLibrary3Source::may_open(const fs::path& path) {
   std::error_code error;
-  if (fs::symlink_status(path, error).type() == fs::file_type::directory) return Recognition::Other;
+  if (fs::symlink_status(path, error).type() == fs::file_type::directory) return false;
   static constexpr std::string_view header{"SQLite format 3\0", 16};
   std::string start(header.size(), '\0');
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !in.read(start.data(), static_cast<std::streamsize>(start.size())) || start != header)
-      return Recognition::Other;
-  }
+  std::ifstream in(path, std::ios::binary);
+  return in && in.read(start.data(), static_cast<std::streamsize>(start.size())) && start == header;
+}
+
+DeliciousLibrary3Source::Recognition DeliciousLibrary3Source::recognition(const fs::path& path) {
+  if (!may_open(path)) return Recognition::Other;
   auto base = sqlite::open(path, read_only);
   if (!base) return Recognition::Other;
   // The names read before a failure still tell.

@@ -36,8 +36,9 @@ class DeliciousLibrary3Source : public Reader {
   static bool recognizes(const std::filesystem::path& path) {
     return recognition(path) == Recognition::Store;
   }
-  // A store, or a base that may be one but is locked (which `open` answers `InUse`).
-  static bool may_open(const std::filesystem::path& path) { return recognition(path) != Recognition::Other; }
+  // A file that begins as a SQLite base: anything else `open` answers `NotAnArchive`. Its entities are left
+  // to `open`, which reads them anyway.
+  static bool may_open(const std::filesystem::path& path);
   // The file name without the extension "deliciouslibrary3" and without a trailing " Items".
   static std::string collection_name(const std::filesystem::path& path);
   static std::optional<std::int64_t> modified(const std::filesystem::path& path);

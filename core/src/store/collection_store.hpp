@@ -178,6 +178,10 @@ class CollectionStore {
   // The device ids committed since the last reading, then the maps marked whole as of data version `now`:
   // how either reading ends once its ids are in.
   sqlite::Result<void> read_devices_as_of(std::optional<std::int64_t> now);
+  // The highest id number, which stands for the size of the base; none for an empty numbering.
+  sqlite::Result<std::optional<std::int64_t>> highest_id_number();
+  // SQLite's data version as the store's connection sees it, which changes with every other commit.
+  sqlite::Result<std::optional<std::int64_t>> data_version_now();
   // Whether the number maps hold every number as of their last reading.
   bool numbers_whole() const { return numbers_whole_; }
   // Told that a read is about to ask the ids of `count` numbers: maps not whole are read whole when that is

@@ -35,8 +35,7 @@ void NumberMap::insert(std::string_view text, std::int64_t number, std::uint64_t
     entries_.push_back(Entry{texts_.keep(text), number});
     at = static_cast<std::uint32_t>(entries_.size());
   }
-  const std::size_t dense_limit = 4 * entries_.size() + 4096;
-  if (number >= 0 && static_cast<std::uint64_t>(number) < dense_limit) {
+  if (number >= 0 && within_dense_numbers(static_cast<std::uint64_t>(number), entries_.size())) {
     const auto n = static_cast<std::size_t>(number);
     if (n >= dense_.size()) dense_.resize(n + 1, kEmpty);
     dense_[n] = at;

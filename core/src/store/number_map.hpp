@@ -20,6 +20,12 @@
 
 namespace quillex::store {
 
+// Whether a number stands near enough to the others, `count` of them, for a table by number rather than a
+// map: numbers given from 1, as the base gives them, stand within a few times their count.
+constexpr bool within_dense_numbers(std::uint64_t number, std::uint64_t count) {
+  return number < 4 * count + 4096;
+}
+
 class NumberMap {
  public:
   std::optional<std::int64_t> number(std::string_view text) const;

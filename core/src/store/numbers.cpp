@@ -192,9 +192,8 @@ std::optional<std::string_view> CollectionStore::device_id(std::int64_t number) 
 
 void CollectionStore::expect_numbers(std::size_t count) {
   if (numbers_whole_ || count == 0) return;
-  auto highest = db_.first("SELECT max(n) FROM uuid");
-  const auto n =
-      highest && *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]) : std::nullopt;
+  const auto highest = highest_id_number();
+  const auto n = highest ? *highest : std::nullopt;
   // A lookup costs about four rows of the whole reading (measured at 100,000 and 300,000 ids).
   constexpr std::uint64_t lookup_rows = 4;
   if (n && count * lookup_rows >= static_cast<std::uint64_t>(*n)) (void)read_numbers();
@@ -232,17 +231,16 @@ sqlite::Result<void> CollectionStore::read_numbers() {
   // A filling store is the base's only writer and keeps no numbers from one part to the next: what its maps
   // lack is looked up in the base when asked, never read whole.
   if (filling_) return {};
-  auto row = db_.first("PRAGMA data_version");
-  if (!row) return std::unexpected(std::move(row.error()));
-  std::optional<std::int64_t> now;
-  if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
+  const auto version = data_version_now();
+  if (!version) return std::unexpected(std::move(version.error()));
+  const std::optional<std::int64_t> now = *version;
   // Unchanged: no other connection has committed, and this one entered its own numbers as it gave them.
   if (numbers_whole_ && now && now == data_version_) return {};
   // A first reading of a large base fills its map without growing it again and again.
   if (last_uuid_number_ == 0) {
-    auto highest = db_.first("SELECT max(n) FROM uuid");
+    const auto highest = highest_id_number();
     if (!highest) return std::unexpected(std::move(highest.error()));
-    const auto n = *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]) : std::nullopt;
+    const std::optional<std::int64_t> n = *highest;
     // A number far beyond the count of rows leaves the map to grow as it reads.
     if (n && *n > 0 && *n < (std::int64_t{1} << 22)) uuids_.reserve(static_cast<std::size_t>(*n));
   }
@@ -257,15 +255,13 @@ sqlite::Result<void> CollectionStore::read_numbers_beside(sqlite::Database& besi
   constexpr std::int64_t least_split = 20'000;
   if (filling_ || numbers_whole_ || last_uuid_number_ != 0 || foundation::processors() < 2)
     return read_numbers();
-  auto highest_row = db_.first("SELECT max(n) FROM uuid");
-  if (!highest_row) return std::unexpected(std::move(highest_row.error()));
-  const auto highest =
-      *highest_row && !(*highest_row)->empty() ? sqlite::as_integer((**highest_row)[0]) : std::nullopt;
+  const auto highest_read = highest_id_number();
+  if (!highest_read) return std::unexpected(std::move(highest_read.error()));
+  const std::optional<std::int64_t> highest = *highest_read;
   if (!highest || *highest < least_split || *highest >= (std::int64_t{1} << 22)) return read_numbers();
-  auto row = db_.first("PRAGMA data_version");
-  if (!row) return std::unexpected(std::move(row.error()));
-  std::optional<std::int64_t> now;
-  if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
+  const auto version = data_version_now();
+  if (!version) return std::unexpected(std::move(version.error()));
+  const std::optional<std::int64_t> now = *version;
   uuids_.reserve(static_cast<std::size_t>(*highest));
 
   // The lower part entered on the store's connection while `beside` steps through the upper one, whose
@@ -301,6 +297,20 @@ sqlite::Result<void> CollectionStore::read_numbers_beside(sqlite::Database& besi
   }
   last_uuid_number_ = last;
   return read_devices_as_of(now);
+}
+
+sqlite::Result<std::optional<std::int64_t>> CollectionStore::highest_id_number() {
+  auto row = db_.first("SELECT max(n) FROM uuid");
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row || (*row)->empty()) return std::optional<std::int64_t>();
+  return sqlite::as_integer((**row)[0]);
+}
+
+sqlite::Result<std::optional<std::int64_t>> CollectionStore::data_version_now() {
+  auto row = db_.first("PRAGMA data_version");
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row || (*row)->empty()) return std::optional<std::int64_t>();
+  return sqlite::as_integer((**row)[0]);
 }
 
 sqlite::Result<void> CollectionStore::read_devices_as_of(std::optional<std::int64_t> now) {
@@ -346,14 +356,12 @@ sqlite::Result<void> CollectionStore::read_numbers_knowing(const KnownNumbers& k
   between += ']';
   if (ranges > least_ranges_walked && ranges * known_per_range > numbers.size()) return read_numbers();
 
-  auto row = db_.first("PRAGMA data_version");
-  if (!row) return std::unexpected(std::move(row.error()));
-  std::optional<std::int64_t> now;
-  if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
-  auto highest_row = db_.first("SELECT max(n) FROM uuid");
-  if (!highest_row) return std::unexpected(std::move(highest_row.error()));
-  const auto highest =
-      *highest_row && !(*highest_row)->empty() ? sqlite::as_integer((**highest_row)[0]) : std::nullopt;
+  const auto version = data_version_now();
+  if (!version) return std::unexpected(std::move(version.error()));
+  const std::optional<std::int64_t> now = *version;
+  const auto highest_read = highest_id_number();
+  if (!highest_read) return std::unexpected(std::move(highest_read.error()));
+  const std::optional<std::int64_t> highest = *highest_read;
   if (highest && *highest > 0 && *highest < (std::int64_t{1} << 22))
     uuids_.reserve(static_cast<std::size_t>(*highest));
   {

@@ -138,20 +138,18 @@ sqlite::Result<void> CollectionStore::read_numbering_meanwhile(std::span<const F
     return read_at_one_moment(stages);
   }
   // The highest id number stands for the size of the base, which the maps would give.
-  auto highest = db_.first("SELECT max(n) FROM uuid");
+  const auto highest = highest_id_number();
   if (!highest) return std::unexpected(std::move(highest.error()));
-  const std::int64_t numbers =
-      *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]).value_or(0) : 0;
+  const std::int64_t numbers = highest->value_or(0);
   return read_in_stages(stages, numbers >= shared_reads_from_, [this] { return read_numbers(); });
 }
 
 sqlite::Result<void> CollectionStore::read_numbering_meanwhile(std::span<const FirstRead> stages,
                                                                const KnownNumbers& known) {
   if (numbers_whole_ || stages.size() < 2) return read_numbering_meanwhile(stages);
-  auto highest = db_.first("SELECT max(n) FROM uuid");
+  const auto highest = highest_id_number();
   if (!highest) return std::unexpected(std::move(highest.error()));
-  const std::int64_t numbers =
-      *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]).value_or(0) : 0;
+  const std::int64_t numbers = highest->value_or(0);
   return read_in_stages(
       stages, numbers >= shared_reads_from_, [this, &known] { return read_numbers_knowing(known); }, false,
       1);
