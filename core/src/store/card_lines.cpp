@@ -185,8 +185,11 @@ sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std:
   const auto field_id_of = [&](std::int64_t number) {
     return field_ids.of(number, [&] { return uuid(number); });
   };
+  // One row handed to every visit, its members set again for each: a row made anew would be cleared whole
+  // at each of the millions of rows.
+  ColumnRow line;
   // Passed over as `walk_element_row` and `walk_value_row` pass them.
-  const auto known = [&](const sqlite::RowView& row, ColumnRow& line) {
+  const auto known = [&](const sqlite::RowView& row) {
     const auto card = row.integer(0);
     const auto field = row.integer(1);
     if (!card || !field) return false;
@@ -199,18 +202,21 @@ sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std:
     return true;
   };
   const auto elements = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    ColumnRow line{FieldLine::Kind::element};
     const auto text = row.text(3);
-    if (!known(row, line) || !row.text(2) || !text) return {};
+    if (!known(row) || !row.text(2) || !text) return {};
+    line.kind = FieldLine::Kind::element;
+    line.value = {};
     line.text = *text;
     line.rank = element_rank(row, 4, 5);
     visit(line);
     return {};
   };
   const auto values = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    ColumnRow line{FieldLine::Kind::value};
-    if (!known(row, line)) return {};
-    line.value = StoredValue::of(row, 2, 3);
+    if (!known(row)) return {};
+    line.kind = FieldLine::Kind::value;
+    line.value.read(row, 2, 3);
+    line.text = {};
+    line.rank = 0;
     visit(line);
     return {};
   };

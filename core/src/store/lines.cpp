@@ -221,20 +221,30 @@ json::Value value_of(const sqlite::RowView& row, int value, int j) {
   return StoredValue::of(row, value, j).value();
 }
 
-StoredValue StoredValue::of(const sqlite::RowView& row, int value, int j) {
+void StoredValue::read(const sqlite::RowView& row, int value, int j) {
   using Cell = sqlite::RowView::Cell;
   const Cell cell = row.cell(value);
+  kind = Kind::null;
+  number = 0;
+  text = {};
   switch (cell.kind) {
     case Cell::Kind::integer:
-      return {Kind::number, static_cast<double>(cell.integer), {}};
+      kind = Kind::number;
+      number = static_cast<double>(cell.integer);
+      break;
     case Cell::Kind::real:
-      return std::isfinite(cell.real) ? StoredValue{Kind::number, cell.real, {}} : StoredValue{};
+      if (std::isfinite(cell.real)) {
+        kind = Kind::number;
+        number = cell.real;
+      }
+      break;
     case Cell::Kind::text:
-      return {row.integer(j) == 1 ? Kind::json : Kind::text, 0, cell.text};
+      kind = row.integer(j) == 1 ? Kind::json : Kind::text;
+      text = cell.text;
+      break;
     case Cell::Kind::other:
       break;
   }
-  return {};
 }
 
 json::Value StoredValue::value() const {

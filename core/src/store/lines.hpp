@@ -94,7 +94,13 @@ struct StoredValue {
   // The text of `text` and of `json` (a value's canonical JSON).
   std::string_view text;
 
-  static StoredValue of(const sqlite::RowView& row, int value, int j);
+  static StoredValue of(const sqlite::RowView& row, int value, int j) {
+    StoredValue stored;
+    stored.read(row, value, j);
+    return stored;
+  }
+  // `of` in place, for a walk that keeps one value for its rows rather than copying one in a row.
+  void read(const sqlite::RowView& row, int value, int j);
   // What `value_of` gives for the same columns.
   json::Value value() const;
 };

@@ -397,10 +397,11 @@ Result<void> Database::each_row_view(std::string_view sql, std::span<const Value
 // The walks call these for every cell of millions of rows: each `sqlite3_column_*` call looks the column up
 // and settles the statement's error state again, where one lookup of the cell serves its kind and its
 // contents. The cell is only read on the connection's own thread, while the row stands.
-std::optional<std::int64_t> RowView::integer(int column) const {
+bool RowView::integer_into(int column, std::int64_t& n) const {
   sqlite3_value* cell = sqlite3_column_value(statement_, column);
-  if (sqlite3_value_type(cell) != SQLITE_INTEGER) return std::nullopt;
-  return static_cast<std::int64_t>(sqlite3_value_int64(cell));
+  if (sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
+  n = static_cast<std::int64_t>(sqlite3_value_int64(cell));
+  return true;
 }
 
 std::optional<std::string_view> RowView::text(int column) const {
@@ -448,10 +449,11 @@ RowView::Cell RowView::cell(int column) const {
 
 int RowView::size() const { return sqlite3_column_count(statement_); }
 
-std::optional<double> RowView::real(int column) const {
+bool RowView::real_into(int column, double& x) const {
   sqlite3_value* cell = sqlite3_column_value(statement_, column);
-  if (sqlite3_value_type(cell) != SQLITE_FLOAT) return std::nullopt;
-  return sqlite3_value_double(cell);
+  if (sqlite3_value_type(cell) != SQLITE_FLOAT) return false;
+  x = sqlite3_value_double(cell);
+  return true;
 }
 
 std::optional<std::string_view> RowView::stored_text(int column) const {

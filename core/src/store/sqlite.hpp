@@ -99,7 +99,10 @@ class RowView {
   explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
 
   // The column's integer; nothing when it holds another kind.
-  std::optional<std::int64_t> integer(int column) const;
+  std::optional<std::int64_t> integer(int column) const {
+    std::int64_t n = 0;
+    return integer_into(column, n) ? std::optional(n) : std::nullopt;
+  }
   // The column's text when it holds valid UTF-8; nothing for any other kind or bytes. A text SQLite had
   // no memory for fails the walk once the visit returns.
   std::optional<std::string_view> text(int column) const;
@@ -122,13 +125,21 @@ class RowView {
   // How many columns the row has.
   int size() const;
   // The column's real as stored, an infinity included; nothing when it holds another kind.
-  std::optional<double> real(int column) const;
+  std::optional<double> real(int column) const {
+    double x = 0;
+    return real_into(column, x) ? std::optional(x) : std::nullopt;
+  }
   // The column's text bytes as stored, valid UTF-8 or not; nothing for any other kind. Valid and failing
   // as `text` is.
   std::optional<std::string_view> stored_text(int column) const;
 
  private:
   friend class Database;
+  // `integer` and `real` are read through these and made whole in the caller: an optional number handed
+  // back from a call has its flag stored as a byte and loaded again with the number as one word, which the
+  // processor cannot forward from the store, a stall at each of the millions of cells a walk reads.
+  bool integer_into(int column, std::int64_t& n) const;
+  bool real_into(int column, double& x) const;
   // A text cell's bytes when they are valid UTF-8.
   std::optional<std::string_view> text_of(sqlite3_value* cell) const;
   // A text cell's bytes as stored; none, and the row marked out of memory, when SQLite could not give them.
