@@ -323,6 +323,7 @@ void InstantTexts::write(std::int64_t milliseconds, std::string& out) {
   if (second_ != seconds) {
     const std::int64_t offset = offsets_.at(seconds);
     second_ = seconds;
+    stored_second_.clear();
     second_text_.clear();
     append_local_second(second_text_, seconds + offset);
     offset_text_.clear();
@@ -331,6 +332,27 @@ void InstantTexts::write(std::int64_t milliseconds, std::string& out) {
   out.assign(second_text_);
   append_milliseconds(out, milliseconds - seconds * 1000);
   out.append(offset_text_);
+}
+
+bool InstantTexts::write(std::string_view stored, std::string& out) {
+  constexpr std::size_t second_size = 20;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (stored.size() == 24 && second_ && !stored_second_.empty() && stored.starts_with(stored_second_) &&
+      digit(stored[20]) && digit(stored[21]) && digit(stored[22]) && stored[23] == 'Z') {
+    out.assign(second_text_);
+    if (stored.substr(second_size, 3) != "000") out.append(stored.substr(second_size - 1, 4));
+    out.append(offset_text_);
+    return true;
+  }
+  const auto ms = instant::milliseconds(stored);
+  if (!ms) {
+    out.clear();
+    return false;
+  }
+  write(*ms, out);
+  // A year before 1 (a leading "-") keeps the one-by-one road.
+  stored_second_.assign(stored.size() == 24 ? stored.substr(0, second_size) : std::string_view());
+  return true;
 }
 
 std::optional<std::int64_t> instant_of(std::string_view text, const zone::Zone& zone) {

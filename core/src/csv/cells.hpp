@@ -73,6 +73,9 @@ class InstantTexts {
   explicit InstantTexts(zone::Zone zone) : offsets_(zone) {}
   // `instant_text(milliseconds)` into `out`, in place of what it held.
   void write(std::int64_t milliseconds, std::string& out);
+  // The same of a stored instant's text ("YYYY-MM-DDTHH:MM:SS.mmmZ"); `out` emptied and false when it is
+  // none. A text of the second read last is not read again: its milliseconds are its last digits.
+  bool write(std::string_view stored, std::string& out);
 
  private:
   zone::Offsets offsets_;
@@ -80,6 +83,8 @@ class InstantTexts {
   // "YYYY-MM-DDTHH:MM:SS" and "±HH:MM" of that second.
   std::string second_text_;
   std::string offset_text_;
+  // The stored text of `second_` up to its milliseconds ("YYYY-MM-DDTHH:MM:SS."), when it came from one.
+  std::string stored_second_;
 };
 // An instant typed with a day (YYYY-MM-DD or D/M/YYYY), optionally a time ("T" or a space before it) and an
 // offset ("Z", "+01:00", "-0500"); without offset the time is read in the zone; a day alone is midnight UTC.

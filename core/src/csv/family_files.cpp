@@ -21,7 +21,6 @@
 #include "foundation/number_memo.hpp"
 #include "foundation/processors.hpp"
 #include "images/folder.hpp"
-#include "instant/instant.hpp"
 #include "json/json.hpp"
 #include "model/runs.hpp"
 #include "platform_text/case_and_search.hpp"
@@ -186,9 +185,8 @@ std::string card_cell(std::optional<FieldType> type, Slot& slot, ImageCopies& co
 
 // The card's creation cell into `out`, in place of what it held.
 void creation_cell(const CardToWrite& card, cells::InstantTexts& instants, std::string& out) {
-  const auto ms = card.created ? instant::milliseconds(*card.created) : std::nullopt;
-  if (ms) {
-    instants.write(*ms, out);
+  if (card.created) {
+    instants.write(*card.created, out);
   } else {
     out.clear();
   }

@@ -227,6 +227,40 @@ TEST(CsvInstants, TextsOfARunOfInstantsAreThoseWrittenOneByOne) {
   }
 }
 
+// The stored texts of one second after another are written from the second's parts made once; a text that
+// shares a second's beginning but is no instant, or follows an instant written by its number, is read whole.
+TEST(CsvInstants, TextsOfStoredInstantsAreThoseOfTheirMilliseconds) {
+  const std::vector<std::string> stored = {"2024-03-31T00:59:59.998Z",
+                                           "2024-03-31T00:59:59.999Z",
+                                           "2024-03-31T01:00:00.000Z",
+                                           "2024-03-31T01:00:00.001Z",
+                                           "2024-03-31T01:00:00.00xZ",
+                                           "2024-03-31T01:00:00.010+",
+                                           "2024-03-31T01:00:00.5Z",
+                                           "2024-03-31T01:00:00.100Z",
+                                           "-0001-12-31T23:59:59.999Z",
+                                           "-0001-12-31T23:59:59.998Z",
+                                           "2023-02-29T00:00:00.000Z",
+                                           "2023-02-29T00:00:00.001Z",
+                                           "",
+                                           "1969-12-31T23:59:59.999Z",
+                                           "2024-03-31T01:00:00.200Z"};
+  for (const Zone zone : {Zone::fixed(0), Zone::fixed(-5 * 3600 - 1800), Zone::system()}) {
+    cells::InstantTexts texts(zone);
+    std::string out = "left from before";
+    for (const std::string& text : stored) {
+      const auto ms = quillex::instant::milliseconds(text);
+      EXPECT_EQ(texts.write(text, out), ms.has_value()) << text;
+      EXPECT_EQ(out, ms ? cells::instant_text(*ms, zone) : "") << text;
+    }
+    // A second written by its number in between: the text of the second before is read again.
+    EXPECT_TRUE(texts.write("2024-03-31T01:00:00.300Z", out));
+    texts.write(std::int64_t{7 * 1000}, out);
+    EXPECT_TRUE(texts.write("2024-03-31T01:00:00.400Z", out));
+    EXPECT_EQ(out, cells::instant_text(*quillex::instant::milliseconds("2024-03-31T01:00:00.400Z"), zone));
+  }
+}
+
 TEST(CsvInstants, WriteWithTheOffsetAndReadBackInAnyZone) {
   EXPECT_EQ(cells::instant_text(-1, Zone::fixed(0)), "1969-12-31T23:59:59.999+00:00");
   EXPECT_EQ(cells::instant_text(*quillex::instant::milliseconds("2024-03-05T19:07:09.250Z"),
