@@ -30,8 +30,12 @@ bool BlockWriter::put(std::string& block) {
     return false;
   }
   waiting_.push_back(std::move(block));
-  block = std::move(spare_);
   block.clear();
+  if (!spares_.empty()) {
+    block = std::move(spares_.back());
+    spares_.pop_back();
+    block.clear();
+  }
   ready_.notify_one();
   return true;
 }
@@ -56,7 +60,7 @@ void BlockWriter::serve() {
     held.unlock();
     const int failed = write(block);
     held.lock();
-    spare_ = std::move(block);
+    spares_.push_back(std::move(block));
     if (failed != 0) {
       // The blocks still waiting are dropped: the file is given up.
       failed_ = failed;

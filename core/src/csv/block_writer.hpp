@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quillex::csv::export_ {
 
@@ -48,7 +49,10 @@ class BlockWriter {
   std::condition_variable ready_;
   std::condition_variable room_;
   std::deque<std::string> waiting_;
-  std::string spare_;
+  // The room of the blocks written, handed back by `put`: a block given while the one before is still
+  // being written then takes the room of an earlier one rather than fresh memory, which costs a fault of
+  // the system a page. No more than the blocks in flight at once.
+  std::vector<std::string> spares_;
   bool closed_ = false;
   int failed_ = 0;
   std::optional<std::thread> thread_;

@@ -54,11 +54,22 @@ struct Slot {
 
 // A slot's elements in order: by rank, then by text.
 void sort_elements(std::vector<Element>& elements) {
-  std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
+  const auto before = [](const Element& a, const Element& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
     if (platform_text::less(a.text, b.text)) return true;
     return !platform_text::less(b.text, a.text) && a.text < b.text;
-  });
+  };
+  // A card's few elements are put in order in place, as stably: the library's stable sort asks for a
+  // buffer at each call, and most slots hold one or two.
+  constexpr std::size_t few = 16;
+  if (elements.size() > few) return std::stable_sort(elements.begin(), elements.end(), before);
+  for (std::size_t at = 1; at < elements.size(); ++at) {
+    if (!before(elements[at], elements[at - 1])) continue;
+    Element moved = std::move(elements[at]);
+    std::size_t to = at;
+    for (; to > 0 && before(moved, elements[to - 1]); --to) elements[to] = std::move(elements[to - 1]);
+    elements[to] = std::move(moved);
+  }
 }
 
 // Every slot emptied, and as many as the columns.
@@ -515,8 +526,11 @@ ArchiveResult<std::uint64_t> count_block(int fd, std::uint64_t from, std::uint64
 }
 
 // The windows of cards, each one batch, that the connections make at once, per connection: enough to keep
-// each busy, few enough that the rows held stay a small part of the file.
+// each busy, few enough that the rows held stay a small part of the file. Each group ends with connections
+// idle while the last windows are made, so a group holds no fewer than `least_windows` (on two processors,
+// a group of 16 windows left them idle for a twentieth of the rows' time).
 constexpr std::size_t windows_per_connection = 8;
+constexpr std::size_t least_windows = 64;
 
 // A family that copies no image has its rows made by windows on the connections at once, from reads of the
 // column tables by ranges of card numbers; its cards with lines kept whole are read with them, by batches.
@@ -533,7 +547,8 @@ class WindowsOfFamily {
     const std::size_t index = first / batch;
     if (windows_.empty() || index >= first_window_ + windows_.size()) {
       const std::size_t left = (cards.size() - first + batch - 1) / batch;
-      const std::size_t count = std::min(makers_.size() * windows_per_connection, left);
+      const std::size_t count =
+          std::min(std::max(makers_.size() * windows_per_connection, least_windows), left);
       windows_.resize(count);
       first_window_ = index;
       std::vector<ArchiveResult<void>> made(count);
