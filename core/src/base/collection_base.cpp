@@ -156,8 +156,10 @@ BaseResult<void> CollectionBase::put_lines(const quillex::model::lines::LineStat
   return locked([&](CollectionStore& store) { return writes::put_lines(store, lines); });
 }
 
-BaseResult<void> CollectionBase::put_parts(const std::function<void(const PartWriter& write)>& parts) {
+BaseResult<void> CollectionBase::put_parts(std::optional<std::uint64_t> source_bytes,
+                                           const std::function<void(const PartWriter& write)>& parts) {
   return locked([&](CollectionStore& store) -> BaseResult<void> {
+    if (source_bytes) store.bound_filling_caches(*source_bytes);
     store.keep_writing_cache(true);
     struct Releases {
       CollectionStore& store;
@@ -167,8 +169,9 @@ BaseResult<void> CollectionBase::put_parts(const std::function<void(const PartWr
       }
     } releases{store};
     store.db().bound_wal_to_base();
-    parts([&](const quillex::model::lines::LineState& part) -> BaseResult<void> {
-      auto put = writes::put_lines(store, part);
+    parts([&](const quillex::model::lines::LineState& part,
+              std::vector<quillex::model::lines::TextLine> text_lines) -> BaseResult<void> {
+      auto put = writes::put_lines(store, part, std::move(text_lines));
       if (!put) return std::unexpected(BaseProblem::from_store_error(put.error()));
       // Between parts the WAL is written into the base as the base grows.
       store.db().bound_wal_to_base();

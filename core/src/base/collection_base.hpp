@@ -196,10 +196,14 @@ class CollectionBase {
   BaseResult<void> put_lines(std::string_view lines);
   BaseResult<void> put_lines(const quillex::model::lines::LineState& lines);
   // Writes one part of lines as `put_lines` does, in a transaction of its own.
-  using PartWriter = std::function<BaseResult<void>(const quillex::model::lines::LineState& part)>;
+  using PartWriter = std::function<BaseResult<void>(const quillex::model::lines::LineState& part,
+                                                    std::vector<quillex::model::lines::TextLine> text_lines)>;
   // Lines as they are, in the parts that `parts` hands its writer one after the other, all under the lock
   // (a new base that nothing else writes): the pages the parts read stay cached from one part to the next.
-  BaseResult<void> put_parts(const std::function<void(const PartWriter& write)>& parts);
+  // Given the size of the file the lines come from, the caches of a base being filled are bounded by it
+  // until the base is finished.
+  BaseResult<void> put_parts(std::optional<std::uint64_t> source_bytes,
+                             const std::function<void(const PartWriter& write)>& parts);
 
   // Gives back every deletion that `held` holds, in one transaction; must be the base of its journal.
   BaseResult<void> put_back(const pass::HeldDeletions& held);

@@ -153,9 +153,19 @@ Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_vi
   return Undone(Written{std::move(**written)});
 }
 
-Result<void> put_lines(CollectionStore& store, const LineState& lines) {
-  return done(store.transact(store::WriteMode::as_it_is(),
-                             [&](CollectionStore&) -> Result<const LineState*> { return &lines; }));
+Result<void> put_lines(CollectionStore& store, const LineState& lines) { return put_lines(store, lines, {}); }
+
+Result<void> put_lines(CollectionStore& store, const LineState& lines,
+                       std::vector<quillex::model::lines::TextLine> text_lines) {
+  return done(
+      store.transact(store::WriteMode::as_it_is(), [&](CollectionStore& s) -> Result<const LineState*> {
+        // Each is written, and its text freed, before the other lines are.
+        for (auto& line : text_lines) {
+          if (auto put = s.put_text_line(std::move(line)); !put)
+            return std::unexpected(std::move(put.error()));
+        }
+        return &lines;
+      }));
 }
 
 Result<std::uint64_t> erase_trashed_cards(CollectionStore& store, std::span<const std::string> cards,

@@ -18,6 +18,7 @@
 #include "base/problem.hpp"
 #include "json/value.hpp"
 #include "model/lines.hpp"
+#include "model/text_line.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/sqlite.hpp"
 #include "store/undo_step.hpp"
@@ -114,6 +115,10 @@ store::sqlite::Result<UndoStep> step_before(store::CollectionStore& store,
 // tombstone. For what is written whole and once: a new collection, its model, its examples.
 store::sqlite::Result<void> put_lines(store::CollectionStore& store,
                                       const quillex::model::lines::LineState& lines);
+// The same with lines kept with their list of texts as its text, taken, in the same transaction.
+store::sqlite::Result<void> put_lines(store::CollectionStore& store,
+                                      const quillex::model::lines::LineState& lines,
+                                      std::vector<quillex::model::lines::TextLine> text_lines);
 
 // Erases for good, in one transaction, the given cards that are in the trash now, each once, in the order
 // given; a card taken out of the trash or never there stays. How many went.

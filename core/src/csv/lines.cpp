@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 
 #include "csv/distinct.hpp"
@@ -10,6 +11,7 @@
 #include "instant/instant.hpp"
 #include "model/runs.hpp"
 #include "model/tables.hpp"
+#include "model/text_line.hpp"
 #include "platform_text/numbers.hpp"
 
 namespace quillex::csv::import {
@@ -225,12 +227,14 @@ void put_items(Lines& cards, Ids& ids, std::string_view card, std::string_view f
   }
 }
 
-json::Value field_line(const std::string& family_id, const ColumnRead& column, std::size_t rank,
-                       std::string_view at, std::string_view by) {
+bool has_choices(const ColumnRead& column) {
+  return column.type == FieldType::Choice && !column.choices.empty();
+}
+
+// The members of a field's line but its choices.
+json::Object field_members(const std::string& family_id, const ColumnRead& column, std::size_t rank,
+                           std::string_view at, std::string_view by) {
   LineMembers line(9);
-  if (column.type == FieldType::Choice && !column.choices.empty()) {
-    line.add("choices", json::Array(column.choices.begin(), column.choices.end()));
-  }
   line.add("familyId", json::Value(family_id)).add("label", json::Value(column.label));
   if (column.type == FieldType::Stars && column.stars != 5) {
     line.add("options", json::object({{"stars", json::Value(column.stars)}}));
@@ -238,7 +242,28 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
   line.add("rank", json::Value(rank));
   if (column.title) line.add("role", json::Value("title"));
   line.add("type", json::Value(column.type.name())).mark(at, by);
-  return std::move(line).take();
+  return std::move(*std::move(line).take().as_object());
+}
+
+json::Value field_line(const std::string& family_id, const ColumnRead& column, std::size_t rank,
+                       std::string_view at, std::string_view by) {
+  json::Object line = field_members(family_id, column, rank, at, by);
+  if (has_choices(column)) line.emplace("choices", json::Array(column.choices.begin(), column.choices.end()));
+  return json::Value(std::move(line));
+}
+
+// The line of a field of choices with its choices written as their text, straight from the column's
+// buffer: a file of a new choice on each row has tens of thousands, whose JSON values weigh three times
+// their text.
+model::lines::TextLine choices_line(const std::string& family_id, const std::string& field_id,
+                                    const ColumnRead& column, std::size_t rank, std::string_view at,
+                                    std::string_view by) {
+  std::size_t bytes = 2;
+  for (std::string_view choice : column.choices) bytes += choice.size() + 3;
+  model::lines::TextLine line(std::string(model::tables::fields), field_id,
+                              field_members(family_id, column, rank, at, by), "choices", bytes);
+  for (std::string_view choice : column.choices) line.add(choice);
+  return line;
 }
 
 // The lines of a family's cards, row by row: each card's line, then its values and elements. The rows'
@@ -329,10 +354,11 @@ std::vector<std::string> field_ids_of(const std::string& family_id, const Family
   return field_ids;
 }
 
-// Each line of the model given to `put` as (table, id, line): the families, then their fields.
-template <class Put>
-void each_model_line(const std::vector<Family>& families, std::string_view at, std::string_view by,
-                     Put&& put) {
+// Each line of the model given to `put` as (table, id, line): the families, then their fields; with
+// `put_text`, the line of a field of choices is given to it with its choices as their text.
+template <class Put, class PutText = std::nullptr_t>
+void each_model_line(const std::vector<Family>& families, std::string_view at, std::string_view by, Put&& put,
+                     PutText&& put_text = nullptr) {
   for (std::size_t n = 0; n < families.size(); ++n) {
     const Family& family = families[n];
     const std::string family_id = family_id_of(n);
@@ -340,8 +366,16 @@ void each_model_line(const std::vector<Family>& families, std::string_view at, s
     family_line.add("name", json::Value(family.name)).add("rank", json::Value(n + 1)).mark(at, by);
     put("families", family_id, std::move(family_line).take());
     const std::vector<std::string> field_ids = field_ids_of(family_id, family);
-    for (std::size_t j = 0; j < family.columns.size(); ++j)
-      put("fields", field_ids[j], field_line(family_id, family.columns[j], j + 1, at, by));
+    for (std::size_t j = 0; j < family.columns.size(); ++j) {
+      const ColumnRead& column = family.columns[j];
+      if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<PutText>>) {
+        if (has_choices(column)) {
+          put_text(choices_line(family_id, field_ids[j], column, j + 1, at, by));
+          continue;
+        }
+      }
+      put("fields", field_ids[j], field_line(family_id, column, j + 1, at, by));
+    }
   }
 }
 
@@ -361,7 +395,9 @@ template <class Take>
 bool model_parts(const std::vector<Family>& families, std::string_view at, std::string_view by,
                  std::size_t lines_per_part, Take&& take) {
   json::Object::Members family_lines, field_lines;
+  std::vector<model::lines::TextLine> text_lines;
   bool given = false;
+  const auto held = [&] { return family_lines.size() + field_lines.size() + text_lines.size(); };
   const auto give = [&] {
     given = true;
     quillex::import::SourceLines part;
@@ -369,16 +405,24 @@ bool model_parts(const std::vector<Family>& families, std::string_view at, std::
       if (!lines->empty()) part.model.emplace(table, json::Object::from_members(std::move(*lines)));
       *lines = {};
     }
+    part.text_model = std::exchange(text_lines, {});
     return take(std::move(part));
   };
   bool taken = true;
-  each_model_line(families, at, by, [&](std::string_view table, std::string_view id, json::Value line) {
-    if (!taken) return;
-    (table == "families" ? family_lines : field_lines).emplace_back(std::string(id), std::move(line));
-    if (family_lines.size() + field_lines.size() >= lines_per_part) taken = give();
-  });
+  each_model_line(
+      families, at, by,
+      [&](std::string_view table, std::string_view id, json::Value line) {
+        if (!taken) return;
+        (table == "families" ? family_lines : field_lines).emplace_back(std::string(id), std::move(line));
+        if (held() >= lines_per_part) taken = give();
+      },
+      [&](model::lines::TextLine line) {
+        if (!taken) return;
+        text_lines.push_back(std::move(line));
+        if (held() >= lines_per_part) taken = give();
+      });
   // At least one part, empty for a source of no family.
-  return taken && ((given && family_lines.empty() && field_lines.empty()) || give());
+  return taken && ((given && held() == 0) || give());
 }
 
 // The lines of the family's cards of the rows, the first of them the card at `first`, made in a few runs at

@@ -11,6 +11,12 @@ namespace quillex::import {
 
 namespace {
 
+// A part of lines with their fresh ids, to be written.
+struct Renewed {
+  model::lines::LineState lines;
+  std::vector<model::lines::TextLine> text_lines;
+};
+
 const Format* find(Formats formats, std::string_view id) {
   for (const Format& format : formats) {
     if (format.id == id) return &format;
@@ -49,7 +55,10 @@ ImportResult<std::unique_ptr<ImportSource>> ImportSource::open(Formats formats, 
   if (!known || !known->open) return std::unexpected(ImportProblem::of(ImportProblem::Kind::NotAnArchive));
   auto reader = known->open(request);
   if (!reader) return std::unexpected(std::move(reader.error()));
-  return std::make_unique<ImportSource>(std::move(*reader));
+  std::error_code unknown;
+  const std::uintmax_t bytes = std::filesystem::file_size(request.path, unknown);
+  return std::make_unique<ImportSource>(std::move(*reader),
+                                        unknown ? std::nullopt : std::optional<std::uint64_t>(bytes));
 }
 
 void ImportSource::refuse_if_poisoned() const {
@@ -163,16 +172,18 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
   const auto refused = [](const base::BaseProblem& problem) {
     return std::unexpected(ImportProblem::io(problem.display()));
   };
-  auto written = base.put_parts([&](const base::CollectionBase::PartWriter& write) {
+  auto written = base.put_parts(file_bytes_, [&](const base::CollectionBase::PartWriter& write) {
     // Each part gets its fresh ids on another thread while the part before it is written; the parts are
     // written in the order they came. Two threads keep up with the one writer, and each part waiting in
     // its full form weighs about 1 MB.
-    foundation::InOrder<std::optional<model::lines::LineState>> renewing(1, 2);
+    foundation::InOrder<std::optional<Renewed>> renewing(1, 2);
     const auto write_next = [&]() -> ImportResult<void> {
-      const std::optional<model::lines::LineState> renewed = renewing.take();
+      std::optional<Renewed> renewed = renewing.take();
       if (!renewed) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
-      if (auto done = write(*renewed); !done) return refused(done.error());
-      for (const auto& [table, lines] : renewed->tables) put[std::string(table)] += lines.size();
+      for (const auto& [table, lines] : renewed->lines.tables) put[std::string(table)] += lines.size();
+      for (const model::lines::TextLine& line : renewed->text_lines) ++put[line.table()];
+      if (auto done = write(renewed->lines, std::move(renewed->text_lines)); !done)
+        return refused(done.error());
       return {};
     };
     // Every part taken is written, as when each was written as it came.
@@ -192,13 +203,14 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
       }
       // A part of the model is written before the source goes on: its lines (a field of thousands of
       // choices, the fields of thousands of columns) are then never held beside the cards' parts being made.
-      const bool of_the_model = !part.model.empty();
-      renewing.start([&fresh, part = std::move(part)]() mutable -> std::optional<model::lines::LineState> {
-        model::lines::LineState renewed;
+      const bool of_the_model = !part.model.empty() || !part.text_model.empty();
+      renewing.start([&fresh, part = std::move(part)]() mutable -> std::optional<Renewed> {
+        Renewed renewed;
         for (json::Object* half : {&part.model, &part.cards}) {
-          if (!fresh.add(std::move(*half), renewed)) return std::nullopt;
+          if (!fresh.add(std::move(*half), renewed.lines)) return std::nullopt;
         }
-        if (part.packed_cards) fresh.add(*part.packed_cards, renewed);
+        if (part.packed_cards) fresh.add(*part.packed_cards, renewed.lines);
+        fresh.add(std::move(part.text_model), renewed.text_lines, renewed.lines);
         return renewed;
       });
       return of_the_model ? write_all() : ImportResult<void>{};

@@ -90,7 +90,9 @@ class ImportSource {
   static ImportResult<std::unique_ptr<ImportSource>> open(Formats formats, std::string_view format,
                                                           OpenRequest request);
 
-  explicit ImportSource(std::unique_ptr<const Reader> reader) : reader_(std::move(reader)) {}
+  // `file_bytes`: the size of the file the reader was opened on, when it is one.
+  explicit ImportSource(std::unique_ptr<const Reader> reader, std::optional<std::uint64_t> file_bytes = {})
+      : reader_(std::move(reader)), file_bytes_(file_bytes) {}
 
   ImportResult<SourcePreview> preview() const { return reader_->preview(); }
   ImportResult<std::string> read(std::uint64_t entry) const { return reader_->read(entry); }
@@ -139,6 +141,7 @@ class ImportSource {
   std::shared_ptr<ImageNaming> naming() const;
 
   std::unique_ptr<const Reader> reader_;
+  std::optional<std::uint64_t> file_bytes_;
   std::mutex slot_lock_;
   std::optional<LineMaker> slot_;
   bool poisoned_ = false;

@@ -22,6 +22,7 @@
 #include "json/import_problem.hpp"
 #include "json/value.hpp"
 #include "model/packed_lines.hpp"
+#include "model/text_line.hpp"
 
 namespace quillex::import {
 
@@ -165,6 +166,8 @@ struct SourceLines {
   json::Object cards;
   // The cards' lines packed, in place of `cards`, from a reader that makes many at once.
   std::optional<model::lines::PackedLines> packed_cards;
+  // Lines of the model kept with their list of texts as its text, beside `model`: a field of many choices.
+  std::vector<model::lines::TextLine> text_model;
 
   // The cards' lines as the tables of the JSON form, whichever way they came, taken out of the part.
   json::Object take_cards() {
@@ -172,6 +175,16 @@ struct SourceLines {
     json::Object tables = packed_cards->tables();
     packed_cards.reset();
     return tables;
+  }
+  // The model's lines as the tables of the JSON form, whichever way they came, taken out of the part.
+  json::Object take_model() {
+    for (const model::lines::TextLine& line : text_model) {
+      json::Value& table = model[line.table()];
+      if (!table.is_object()) table = json::Object();
+      table.as_object()->insert_or_assign(line.id(), line.json());
+    }
+    text_model.clear();
+    return std::move(model);
   }
 };
 

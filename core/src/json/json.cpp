@@ -260,6 +260,37 @@ std::string canonical_without(const Object& object, std::initializer_list<std::s
   return out;
 }
 
+std::string canonical_around(const Object& object, std::string_view key, std::string value_text,
+                             std::initializer_list<std::string_view> left_out) {
+  std::vector<const Object::value_type*> kept;
+  for (const auto& member : object) {
+    if (member.first != key && std::find(left_out.begin(), left_out.end(), member.first) == left_out.end())
+      kept.push_back(&member);
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const auto* a, const auto* b) { return canonical_order(a->first, b->first) < 0; });
+  const auto after = std::find_if(
+      kept.begin(), kept.end(), [&](const auto* member) { return canonical_order(member->first, key) > 0; });
+  std::string before = "{";
+  for (auto member = kept.begin(); member != after; ++member) {
+    write_member(**member, before);
+    before.push_back(',');
+  }
+  write_canonical_text(key, before);
+  before.push_back(':');
+  std::string rest;
+  for (auto member = after; member != kept.end(); ++member) {
+    rest.push_back(',');
+    write_member(**member, rest);
+  }
+  rest.push_back('}');
+  // Within the room the text was made with, the members go around it in place.
+  value_text.reserve(before.size() + value_text.size() + rest.size());
+  value_text.insert(0, before);
+  value_text.append(rest);
+  return value_text;
+}
+
 void write_canonical_text(std::string_view text, std::string& out) {
   out.push_back('"');
   const char* run = text.data();

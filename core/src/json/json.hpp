@@ -21,6 +21,11 @@ inline void write_canonical(const Value& value, std::string& out) { write(value,
 std::string canonical(const Value& value);
 // The canonical form of the object with the members of these keys left out, without a copy of the rest.
 std::string canonical_without(const Object& object, std::initializer_list<std::string_view> left_out);
+// The same of the object with one more member under `key` (not among `left_out`), its value given as its
+// canonical text and the form made in that text's own buffer: a member far larger than the others is never
+// held twice. A member of the object under the same key is left out.
+std::string canonical_around(const Object& object, std::string_view key, std::string value_text,
+                             std::initializer_list<std::string_view> left_out);
 
 // Appends the text as a canonical JSON string, quotes included.
 void write_canonical_text(std::string_view text, std::string& out);

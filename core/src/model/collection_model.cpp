@@ -238,6 +238,26 @@ void FreshLines::add(const lines::PackedLines& packed, LineState& out) const {
   });
 }
 
+void FreshLines::add(std::vector<lines::TextLine> made, std::vector<lines::TextLine>& texts,
+                     LineState& out) const {
+  FreshIds fresh(key_);
+  for (lines::TextLine& line : made) {
+    if (is_one_of(line.key(), kIdListKeys)) {
+      json::Value value = line.json();
+      rewrite(value, fresh);
+      std::string id_now = new_id(line.table(), line.id(), value, fresh);
+      out.put(line.table(), id_now, lines::restamped(std::move(value), at_, by_));
+      continue;
+    }
+    // The list is of texts under a key of no ids: only the other members change.
+    json::Value members(std::move(line.members()));
+    rewrite(members, fresh);
+    line.set_id(new_id(line.table(), line.id(), members, fresh));
+    line.members() = std::move(*lines::restamped(std::move(members), at_, by_).as_object());
+    texts.push_back(std::move(line));
+  }
+}
+
 LineState CollectionModel::lines(std::string_view at, std::string_view by, bool with_samples,
                                  const std::optional<Families>& families) const {
   const FreshLines fresh(at, by);

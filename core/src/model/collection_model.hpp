@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/lines.hpp"
 #include "model/packed_lines.hpp"
+#include "model/text_line.hpp"
 #include "platform_text/keyed.hpp"
 
 namespace quillex::model::collection_model {
@@ -36,6 +38,11 @@ class FreshLines {
   bool add(json::Object tables, lines::LineState& out) const;
   // The same of packed lines, each line's JSON made once with its fresh ids.
   void add(const lines::PackedLines& packed, lines::LineState& out) const;
+  // The same of lines kept with their list of texts as its text, taken over: each is given its fresh ids and
+  // its mark in its place, its list untouched, and appended to `texts`; a list under a key of ids cannot
+  // stay a text, and the line goes into `out` as JSON.
+  void add(std::vector<lines::TextLine> made, std::vector<lines::TextLine>& texts,
+           lines::LineState& out) const;
 
  private:
   std::array<std::uint8_t, 32> key_;

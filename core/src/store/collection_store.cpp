@@ -93,7 +93,9 @@ sqlite::Result<void> CollectionStore::end_filling() {
   // with all that the fill wrote into it.
   if (auto flushed = db_.execute("PRAGMA synchronous = NORMAL"); !flushed) return flushed;
   start_writing_back(db_.path());
-  return schema::make_lacking_read_indexes(*this);
+  auto indexed = schema::make_lacking_read_indexes(*this);
+  filling_cache_most_kib_.reset();
+  return indexed;
 }
 
 sqlite::Result<CollectionStore> CollectionStore::open_reading(std::string_view path, Numbers numbers) {

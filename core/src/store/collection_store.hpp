@@ -17,6 +17,7 @@
 #include "model/lines.hpp"
 #include "model/multi_edit.hpp"
 #include "model/statistics.hpp"
+#include "model/text_line.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/column_tables.hpp"
 #include "store/copy.hpp"
@@ -214,6 +215,13 @@ class CollectionStore {
   // transaction ends, for a run of transactions that read the same pages again (a new base written part by
   // part); released, it goes back to the size of reading.
   void keep_writing_cache(bool kept);
+  // While the base fills, its page cache between parts and its sort of the indexes at the end hold no more
+  // than the source of its lines (at least what a small base holds): a small file of many cards makes a
+  // base many times its size, whose pages it needs no more of than a large file does.
+  void bound_filling_caches(std::uint64_t source_bytes);
+  // The page cache kept between the parts of a base being filled, and while its indexes are made.
+  std::int64_t between_parts_cache_kib();
+  std::int64_t indexing_cache_kib();
 
   // The one write point of a change of lines, outside any transaction: BEGIN IMMEDIATE, the copy flag and
   // the number maps refreshed, then the builder, which takes the store and may read the base. It returns a
@@ -245,6 +253,9 @@ class CollectionStore {
   // `max_line_depth`.
   sqlite::Result<void> put_line(std::string_view table, std::string_view id, const json::Value& line,
                                 copy::Put how = copy::Put::local);
+  // The same of a line kept with its list of texts as its text, written from that text: its list is never
+  // made JSON values, but for a line of a column table, which is split into its columns.
+  sqlite::Result<void> put_text_line(model::lines::TextLine line, copy::Put how = copy::Put::local);
   sqlite::Result<void> put_tombstone(std::string_view table, std::string_view id,
                                      const model::lines::Tombstone& tombstone,
                                      copy::Put how = copy::Put::local);
@@ -503,6 +514,15 @@ class CollectionStore {
                                   const model::lines::LineState* present);
   sqlite::Result<void> put_line_in(std::string_view table, std::string_view id, const json::Value& line,
                                    copy::Put how, bool stored_nowhere);
+  static sqlite::StoreError too_deep(std::string_view table, std::string_view id);
+  // Before a line is put: the account's version kept, and unless the key is stored nowhere, its line kept
+  // whole and its tombstone removed.
+  sqlite::Result<void> clear_for_line(std::string_view table, std::string_view id, copy::Put how,
+                                      bool stored_nowhere);
+  // The line kept whole: its body (its canonical text without the mark) and its mark, its column rows
+  // removed first unless the key is stored nowhere.
+  sqlite::Result<void> put_whole(std::string_view table, std::string_view id, std::string body,
+                                 model::lines::Mark mark, bool stored_nowhere);
   // Where a key may be kept outside its column table: `line` (whole) or `tombstone` (deleted).
   enum class Kept { whole, deleted };
   // Whether that place may hold a key of the table of lines: always outside a write transaction of
@@ -563,6 +583,8 @@ class CollectionStore {
   bool keeps_copy_ = false;
   bool writing_cache_kept_ = false;
   bool filling_ = false;
+  // The most the caches of a filling hold, in KiB; none: as the base's size says.
+  std::optional<std::int64_t> filling_cache_most_kib_;
   // What a write transaction of `in_one_transaction` knows of `line` and `tombstone`, from its BEGIN to its
   // end: per table of lines, whether each may hold a row of it (unknown until asked).
   struct KeptTable {
@@ -598,8 +620,7 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
     return Answer(std::unexpect, std::move(begun.error()));
   writing_.emplace();
   // Best effort, as every cache size: a failure changes only the speed.
-  (void)db_.set_cache_kib(filling_ ? sqlite::Database::between_parts_cache_kib(db_.page_count())
-                                   : sqlite::Database::writing_cache_kib);
+  (void)db_.set_cache_kib(filling_ ? between_parts_cache_kib() : sqlite::Database::writing_cache_kib);
   Answer answer = work(*this);
   if (answer) {
     auto committed = db_.execute("COMMIT");

@@ -10,6 +10,7 @@
 #include "json/reader.hpp"
 #include "model/lines.hpp"
 #include "model/tables.hpp"
+#include "model/text_line.hpp"
 #include "platform_text/numbers.hpp"
 #include "store/collection_store.hpp"
 #include "store/column_rows.hpp"
@@ -478,15 +479,26 @@ void CollectionStore::end_writing() {
     uuids_ = {};
     device_ids_ = {};
   }
-  (void)db_.set_cache_kib(writing_cache_kept_ ? sqlite::Database::between_parts_cache_kib(db_.page_count())
+  (void)db_.set_cache_kib(writing_cache_kept_ ? between_parts_cache_kib()
                                               : sqlite::Database::reading_cache_kib);
 }
 
 void CollectionStore::keep_writing_cache(bool kept) {
   writing_cache_kept_ = kept;
   // Best effort, as every cache size: a failure changes only the speed.
-  (void)db_.set_cache_kib(kept ? sqlite::Database::between_parts_cache_kib(db_.page_count())
-                               : sqlite::Database::reading_cache_kib);
+  (void)db_.set_cache_kib(kept ? between_parts_cache_kib() : sqlite::Database::reading_cache_kib);
+}
+
+void CollectionStore::bound_filling_caches(std::uint64_t source_bytes) {
+  filling_cache_most_kib_ = static_cast<std::int64_t>(std::min<std::uint64_t>(source_bytes >> 10, INT64_MAX));
+}
+
+std::int64_t CollectionStore::between_parts_cache_kib() {
+  return sqlite::Database::between_parts_cache_kib(db_.page_count(), filling_cache_most_kib_);
+}
+
+std::int64_t CollectionStore::indexing_cache_kib() {
+  return sqlite::Database::indexing_cache_kib(db_.page_count(), filling_cache_most_kib_);
 }
 
 sqlite::Result<void> CollectionStore::put_tombstone(std::string_view table, std::string_view id,
@@ -511,43 +523,63 @@ sqlite::Result<void> CollectionStore::put_line_in(std::string_view table, std::s
                                                   bool stored_nowhere) {
   const auto* object = line.as_object();
   if (object == nullptr) return {};
-  if (json::depth(line) > max_line_depth) {
-    return std::unexpected(sqlite::StoreError::refusal(std::string(table) + "/" + std::string(id) +
-                                                       ": a line deeper than " + decimal(max_line_depth) +
-                                                       " levels, which no batch carries"));
-  }
+  if (json::depth(line) > max_line_depth) return std::unexpected(too_deep(table, id));
   auto mark = model::lines::mark_of_fields(*object);
   if (!mark) return {};
 
-  if (auto kept = keep_account_version(table, id, false, how); !kept) return kept;
-  // The key's other forms go first: its line kept whole and its tombstone; its column rows are replaced
-  // below, or removed when the line is kept whole.
-  if (!stored_nowhere) {
-    if (auto removed = remove_whole(table, id); !removed) return removed;
-    auto deleted = may_hold(Kept::deleted, table);
-    if (!deleted) return std::unexpected(std::move(deleted.error()));
-    if (*deleted) {
-      if (auto removed = db_.run("DELETE FROM tombstone WHERE tbl = ? AND id = ?",
-                                 {std::string(table), std::string(id)});
-          !removed) {
-        return removed;
-      }
-    }
-  }
+  if (auto cleared = clear_for_line(table, id, how, stored_nowhere); !cleared) return cleared;
   auto in_columns = put_in_columns(table, id, *object);
   if (!in_columns) return std::unexpected(std::move(in_columns.error()));
   if (*in_columns) return {};
+  // The body without its mark, written from the line itself: a copy would hold a large line twice.
+  return put_whole(table, id, json::canonical_without(*object, {updated_at, updated_by}), std::move(*mark),
+                   stored_nowhere);
+}
 
+sqlite::Result<void> CollectionStore::put_text_line(model::lines::TextLine line, copy::Put how) {
+  const bool of_columns =
+      column_tables::with_table(line.table(), false, []<const Table & T>() { return true; });
+  if (of_columns) return put_line(line.table(), line.id(), line.json(), how);
+  // Its list of texts adds two levels to the line, whatever its other members.
+  if (std::max<std::size_t>(json::depth(json::Value(line.members())), 2) > max_line_depth)
+    return std::unexpected(too_deep(line.table(), line.id()));
+  auto mark = model::lines::mark_of_fields(line.members());
+  if (!mark) return {};
+  const std::string table = line.table(), id = line.id();
+  if (auto cleared = clear_for_line(table, id, how, false); !cleared) return cleared;
+  return put_whole(table, id, std::move(line).canonical_without({updated_at, updated_by}), std::move(*mark),
+                   false);
+}
+
+sqlite::StoreError CollectionStore::too_deep(std::string_view table, std::string_view id) {
+  return sqlite::StoreError::refusal(std::string(table) + "/" + std::string(id) + ": a line deeper than " +
+                                     decimal(max_line_depth) + " levels, which no batch carries");
+}
+
+sqlite::Result<void> CollectionStore::clear_for_line(std::string_view table, std::string_view id,
+                                                     copy::Put how, bool stored_nowhere) {
+  if (auto kept = keep_account_version(table, id, false, how); !kept) return kept;
+  // The key's other forms go first: its line kept whole and its tombstone; its column rows are replaced
+  // by the line's own, or removed when the line is kept whole.
+  if (stored_nowhere) return {};
+  if (auto removed = remove_whole(table, id); !removed) return removed;
+  auto deleted = may_hold(Kept::deleted, table);
+  if (!deleted) return std::unexpected(std::move(deleted.error()));
+  if (!*deleted) return {};
+  return db_.run("DELETE FROM tombstone WHERE tbl = ? AND id = ?", {std::string(table), std::string(id)});
+}
+
+sqlite::Result<void> CollectionStore::put_whole(std::string_view table, std::string_view id, std::string body,
+                                                model::lines::Mark mark, bool stored_nowhere) {
   if (!stored_nowhere) {
     if (auto removed = remove_column_rows(table, id); !removed) return removed;
   }
   if (auto asked = may_hold(Kept::whole, table); !asked) return std::unexpected(std::move(asked.error()));
   now_holds(Kept::whole, table);
-  // The body without its mark, written from the line itself: a copy would hold a large line twice.
+  // Bound where it is, for the step.
   return db_.run(
       "INSERT INTO line (tbl, id, body, at, by) VALUES (?, ?, ?, ?, ?)",
-      {std::string(table), std::string(id), json::canonical_without(*object, {updated_at, updated_by}),
-       std::move(mark->at), std::move(mark->by)});
+      {std::string(table), std::string(id), std::move(body), std::move(mark.at), std::move(mark.by)});
 }
 
 sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std::string_view id,

@@ -104,7 +104,7 @@ sqlite::Result<void> make_lacking_read_indexes(CollectionStore& store) {
     auto again = lacking(inside.db());
     if (!again) return std::unexpected(std::move(again.error()));
     if (!*again) return {};
-    (void)inside.db().set_cache_kib(sqlite::Database::indexing_cache_kib(inside.db().page_count()));
+    (void)inside.db().set_cache_kib(inside.indexing_cache_kib());
     return inside.db().execute(make_read_indexes);
   });
 }

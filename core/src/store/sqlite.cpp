@@ -520,14 +520,25 @@ int Database::after_commit(void* checkpoints, sqlite3* connection, const char* s
   return SQLITE_OK;
 }
 
-std::int64_t Database::between_parts_cache_kib(std::int64_t base_pages) {
+namespace {
+
+// An eighth of the base, between `least` and `most` KiB, and no more than `bound` but for the least.
+std::int64_t cache_of(std::int64_t base_pages, std::int64_t least, std::int64_t most,
+                      std::optional<std::int64_t> bound) {
   constexpr std::int64_t page_kib = 4;
-  return std::clamp<std::int64_t>(base_pages * page_kib / 8, 1 << 10, 4 << 10);
+  return std::clamp<std::int64_t>(base_pages * page_kib / 8, least,
+                                  std::max(least, std::min(most, bound.value_or(most))));
 }
 
-std::int64_t Database::indexing_cache_kib(std::int64_t base_pages) {
-  constexpr std::int64_t page_kib = 4;
-  return std::clamp<std::int64_t>(base_pages * page_kib / 8, 1 << 10, 8 << 10);
+}  // namespace
+
+std::int64_t Database::between_parts_cache_kib(std::int64_t base_pages,
+                                               std::optional<std::int64_t> most_kib) {
+  return cache_of(base_pages, 1 << 10, 4 << 10, most_kib);
+}
+
+std::int64_t Database::indexing_cache_kib(std::int64_t base_pages, std::optional<std::int64_t> most_kib) {
+  return cache_of(base_pages, 1 << 10, 8 << 10, most_kib);
 }
 
 std::int64_t Database::page_count() {

@@ -242,13 +242,16 @@ class Database {
   // (under 32 MB) keeps an eighth of its pages so far, at least 1 MiB, rather than most of them a second
   // time beside the system's cache of its file: with a quarter, a file of 1.35 MB making a base of 20 MB
   // ended its import 1.5 MB higher, and no faster.
-  static std::int64_t between_parts_cache_kib(std::int64_t base_pages);
+  // Given `most_kib`, no more than that, but for the least.
+  static std::int64_t between_parts_cache_kib(std::int64_t base_pages,
+                                              std::optional<std::int64_t> most_kib = std::nullopt);
   // While indexes are made over a filled base: SQLite's sort of their entries holds as much as the page
   // cache besides it before it spills to a file. At 64 MiB the two took an import's memory to 9 times its
   // file, and 8 MiB still added 8 MB to the import of a small file making a base of 20 MB; an eighth of
   // the base, between 1 and 8 MiB, sorts as fast (a base of 26 MB of many values took half as long again
   // with 1 MiB; a base of 6 MB sorts in 1 MiB as fast as in 2, and 1 MB lower).
-  static std::int64_t indexing_cache_kib(std::int64_t base_pages);
+  static std::int64_t indexing_cache_kib(std::int64_t base_pages,
+                                         std::optional<std::int64_t> most_kib = std::nullopt);
   Result<void> set_cache_kib(std::int64_t kib);
   // The size of the WAL, in pages, past which a commit writes it into the base file (SQLite's own default
   // is 1,000): a base written in many transactions of many pages each, as an import writes its parts, is

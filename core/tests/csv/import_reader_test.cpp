@@ -144,11 +144,11 @@ TEST(CsvReader, GivesItsLinesInPartsThatMakeTheWhole) {
   json::Object model, cards;
   std::vector<std::size_t> model_parts, card_parts;
   ASSERT_TRUE(source->lines_in_parts({}, [&](quillex::import::SourceLines part) {
-    json::Object part_cards = part.take_cards();
-    const std::size_t model_lines = lines_of(part.model), card_lines = lines_of(part_cards);
+    json::Object part_cards = part.take_cards(), part_model = part.take_model();
+    const std::size_t model_lines = lines_of(part_model), card_lines = lines_of(part_cards);
     EXPECT_TRUE(model_lines == 0 || (card_lines == 0 && card_parts.empty()));
     (model_lines ? model_parts : card_parts).push_back(model_lines + card_lines);
-    merge_tables(model, std::move(part.model));
+    merge_tables(model, std::move(part_model));
     merge_tables(cards, std::move(part_cards));
     return quillex::import::ImportResult<void>();
   }));
@@ -214,7 +214,7 @@ TEST(CsvReader, MakesTheSameLinesInPartsAsWhole) {
       for (const auto& [id, line] : *lines->second.as_object())
         EXPECT_TRUE(part_cards.contains(*line.as_object()->find("cardId")->second.as_string())) << id;
     }
-    merge_tables(model, std::move(part.model));
+    merge_tables(model, part.take_model());
     merge_tables(cards, std::move(tables));
     ++parts;
     return quillex::import::ImportResult<void>();

@@ -7,6 +7,8 @@
 #include "import/import_source.hpp"
 #include "import/staging.hpp"
 #include "import_support.hpp"
+#include "json/json.hpp"
+#include "json/reader.hpp"
 #include "services/services.hpp"
 #include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
@@ -104,6 +106,42 @@ TEST(CsvImport, PutsItsPartsIntoTheBaseStoppingBetweenPartsWhenCancelled) {
     EXPECT_GE(count(held, "cards"), c.fewest);
     EXPECT_LE(count(held, "cards"), c.most);
   }
+}
+
+// The field of a new choice on each row is written from its choices' text: the base holds the field's line
+// as the lines of the whole file make it, texts that need escapes and characters beyond ASCII included.
+TEST(CsvImport, WritesAFieldOfManyChoicesAsItsLine) {
+  TempDir dir;
+  std::string rows = "Title,Kind [choice]\n";
+  for (int i = 0; i < 2000; ++i) {
+    const std::string n = std::to_string(i);
+    rows += "t" + n + ",\"kind \"\"" + n + "\"\" \\ \t\xC3\xA9\xF0\x9F\x98\x80\"\n";
+  }
+  put_bytes(dir / "Kinds.csv", rows);
+  const Format formats[] = {csv::import::format()};
+  auto source = ImportSource::open(formats, "csv",
+                                   {(dir / "Kinds.csv").string(), "", "en", std::make_shared<JpegsOnly>()});
+  ASSERT_TRUE(source);
+  ASSERT_TRUE((*source)->contents((dir / "scratch").string(), "2026-03-04T05:06:07.890Z", "importer"));
+  auto whole = json::decode(*(*source)->lines({}));
+  ASSERT_TRUE(whole);
+  json::Value expected = *whole->find("model")->find("fields")->find("csv-1.2");
+  ASSERT_EQ(expected.find("choices")->as_array()->size(), 2000u);
+  auto base = base::CollectionBase::open((dir / "base").string(), false);
+  ASSERT_TRUE(base);
+  ASSERT_TRUE((*source)->put_lines({}, "2026-03-04T05:06:07.890Z", "importer", **base, [] { return false; }));
+  (*base)->close();
+  auto store = store::CollectionStore::open((dir / "base").string(), false);
+  ASSERT_TRUE(store);
+  auto fields = store->table_lines("fields");
+  ASSERT_TRUE(fields);
+  const json::Value* read = nullptr;
+  for (const auto& [id, line] : *fields)
+    if (line->find("type") && *line->find("type")->as_string() == "choice") read = line.get();
+  ASSERT_NE(read, nullptr);
+  // The ids are fresh; everything else is the line the whole file makes.
+  for (const char* key : {"choices", "label", "rank", "type", "updatedAt", "updatedBy"})
+    EXPECT_EQ(json::canonical(*read->find(key)), json::canonical(*expected.find(key))) << key;
 }
 
 }  // namespace

@@ -200,6 +200,37 @@ TEST(Write, LeavesOutTheMembersOfTheKeysNamed) {
   EXPECT_EQ(canonical_without(*reordered.as_object(), {u8(0x10000), u8(0xE000), "a"}), "{}");
 }
 
+// A member given as its canonical text lands where the canonical order puts it, as if the object held it:
+// before, between and after the others, among keys the UTF-16 order moves, in place of a member of the same
+// key, with members left out; and in the text's own buffer when it has the room.
+TEST(Write, PutsAMemberGivenAsTextInItsPlace) {
+  const Value list = Array{"a \"quoted\" \\ text", "\t\n\x01", u8(0xE9) + u8(0x1F600), ""};
+  const struct {
+    Value object;
+    std::string key;
+    std::initializer_list<std::string_view> left_out;
+  } cases[] = {
+      {object({{"b", 1}, {"c", 2}}), "a", {}},
+      {object({{"a", 1}, {"c", object({{"d", 2}})}}), "b", {"x"}},
+      {object({{"a", 1}, {"b", 2}}), "c", {"a"}},
+      {object({}), "only", {}},
+      {object({{u8(0xE000), 1}, {u8(0x10000), 2}, {"a", 3}}), u8(0xF000), {}},
+      {object({{u8(0xE000), 1}, {"a", 3}}), u8(0x10000), {u8(0xE000)}},
+      {object({{"choices", "old"}, {"z", true}}), "choices", {"z"}},
+  };
+  for (const auto& c : cases) {
+    Object whole = *c.object.as_object();
+    whole.insert_or_assign(c.key, list);
+    EXPECT_EQ(canonical_around(*c.object.as_object(), c.key, canonical(list), c.left_out),
+              canonical_without(whole, c.left_out))
+        << c.key;
+  }
+  std::string text = canonical(list);
+  text.reserve(text.size() + 64);
+  const char* const buffer = text.data();
+  EXPECT_EQ(canonical_around(*cases[0].object.as_object(), "a", std::move(text), {}).data(), buffer);
+}
+
 TEST(CanonicalOrder, ComparesUtf16CodeUnits) {
   EXPECT_EQ(canonical_order(u8(0x10000), u8(0xE000)), std::strong_ordering::less);
   EXPECT_EQ(canonical_order(u8(0xE000), u8(0x10000)), std::strong_ordering::greater);

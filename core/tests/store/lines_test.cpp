@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "model/text_line.hpp"
 #include "store/store_fixture.hpp"
 
 namespace quillex::store {
@@ -108,6 +109,50 @@ TEST(LineHelpers, SmallOnes) {
 }
 
 using Lines = StoreTest;
+
+// A line kept with its list of texts as its text is stored byte for byte as its JSON is (texts that need
+// escapes and characters beyond ASCII, members on both sides of the list), in the place of the key's
+// tombstone; a line of a column table is split into its columns as its JSON is.
+TEST_F(Lines, ALineWithItsTextsAsTextIsStoredAsItsJson) {
+  const std::vector<std::string> texts = {"plain",         "a \"quote\" and a \\", "tab\tline\n\x01",
+                                          "\u00e9t\u00e9", "\U0001F600 \u2603",    ""};
+  const struct {
+    std::string table, id, members;
+  } cases[] = {
+      {"fields", "f1", R"("familyId":"fa","label":"Genre \u2713","rank":2,"type":"choice")"},
+      {"fields", "f2", R"("a":[1,{"b":null}],"zz":{"k":-0.5})"},
+      {"values", "c1.f1", R"("cardId":"c1","fieldId":"f1","value":"x")"},
+  };
+  CollectionStore other = testing::open_store((dir_ / "other.quillex").string());
+  ASSERT_TRUE(write([&](CollectionStore& s) {
+    return s.put_tombstone("fields", "f1", {"2024-05-01T09:00:00.000Z", "mac-2", false});
+  }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    model::lines::TextLine line(c.table, c.id, *js(with_mark(c.members)).as_object(), "choices");
+    for (const std::string& text : texts) line.add(text);
+    const json::Value whole = line.json();
+    ASSERT_EQ(json::canonical(*whole.find("choices")),
+              json::canonical(json::Value(json::Array(texts.begin(), texts.end()))));
+    ASSERT_TRUE(write([&](CollectionStore& s) { return s.put_text_line(std::move(line)); }));
+    ASSERT_TRUE(
+        other.in_one_transaction([&](CollectionStore& s) { return s.put_line(c.table, c.id, whole); }));
+    EXPECT_EQ(text(this->line(c.table, c.id)), json::canonical(whole));
+    const std::string whole_row = "SELECT body || at || by FROM line WHERE tbl = ? AND id = ?";
+    const auto stored = row(whole_row, {c.table, c.id});
+    auto expected = other.db().first(whole_row, {c.table, c.id});
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(stored.has_value(), c.table == "fields");
+    EXPECT_EQ(stored.has_value(), expected->has_value());
+    if (stored && *expected) {
+      EXPECT_EQ((*stored)[0], (**expected)[0]);
+      EXPECT_EQ(std::get<std::string>((*stored)[0]),
+                json::canonical_without(*whole.as_object(), {"updatedAt", "updatedBy"}) +
+                    "2024-05-01T10:00:00.000Zmac-1");
+    }
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 0);
+}
 
 TEST_F(Lines, ValuesGoToTheirColumnsAndComeBack) {
   struct Case {
