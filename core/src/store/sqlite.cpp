@@ -2,9 +2,13 @@
 
 #include "store/sqlite.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -462,11 +466,75 @@ std::optional<std::string_view> RowView::stored_text(int column) const {
   return bytes_of(cell);
 }
 
+namespace {
+
+// A file descriptor closed with its holder.
+struct OpenFile {
+  int fd = -1;
+  explicit OpenFile(int opened) : fd(opened) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool holds_bytes(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_size > 0;
+}
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Every byte of `source` into a new `target`, by the kernel; false when any step fails.
+bool kernel_copy(const std::string& source, const std::string& target) {
+  const OpenFile in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (in.fd < 0 || ::fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const OpenFile out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (out.fd < 0) return false;
+  for (off_t left = status.st_size; left > 0;) {
+    const ssize_t moved =
+        ::copy_file_range(in.fd, nullptr, out.fd, nullptr, static_cast<std::size_t>(left), 0);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) return false;
+    left -= moved;
+  }
+  return true;
+}
+
+// The source's file copied whole by the kernel, a few times faster than SQLite's backup, while `from` reads
+// it in one transaction that keeps the file as it is: under the reader's shared lock a rollback journal's
+// writer cannot commit, and a write-ahead log found empty while the read is held gave the read nothing to
+// take from it, so no checkpoint may write into the file before the read ends. False, having waited for
+// no writer, when the file cannot be taken this way (a log with frames, a writer at work, leftovers of
+// another base beside the target, a failed copy): the caller then makes the copy through SQLite.
+bool copied_by_the_kernel(sqlite3* from, std::string_view source, std::string_view target) {
+  const std::string source_path(source);
+  const std::string target_path(target);
+  if (exists(target_path + "-wal") || exists(target_path + "-journal")) return false;
+  sqlite3_busy_timeout(from, 0);
+  if (sqlite3_exec(from, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  // The first read takes the lock and checks the header: a file that is no base, or one a writer must
+  // first recover, fails here and is left to the backup to refuse in its own words.
+  const bool read =
+      sqlite3_exec(from, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+  const bool copied = read && !holds_bytes(source_path + "-wal") && kernel_copy(source_path, target_path);
+  sqlite3_exec(from, "ROLLBACK", nullptr, nullptr, nullptr);
+  return copied;
+}
+
+}  // namespace
+
 std::expected<void, CopyRefusal> copy_base(std::string_view source, std::string_view target, int wait_ms,
                                            int attempts) {
   const auto unreadable = std::unexpected(CopyRefusal{CopyRefusal::Kind::unreadable, {}});
   auto from = Database::open(source, Database::Opening::read_only);
   if (!from) return unreadable;
+  if (copied_by_the_kernel(from->connection_, source, target)) return {};
   from->set_busy_wait_ms(wait_ms);
   auto to = Database::open(target);
   if (!to) return std::unexpected(CopyRefusal{CopyRefusal::Kind::unwritable, to.error().message});

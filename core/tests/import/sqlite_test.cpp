@@ -63,6 +63,25 @@ TEST_P(ForeignBase, IsReadFromASnapshotWhileItsOwnerWrites) {
   owner.run("COMMIT");
 }
 
+// A base its owner closed is taken as it is, byte for byte, and read whole from the copy.
+TEST_P(ForeignBase, IsCopiedAsItsOwnerLeftIt) {
+  TempDir dir;
+  const auto theirs = dir / "theirs.sqlite";
+  {
+    Owner owner(theirs);
+    owner.run(GetParam());
+    owner.run(
+        "CREATE TABLE ZBOOK (Z_PK INTEGER PRIMARY KEY, ZTitle TEXT); INSERT INTO ZBOOK VALUES (1, 'Dune');");
+  }
+  const std::string before = file_bytes(theirs);
+  ASSERT_TRUE(snapshot(theirs, dir / "copy.sqlite"));
+  EXPECT_EQ(file_bytes(dir / "copy.sqlite"), before);
+  EXPECT_EQ(file_bytes(theirs), before);
+  auto base = open(dir / "copy.sqlite", read_only);
+  ASSERT_TRUE(base) << base.error().text();
+  EXPECT_EQ(count(*base, "ZBOOK"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Journals, ForeignBase,
                          ::testing::Values("PRAGMA journal_mode = DELETE", "PRAGMA journal_mode = WAL"));
 
