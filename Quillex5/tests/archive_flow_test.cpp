@@ -633,6 +633,43 @@ TEST_F(ArchiveFlowTest, ACsvsImagesByWebAddressComeOverHttpsAndAFailureIsALineOf
   EXPECT_TRUE(staging_empty());
 }
 
+// Every image of an import reaches the collection at both sizes, those of its last images too, whose
+// thumbnails are made once every image is named.
+TEST_F(ArchiveFlowTest, EveryImageOfAnImportIsStoredWithItsThumbnail) {
+  constexpr int films = 12;
+  const std::vector<std::string> posters = core_services::testing::photo_jpegs(films, 40, 30, 85);
+  core_services::testing::TlsServer server([&](const core_services::testing::Received& asked) {
+    for (int film = 0; film < films; ++film)
+      if (asked.target == "/poster" + std::to_string(film) + ".jpg")
+        return core_services::testing::Reply{200, {{"Content-Type", "image/jpeg"}}, posters[film]};
+    return core_services::testing::Reply{404, {}, "gone"};
+  });
+  flow().set_web_transport(std::make_shared<core_services::testing::TrustingTransport>(server.authority()));
+  const fs::path csv = folder_ / "films.csv";
+  {
+    std::ofstream out(csv);
+    out << "Title [text],Poster [image]\n";
+    for (int film = 0; film < films; ++film)
+      out << "Film " << film << ",https://127.0.0.1:" << server.port() << "/poster" << film << ".jpg\n";
+  }
+  flow().open(csv.string(), "csv");
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+  flow().import_preview(*flow().preview(), false);
+  scheduler->run_until_idle();
+
+  ASSERT_EQ(library->adopted.size(), 1u) << (flow().notice() ? flow().notice()->title : "");
+  const core_services::ImageFolder stored(
+      (folder_ / "collections" / (library->adopted[0].first + ".images")).string());
+  for (int film = 0; film < films; ++film) {
+    const auto prepared = core_services::ImageFolder::prepared(posters[film]);
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(stored.has(prepared->name, core_services::ImageFolder::Size::large)) << film;
+    EXPECT_TRUE(stored.has(prepared->name, core_services::ImageFolder::Size::thumbnail)) << film;
+  }
+  EXPECT_TRUE(staging_empty());
+}
+
 // A fourth-edition collection folder (its project, its base and a cover) and a Delicious
 // Library 3 store (its Core Data tables, two media, one cover), each made by Python's sqlite3 as those
 // programs leave them.

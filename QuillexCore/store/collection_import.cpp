@@ -62,9 +62,21 @@ struct StoredImages {
 // As many at once as the process has processors: more would only take turns on them.
 std::size_t side_by_side(std::size_t count) { return std::min(count, foundation::processors()); }
 
-// Each image read, prepared at both sizes and written by one task, as many side by side as there are
-// processors, and its name given to the source at once, since the lines wait for it; an image that does not
-// read or decode costs that image only. The first failure to write ends the tasks and is rethrown.
+// The images whose thumbnails wait until every image is named: the last ones, whose thumbnails are then
+// made while the lines end (their last parts and the base's finish, on one processor) instead of holding
+// back the last names. Each costs one more decoding, of its large size.
+std::size_t thumbnails_after_names(std::size_t count) { return count / 8; }
+
+// A thumbnail left for after the names: the image's name and its large size's bytes.
+struct LaterThumbnail {
+  std::string name;
+  std::string large;
+};
+
+// Each image read, prepared and written by one task, as many side by side as there are processors, and its
+// name given to the source at once, since the lines wait for it; the last images' thumbnails are made once
+// every image is named. An image that does not read or decode costs that image only. The first failure to
+// write ends the tasks and is rethrown.
 StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge::SourceImage>& images,
                           const ImageFolder& folder, const CollectionImport::Progress& progress,
                           const ArchiveStopped& stopped, const CollectionImport::Work& work) {
@@ -74,21 +86,29 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
   progress(ImportStep::images, 0, total);
   // Unset for an image that did not read; else its name, none when the bytes are no picture.
   std::vector<std::optional<std::optional<std::string>>> named(images.size());
+  const std::size_t first_later = images.size() - thumbnails_after_names(images.size());
+  std::vector<std::optional<LaterThumbnail>> later(images.size() - first_later);
   std::mutex lock;
   std::exception_ptr failed;
   std::atomic<bool> given_up = false;
+  const auto fail = [&] {
+    given_up = true;
+    const std::lock_guard held(lock);
+    if (!failed) failed = std::current_exception();
+  };
   // Names whose files one task writes: two images of the same bytes are written once.
   std::unordered_set<std::string> claimed;
   std::size_t done = 0;
   const auto store = [&](std::size_t at) {
     if (given_up || stopped()) return;
     const bridge::SourceImage& image = images[at];
+    const bool thumbnail_later = at >= first_later;
     try {
       std::optional<ImageFolder::Prepared> picture;
       try {
         const bridge::Bytes bytes = source.read(image.entry);
-        picture = ImageFolder::prepared(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        picture = thumbnail_later ? ImageFolder::prepared_large(data) : ImageFolder::prepared(data);
         named[at].emplace();
       } catch (const std::exception&) {
       }
@@ -98,6 +118,8 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
           const std::lock_guard held(lock);
           mine = claimed.insert(picture->name).second;
         }
+        if (thumbnail_later && mine && !folder.has(picture->name, ImageFolder::Size::thumbnail))
+          later[at - first_later] = LaterThumbnail{picture->name, picture->images.front().data};
         std::vector<ImageFolder::WholeImage> files;
         for (ImageFolder::WholeImage& file : picture->images)
           if (mine && !folder.has(file.name, file.size)) files.push_back(std::move(file));
@@ -111,15 +133,30 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
       if (++done % told_every == 0 || done == images.size())
         progress(ImportStep::images, static_cast<std::int64_t>(done), total);
     } catch (...) {
-      given_up = true;
-      const std::lock_guard held(lock);
-      if (!failed) failed = std::current_exception();
+      fail();
     }
   };
-  if (work.parallel)
-    work.parallel(images.size(), side_by_side(images.size()), store);
-  else
-    for (std::size_t at = 0; at < images.size(); ++at) store(at);
+  const auto make_thumbnail = [&](std::size_t at) {
+    if (given_up || stopped() || !later[at]) return;
+    try {
+      std::optional<std::string> thumbnail;
+      try {
+        thumbnail = ImageFolder::thumbnail_of_large(later[at]->large);
+      } catch (const std::exception&) {
+      }
+      if (thumbnail) folder.write(std::move(*thumbnail), later[at]->name, ImageFolder::Size::thumbnail);
+    } catch (...) {
+      fail();
+    }
+  };
+  const auto each = [&](std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (work.parallel)
+      work.parallel(count, side_by_side(count), task);
+    else
+      for (std::size_t at = 0; at < count; ++at) task(at);
+  };
+  each(images.size(), store);
+  each(later.size(), make_thumbnail);
   if (failed) std::rethrow_exception(failed);
   if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
   StoredImages stored;

@@ -92,6 +92,16 @@ std::optional<ImageFolder::Prepared> ImageFolder::prepared(std::string_view byte
   return prepared_of(bridge::prepareImage(bytes_of(bytes), std::make_shared<CodecService>()));
 }
 
+std::optional<ImageFolder::Prepared> ImageFolder::prepared_large(std::string_view bytes) {
+  return prepared_of(bridge::prepareImageLarge(bytes_of(bytes), std::make_shared<CodecService>()));
+}
+
+std::optional<std::string> ImageFolder::thumbnail_of_large(std::string_view large) {
+  auto made = bridge::prepareImageThumbnail(bytes_of(large), std::make_shared<CodecService>());
+  if (!made) return std::nullopt;
+  return text_of(*made);
+}
+
 void ImageFolder::move_into_place(const std::string& from, const std::string& to) {
   if (auto moved = archive::disk::move_for_good(from, to); !moved) throw ImageFileError(moved.error());
 }

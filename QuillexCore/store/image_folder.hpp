@@ -68,6 +68,10 @@ class ImageFolder {
   // The two sizes of a picture in any readable format, by the application's codec, written nowhere;
   // nothing when the bytes are no image.
   static std::optional<Prepared> prepared(std::string_view bytes);
+  // The same in two steps, for a caller that makes the thumbnail later: the large size alone with its name,
+  // then the thumbnail from the large size's bytes (nothing when the codec cannot read them).
+  static std::optional<Prepared> prepared_large(std::string_view bytes);
+  static std::optional<std::string> thumbnail_of_large(std::string_view large);
   // Renames a file over another and flushes the destination's folder; ImageFileError when the rename fails.
   static void move_into_place(const std::string& from, const std::string& to);
 

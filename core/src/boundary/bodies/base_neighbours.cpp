@@ -123,6 +123,16 @@ std::optional<PreparedImage> prepare_image(Bytes data, std::shared_ptr<services:
   return crossed_prepared(preparing_folder(std::move(codec)).prepared(text_of(data)));
 }
 
+std::optional<PreparedImage> prepare_image_large(Bytes data, std::shared_ptr<services::ImageCodec> codec) {
+  return crossed_prepared(preparing_folder(std::move(codec)).prepared_large(text_of(data)));
+}
+
+std::optional<Bytes> prepare_image_thumbnail(Bytes large, std::shared_ptr<services::ImageCodec> codec) {
+  auto thumbnail = preparing_folder(std::move(codec)).thumbnail_of_large(text_of(large));
+  if (!thumbnail) return std::nullopt;
+  return Bytes(thumbnail->begin(), thumbnail->end());
+}
+
 void discard_images(std::string directory, std::string discarded) {
   base::images::discard_images(directory, discarded);
 }
