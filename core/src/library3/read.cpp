@@ -1,6 +1,7 @@
 #include "library3/read.hpp"
 
 #include <cmath>
+#include <future>
 #include <unordered_map>
 
 #include "platform_text/case_and_search.hpp"
@@ -32,7 +33,8 @@ std::string borrower_of(const SqlValue& first, const SqlValue& last, const SqlVa
 
 class Reading {
  public:
-  Reading(sqlite::Database& base, const mapping::Mapping& mapping) : base_(base), mapping_(mapping) {}
+  Reading(sqlite::Database& base, const std::filesystem::path& path, const mapping::Mapping& mapping)
+      : base_(base), path_(path), mapping_(mapping) {}
 
   std::expected<Read, ImportProblem> run() {
     auto entities = rows("SELECT Z_ENT, Z_NAME FROM Z_PRIMARYKEY");
@@ -75,13 +77,37 @@ class Reading {
     for (const std::string& column : value_columns) query += ", " + identifier(column);
     query += " FROM ZABSTRACTMEDIUM WHERE Z_ENT IN (" + std::to_string(physical);
     if (const std::int64_t* wished = entities_.get("WishlistMedium")) query += ", " + std::to_string(*wished);
-    query += ") ORDER BY Z_PK";
-    auto found = rows(query);
-    if (!found) return std::unexpected(found.error());
-    for (auto& row : *found) {
+    query += ")";
+    auto parts = media_parts(query, physical, value_columns);
+    if (!parts) return std::unexpected(parts.error());
+    for (MediaPart& part : *parts) {
+      for (std::size_t keyless = 0; keyless < part.keyless; ++keyless)
+        out_.refusals.push_back("ZABSTRACTMEDIUM: an item without a key");
+      for (const auto& [pk, synopsis] : part.user_synopses) user_synopses_[pk] = synopsis;
+      for (Medium& medium : part.media) {
+        media_at_.emplace(medium.pk, out_.media.size());
+        out_.media.push_back(std::move(medium));
+      }
+    }
+    return {};
+  }
+
+  // The media of some rows of the media's query, in their order, and what they say beside them.
+  struct MediaPart {
+    std::vector<Medium> media;
+    std::vector<std::pair<std::int64_t, std::int64_t>> user_synopses;
+    // Rows without a whole-number key, which make no medium.
+    std::size_t keyless = 0;
+  };
+
+  static MediaPart media_part(Rows found, std::int64_t physical,
+                              const std::vector<std::string>& value_columns) {
+    MediaPart part;
+    part.media.reserve(found.size());
+    for (auto& row : found) {
       const std::int64_t* pk = integer(row[0]);
       if (!pk) {
-        out_.refusals.push_back("ZABSTRACTMEDIUM: an item without a key");
+        ++part.keyless;
         continue;
       }
       Medium medium;
@@ -90,14 +116,51 @@ class Reading {
       if (text(row[2])) medium.type = *text(row[2]);
       medium.created = number(row[3]);
       if (integer(row[4])) medium.cover = *integer(row[4]);
-      if (integer(row[5])) user_synopses_[*pk] = *integer(row[5]);
+      if (integer(row[5])) part.user_synopses.emplace_back(*pk, *integer(row[5]));
       for (std::size_t i = 0; i < value_columns.size(); ++i) {
         medium.values.insert(value_columns[i], std::move(row[6 + i]));
       }
-      media_at_.emplace(*pk, out_.media.size());
-      out_.media.push_back(std::move(medium));
+      part.media.push_back(std::move(medium));
     }
-    return {};
+    return part;
+  }
+
+  // The media of `query` in the order of their keys, read and made in two halves of the keys side by side,
+  // the upper one on a second connection to the same copy: the media are most of a store's rows. The halves
+  // put together are what one read in key order makes: only whole-number keys make media, and the upper
+  // half also takes every row whose key is none or not a number, which makes none.
+  std::expected<std::vector<MediaPart>, ImportProblem> media_parts(
+      const std::string& query, std::int64_t physical, const std::vector<std::string>& value_columns) const {
+    const auto part_of = [&](sqlite::Database& base,
+                             const std::string& which) -> std::expected<MediaPart, ImportProblem> {
+      auto found = sqlite::rows(base, query + which + " ORDER BY Z_PK");
+      if (!found) return std::unexpected(found.error());
+      return media_part(std::move(*found), physical, value_columns);
+    };
+    std::vector<MediaPart> parts;
+    auto bounds = rows("SELECT min(Z_PK), max(Z_PK) FROM ZABSTRACTMEDIUM");
+    if (!bounds) return std::unexpected(bounds.error());
+    const std::int64_t* low = bounds->empty() ? nullptr : integer(bounds->front()[0]);
+    const std::int64_t* high = bounds->empty() ? nullptr : integer(bounds->front()[1]);
+    if (!low || !high || *high - *low < least_split_keys) {
+      auto whole = part_of(base_, "");
+      if (!whole) return std::unexpected(whole.error());
+      parts.push_back(std::move(*whole));
+      return parts;
+    }
+    const std::string middle = std::to_string(*low + (*high - *low) / 2);
+    auto upper = std::async(std::launch::async, [&]() -> std::expected<MediaPart, ImportProblem> {
+      auto other = sqlite::open(path_, sqlite::Database::Opening::read_only);
+      if (!other) return std::unexpected(other.error());
+      return part_of(*other, " AND (Z_PK <= " + middle + ") IS NOT TRUE");
+    });
+    auto lower = part_of(base_, " AND Z_PK <= " + middle);
+    auto higher = upper.get();
+    if (!lower) return std::unexpected(lower.error());
+    if (!higher) return std::unexpected(higher.error());
+    parts.push_back(std::move(*lower));
+    parts.push_back(std::move(*higher));
+    return parts;
   }
 
   Medium* medium(const SqlValue& key) {
@@ -211,7 +274,11 @@ class Reading {
     return "?";
   }
 
+  // Fewer keys than this are read on one connection: a second would cost more than it saves.
+  static constexpr std::int64_t least_split_keys = 2000;
+
   sqlite::Database& base_;
+  const std::filesystem::path& path_;
   const mapping::Mapping& mapping_;
   platform_text::KeyedMap<std::int64_t> entities_;
   std::unordered_map<std::int64_t, std::size_t> media_at_;
@@ -242,7 +309,7 @@ std::expected<Read, ImportProblem> Read::of(const std::filesystem::path& snapsho
                                             const mapping::Mapping& mapping) {
   auto base = sqlite::open(snapshot, sqlite::Database::Opening::read_only);
   if (!base) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
-  return Reading(*base, mapping).run();
+  return Reading(*base, snapshot, mapping).run();
 }
 
 }  // namespace quillex::import::delicious::read

@@ -209,6 +209,29 @@ TEST(Library3Read, ReadsWhatThereIsAndPassesOverCellsOfOtherTypes) {
   EXPECT_TRUE(library->shelves.empty());
 }
 
+// A store of many keys is read in halves of its keys side by side: the media still come in the order of
+// their keys, and a row whose key is none or no whole number is still refused once.
+TEST(Library3Read, ReadsAStoreOfManyKeysInTheOrderOfItsKeys) {
+  TempDir dir;
+  library3_sql(dir / "s.sqlite", R"(
+    CREATE TABLE Z_PRIMARYKEY (Z_ENT, Z_NAME);
+    INSERT INTO Z_PRIMARYKEY VALUES (2, 'PhysicalMedium'), (3, 'WishlistMedium');
+    CREATE TABLE ZABSTRACTMEDIUM (Z_PK, Z_ENT, ZTYPE, ZTITLE);
+    INSERT INTO ZABSTRACTMEDIUM VALUES (9000, 2, 'Book', 'i'), (2, 3, 'Book', 'b'), (NULL, 2, 'Book', 'n'),
+      (4500, 2, 'Book', 'h'), (1, 2, 'Book', 'a'), (2.5, 2, 'Book', 'r'), (4501, 3, 'Book', 'j'), (7, 9, 'Book', 'o');
+  )");
+  auto library = read::Read::of(dir / "s.sqlite", test_mapping());
+  ASSERT_TRUE(library) << library.error().text();
+  std::vector<std::tuple<std::int64_t, bool, read::SqlValue>> media;
+  for (const read::Medium& medium : library->media)
+    media.emplace_back(medium.pk, medium.wishlist, *medium.values.get("ZTITLE"));
+  using M = std::tuple<std::int64_t, bool, read::SqlValue>;
+  EXPECT_EQ(media, (std::vector<M>{M{1, false, std::string("a")}, M{2, true, std::string("b")},
+                                   M{4500, false, std::string("h")}, M{4501, true, std::string("j")},
+                                   M{9000, false, std::string("i")}}));
+  EXPECT_EQ(library->refusals, (std::vector<std::string>(2, "ZABSTRACTMEDIUM: an item without a key")));
+}
+
 TEST(Library3Read, RefusesWhatIsNoStore) {
   TempDir dir;
   library3_sql(
