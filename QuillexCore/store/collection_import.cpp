@@ -64,8 +64,9 @@ std::size_t side_by_side(std::size_t count) { return std::min(count, foundation:
 
 // The images whose thumbnails wait until every image is named: the last ones, whose thumbnails are then
 // made while the lines end (their last parts and the base's finish, on one processor) instead of holding
-// back the last names. Each costs one more decoding, of its large size.
-std::size_t thumbnails_after_names(std::size_t count) { return count / 8; }
+// back the last names. Each costs one more decoding, of its large size; a single processor has no idle one
+// to fill, and puts off none.
+std::size_t thumbnails_after_names(std::size_t count) { return foundation::processors() > 1 ? count / 8 : 0; }
 
 // A thumbnail left for after the names: the image's name and its large size's bytes.
 struct LaterThumbnail {
