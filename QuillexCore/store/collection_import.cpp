@@ -68,6 +68,10 @@ std::size_t side_by_side(std::size_t count) { return std::min(count, foundation:
 // to fill, and puts off none.
 std::size_t thumbnails_after_names(std::size_t count) { return foundation::processors() > 1 ? count / 8 : 0; }
 
+// The large sizes held for the later thumbnails, at most this many bytes in all: past it, a thumbnail is
+// made at once from the large size just prepared, so a collection of large covers holds no more memory.
+constexpr std::size_t later_larges_at_most = 8u << 20;
+
 // A thumbnail left for after the names: the image's name and its large size's bytes.
 struct LaterThumbnail {
   std::string name;
@@ -89,6 +93,7 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
   std::vector<std::optional<std::optional<std::string>>> named(images.size());
   const std::size_t first_later = images.size() - thumbnails_after_names(images.size());
   std::vector<std::optional<LaterThumbnail>> later(images.size() - first_later);
+  std::size_t later_held = 0;
   std::mutex lock;
   std::exception_ptr failed;
   std::atomic<bool> given_up = false;
@@ -100,6 +105,14 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
   // Names whose files one task writes: two images of the same bytes are written once.
   std::unordered_set<std::string> claimed;
   std::size_t done = 0;
+  // A large size the codec cannot read again costs its thumbnail only.
+  const auto thumbnail_of = [](std::string_view large) -> std::optional<std::string> {
+    try {
+      return ImageFolder::thumbnail_of_large(large);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
   const auto store = [&](std::size_t at) {
     if (given_up || stopped()) return;
     const bridge::SourceImage& image = images[at];
@@ -119,8 +132,20 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
           const std::lock_guard held(lock);
           mine = claimed.insert(picture->name).second;
         }
-        if (thumbnail_later && mine && !folder.has(picture->name, ImageFolder::Size::thumbnail))
-          later[at - first_later] = LaterThumbnail{picture->name, picture->images.front().data};
+        if (thumbnail_later && mine && !folder.has(picture->name, ImageFolder::Size::thumbnail)) {
+          const std::string& large = picture->images.front().data;
+          bool holds = false;
+          {
+            const std::lock_guard held(lock);
+            holds = later_held + large.size() <= later_larges_at_most;
+            if (holds) later_held += large.size();
+          }
+          if (holds) {
+            later[at - first_later] = LaterThumbnail{picture->name, large};
+          } else if (auto thumbnail = thumbnail_of(large)) {
+            picture->images.push_back({std::move(*thumbnail), picture->name, ImageFolder::Size::thumbnail});
+          }
+        }
         std::vector<ImageFolder::WholeImage> files;
         for (ImageFolder::WholeImage& file : picture->images)
           if (mine && !folder.has(file.name, file.size)) files.push_back(std::move(file));
@@ -140,12 +165,9 @@ StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge
   const auto make_thumbnail = [&](std::size_t at) {
     if (given_up || stopped() || !later[at]) return;
     try {
-      std::optional<std::string> thumbnail;
-      try {
-        thumbnail = ImageFolder::thumbnail_of_large(later[at]->large);
-      } catch (const std::exception&) {
-      }
-      if (thumbnail) folder.write(std::move(*thumbnail), later[at]->name, ImageFolder::Size::thumbnail);
+      if (auto thumbnail = thumbnail_of(later[at]->large))
+        folder.write(std::move(*thumbnail), later[at]->name, ImageFolder::Size::thumbnail);
+      later[at].reset();
     } catch (...) {
       fail();
     }
