@@ -140,6 +140,14 @@ bool decode(std::string_view data, std::uint32_t side, std::uint64_t max_pixels,
   return true;
 }
 
+// Four floats a pixel (red, green, blue and an unused lane), summed in one vector operation a tap. Each lane
+// is still the sum its channel alone would be, term by term in the same order, so the bytes out do not
+// depend on it; several outputs are summed side by side, so that each sum's additions wait on one another
+// only.
+using Lanes = float __attribute__((vector_size(16)));
+using PixelBytes = std::uint8_t __attribute__((vector_size(4)));
+constexpr std::size_t side_by_side = 4;
+
 // The taps of every output coordinate of one direction: output `at` reads `count[at]` source pixels from
 // `first[at]` on, with the normalised weights from `weights[offset[at]]` on.
 struct Filter {
@@ -147,6 +155,8 @@ struct Filter {
   std::vector<std::uint32_t> count;
   std::vector<std::uint32_t> offset;
   std::vector<float> weights;
+  // Each weight in every lane, so that a tap multiplies a pixel with no broadcast of its own.
+  std::vector<Lanes> spread;
   // The most taps of any output.
   std::uint32_t widest = 0;
 };
@@ -185,16 +195,10 @@ Filter filter_of(std::uint32_t from, std::uint32_t to) {
     filter.offset[at] = static_cast<std::uint32_t>(offset);
     filter.widest = std::max(filter.widest, filter.count[at]);
   }
+  filter.spread.reserve(filter.weights.size());
+  for (const float weight : filter.weights) filter.spread.push_back(Lanes{} + weight);
   return filter;
 }
-
-// Four floats a pixel (red, green, blue and an unused lane), summed in one vector operation a tap. Each lane
-// is still the sum its channel alone would be, term by term in the same order, so the bytes out do not
-// depend on it; several outputs are summed side by side, so that each sum's additions wait on one another
-// only.
-using Lanes = float __attribute__((vector_size(16)));
-using PixelBytes = std::uint8_t __attribute__((vector_size(4)));
-constexpr std::size_t side_by_side = 4;
 
 // One row of RGB pixels resampled across by `filter` into `out`, one Lanes a pixel.
 void across(const std::uint8_t* source, std::uint32_t source_width, const Filter& filter, Lanes* widened,
@@ -219,12 +223,12 @@ void across(const std::uint8_t* source, std::uint32_t source_width, const Filter
   std::size_t x = 0;
   for (; x + side_by_side <= width; x += side_by_side) {
     const Lanes* pixel[side_by_side];
-    const float* weight[side_by_side];
+    const Lanes* weight[side_by_side];
     Lanes sum[side_by_side] = {};
     std::uint32_t shared = filter.count[x];
     for (std::size_t i = 0; i < side_by_side; ++i) {
       pixel[i] = widened + filter.first[x + i];
-      weight[i] = filter.weights.data() + filter.offset[x + i];
+      weight[i] = filter.spread.data() + filter.offset[x + i];
       shared = std::min(shared, filter.count[x + i]);
     }
     for (std::uint32_t k = 0; k < shared; ++k)
@@ -236,7 +240,7 @@ void across(const std::uint8_t* source, std::uint32_t source_width, const Filter
   }
   for (; x < width; ++x) {
     const Lanes* pixel = widened + filter.first[x];
-    const float* weight = filter.weights.data() + filter.offset[x];
+    const Lanes* weight = filter.spread.data() + filter.offset[x];
     Lanes sum{};
     for (std::uint32_t k = 0; k < filter.count[x]; ++k) sum += weight[k] * pixel[k];
     out[x] = sum;
@@ -244,7 +248,7 @@ void across(const std::uint8_t* source, std::uint32_t source_width, const Filter
 }
 
 // The nearest level to `value`, halves away from zero as std::lround has them, kept within 0 to 255.
-std::uint8_t level_of(float value) {
+[[maybe_unused]] std::uint8_t level_of(float value) {
   if (!(value > 0.0F)) return 0;
   // A float's value plus a half is exact as a double.
   const auto rounded = static_cast<std::int64_t>(static_cast<double>(value) + 0.5);
@@ -252,11 +256,26 @@ std::uint8_t level_of(float value) {
 }
 
 void put_pixel(const Lanes& sum, std::uint8_t* target) {
+#ifdef __SSE2__
+  // level_of on every lane at once: a lane not above zero (or no number) is 0, one above 255 is 255, and the
+  // rest are rounded as doubles, where a float plus a half is exact.
+  const __m128 kept =
+      _mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(sum), _mm_setzero_ps()), _mm_set1_ps(255.0F));
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(kept), half));
+  const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(kept, kept)), half));
+  const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), _mm_setzero_si128());
+  const auto levels = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  target[0] = static_cast<std::uint8_t>(levels);
+  target[1] = static_cast<std::uint8_t>(levels >> 8);
+  target[2] = static_cast<std::uint8_t>(levels >> 16);
+#else
   for (int c = 0; c < 3; ++c) target[c] = level_of(sum[c]);
+#endif
 }
 
 // Rows of pixels across summed down by `weight` into one row of RGB levels.
-void down(const Lanes* const* rows, const float* weight, std::uint32_t count, std::uint32_t width,
+void down(const Lanes* const* rows, const Lanes* weight, std::uint32_t count, std::uint32_t width,
           std::uint8_t* target) {
   std::uint32_t x = 0;
   for (; x + side_by_side <= width; x += side_by_side) {
@@ -336,7 +355,7 @@ Pixels resampled(const Pixels& in, std::uint32_t width, std::uint32_t height) {
       across(in.rgb.data() + static_cast<std::size_t>(made) * in.width * 3, in.width, horizontal,
              widened.data(), slot(made));
     for (std::uint32_t k = 0; k < count; ++k) rows[k] = slot(first + k);
-    down(rows.data(), vertical.weights.data() + vertical.offset[y], count, width,
+    down(rows.data(), vertical.spread.data() + vertical.offset[y], count, width,
          out.rgb.data() + static_cast<std::size_t>(y) * width * 3);
   }
   keep(kept.widened, std::move(widened));
