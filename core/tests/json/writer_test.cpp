@@ -205,6 +205,8 @@ TEST(Write, LeavesOutTheMembersOfTheKeysNamed) {
 // key, with members left out; and in the text's own buffer when it has the room.
 TEST(Write, PutsAMemberGivenAsTextInItsPlace) {
   const Value list = Array{"a \"quoted\" \\ text", "\t\n\x01", u8(0xE9) + u8(0x1F600), ""};
+  // The keys left out are views: the texts they view must outlive the cases.
+  const std::string private_use = u8(0xE000);
   const struct {
     Value object;
     std::string key;
@@ -215,7 +217,7 @@ TEST(Write, PutsAMemberGivenAsTextInItsPlace) {
       {object({{"a", 1}, {"b", 2}}), "c", {"a"}},
       {object({}), "only", {}},
       {object({{u8(0xE000), 1}, {u8(0x10000), 2}, {"a", 3}}), u8(0xF000), {}},
-      {object({{u8(0xE000), 1}, {"a", 3}}), u8(0x10000), {u8(0xE000)}},
+      {object({{u8(0xE000), 1}, {"a", 3}}), u8(0x10000), {private_use}},
       {object({{"choices", "old"}, {"z", true}}), "choices", {"z"}},
   };
   for (const auto& c : cases) {
