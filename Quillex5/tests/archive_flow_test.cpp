@@ -76,6 +76,15 @@ class ArchiveFlowTest : public WindowTest {
     return out;
   }
 
+  // A CSV file opened for its preview and imported as the import sheet does it, run to its end.
+  void import_csv(const fs::path& csv) {
+    flow().open(csv.string(), "csv");
+    scheduler->run_until_idle();
+    ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+    flow().import_preview(*flow().preview(), false);
+    scheduler->run_until_idle();
+  }
+
   bool staging_empty() const {
     std::error_code none;
     return !fs::exists(folder_ / "importing", none) || fs::is_empty(folder_ / "importing", none);
@@ -392,11 +401,7 @@ TEST_F(ArchiveFlowTest, ACsvOfManyPartsGivesEveryCardWithAllItsValues) {
                       std::max(one, two));
     }
   }
-  flow().open(csv.string(), "csv");
-  scheduler->run_until_idle();
-  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
-  flow().import_preview(*flow().preview(), false);
-  scheduler->run_until_idle();
+  ASSERT_NO_FATAL_FAILURE(import_csv(csv));
   ASSERT_FALSE(flow().notice()) << flow().notice()->title;
   ASSERT_EQ(library->adopted.size(), 1u);
 
@@ -506,11 +511,7 @@ TEST_F(ArchiveFlowTest, TheWindowsCsvImportWritesTheRowsOfTheGeneralRoad) {
       out << "Book " << i << "," << 1900 + i % 120 << ",w" << i % 5 << ";v" << i % 7 << ",kind " << i % 40
           << "," << (i % 3 ? "" : "kept") << "\n";
   }
-  flow().open(csv.string(), "csv");
-  scheduler->run_until_idle();
-  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
-  flow().import_preview(*flow().preview(), false);
-  scheduler->run_until_idle();
+  ASSERT_NO_FATAL_FAILURE(import_csv(csv));
   ASSERT_EQ(library->adopted.size(), 1u) << (flow().notice() ? flow().notice()->title : "");
 
   // The general road: the source's lines whole, marked as the window marks them, written in one change.
@@ -562,11 +563,7 @@ TEST_F(ArchiveFlowTest, AWideCsvIsImportedWithinABoundOfItsSize) {
   }
   const double file_mb = static_cast<double>(fs::file_size(csv)) / (1024 * 1024);
   const quillex::bench::PeakMemory memory;
-  flow().open(csv.string(), "csv");
-  scheduler->run_until_idle();
-  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
-  flow().import_preview(*flow().preview(), false);
-  scheduler->run_until_idle();
+  ASSERT_NO_FATAL_FAILURE(import_csv(csv));
   ASSERT_EQ(library->adopted.size(), 1u) << (flow().notice() ? flow().notice()->title : "");
   EXPECT_EQ(counts(library->adopted[0].first)["values"], 250u * 200u);
   EXPECT_LT(memory.rise_mb(), 200 * file_mb) << "a file of " << file_mb << " MiB";
@@ -613,11 +610,7 @@ TEST_F(ArchiveFlowTest, ACsvsImagesByWebAddressComeOverHttpsAndAFailureIsALineOf
                      << "Alien,https" << at << "/cover.jpg\n"
                      << "Brazil,https" << at << "/missing.jpg\n"
                      << "Heat,http" << at << "/cover.jpg\n";
-  flow().open(csv.string(), "csv");
-  scheduler->run_until_idle();
-  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
-  flow().import_preview(*flow().preview(), false);
-  scheduler->run_until_idle();
+  ASSERT_NO_FATAL_FAILURE(import_csv(csv));
 
   ASSERT_EQ(library->adopted.size(), 1u);
   const std::string copy = library->adopted[0].first;
@@ -652,11 +645,7 @@ TEST_F(ArchiveFlowTest, EveryImageOfAnImportIsStoredWithItsThumbnail) {
     for (int film = 0; film < films; ++film)
       out << "Film " << film << ",https://127.0.0.1:" << server.port() << "/poster" << film << ".jpg\n";
   }
-  flow().open(csv.string(), "csv");
-  scheduler->run_until_idle();
-  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
-  flow().import_preview(*flow().preview(), false);
-  scheduler->run_until_idle();
+  ASSERT_NO_FATAL_FAILURE(import_csv(csv));
 
   ASSERT_EQ(library->adopted.size(), 1u) << (flow().notice() ? flow().notice()->title : "");
   const core_services::ImageFolder stored(
