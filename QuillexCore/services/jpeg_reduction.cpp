@@ -11,9 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "QuillexCore/services/kept_buffers.hpp"
+#include "QuillexCore/services/lanczos_resampling.hpp"
 
 namespace quillex::core_services::jpeg_reduction {
 
@@ -22,11 +21,7 @@ namespace {
 // Larger decodes are left to libvips, whose workers share a photo's rows between every processor.
 constexpr std::uint64_t most_decoded_pixels = 4 * 1024 * 1024;
 
-struct Pixels {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgb;
-};
+using lanczos::Pixels;
 
 // A decoded picture, and the size of the image before its shrink on load.
 struct Decoded {
@@ -140,170 +135,10 @@ bool decode(std::string_view data, std::uint32_t side, std::uint64_t max_pixels,
   return true;
 }
 
-// Four floats a pixel (red, green, blue and an unused lane), summed in one vector operation a tap. Each lane
-// is still the sum its channel alone would be, term by term in the same order, so the bytes out do not
-// depend on it; several outputs are summed side by side, so that each sum's additions wait on one another
-// only.
-using Lanes = float __attribute__((vector_size(16)));
-using PixelBytes = std::uint8_t __attribute__((vector_size(4)));
-constexpr std::size_t side_by_side = 4;
-
-// The taps of every output coordinate of one direction: output `at` reads `count[at]` source pixels from
-// `first[at]` on, with the normalised weights from `weights[offset[at]]` on.
-struct Filter {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> count;
-  std::vector<std::uint32_t> offset;
-  std::vector<float> weights;
-  // Each weight in every lane, so that a tap multiplies a pixel with no broadcast of its own.
-  std::vector<Lanes> spread;
-  // The most taps of any output.
-  std::uint32_t widest = 0;
-};
-
-float lanczos3(double x) {
-  x = std::abs(x);
-  if (x < 1e-9) return 1.0F;
-  if (x >= 3.0) return 0.0F;
-  const double pi_x = M_PI * x;
-  return static_cast<float>(3.0 * std::sin(pi_x) * std::sin(pi_x / 3.0) / (pi_x * pi_x));
-}
-
-Filter filter_of(std::uint32_t from, std::uint32_t to) {
-  const double scale = static_cast<double>(to) / from;
-  // The kernel is widened by the reduction, so that every source pixel counts.
-  const double support = 3.0 / std::min(scale, 1.0);
-  Filter filter;
-  filter.first.resize(to);
-  filter.count.resize(to);
-  filter.offset.resize(to);
-  for (std::uint32_t at = 0; at < to; ++at) {
-    const double centre = (at + 0.5) / scale - 0.5;
-    const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor(centre - support + 1)));
-    const auto last = static_cast<std::int64_t>(std::min<double>(from - 1, std::ceil(centre + support - 1)));
-    const std::size_t offset = filter.weights.size();
-    float sum = 0;
-    for (std::int64_t source = first; source <= last; ++source) {
-      const float weight = lanczos3((static_cast<double>(source) - centre) * std::min(scale, 1.0));
-      filter.weights.push_back(weight);
-      sum += weight;
-    }
-    if (sum != 0)
-      for (std::size_t k = offset; k < filter.weights.size(); ++k) filter.weights[k] /= sum;
-    filter.first[at] = static_cast<std::uint32_t>(first);
-    filter.count[at] = static_cast<std::uint32_t>(filter.weights.size() - offset);
-    filter.offset[at] = static_cast<std::uint32_t>(offset);
-    filter.widest = std::max(filter.widest, filter.count[at]);
-  }
-  filter.spread.reserve(filter.weights.size());
-  for (const float weight : filter.weights) filter.spread.push_back(Lanes{} + weight);
-  return filter;
-}
-
-// One row of RGB pixels resampled across by `filter` into `out`, one Lanes a pixel.
-void across(const std::uint8_t* source, std::uint32_t source_width, const Filter& filter, Lanes* widened,
-            Lanes* out) {
-  std::uint32_t from = 0;
-#ifdef __SSE2__
-  // Four bytes widened at once: the fourth, the next pixel's red, lands in the unused lane. The last pixel's
-  // would lie past the row.
-  const __m128i zero = _mm_setzero_si128();
-  for (; from + 1 < source_width; ++from) {
-    std::int32_t four;
-    std::memcpy(&four, source + from * 3, sizeof four);
-    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
-    widened[from] = reinterpret_cast<Lanes>(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
-  }
-#endif
-  for (; from < source_width; ++from) {
-    const std::uint8_t* pixel = source + from * 3;
-    widened[from] = __builtin_convertvector((PixelBytes{pixel[0], pixel[1], pixel[2], 0}), Lanes);
-  }
-  const std::size_t width = filter.first.size();
-  std::size_t x = 0;
-  for (; x + side_by_side <= width; x += side_by_side) {
-    const Lanes* pixel[side_by_side];
-    const Lanes* weight[side_by_side];
-    Lanes sum[side_by_side] = {};
-    std::uint32_t shared = filter.count[x];
-    for (std::size_t i = 0; i < side_by_side; ++i) {
-      pixel[i] = widened + filter.first[x + i];
-      weight[i] = filter.spread.data() + filter.offset[x + i];
-      shared = std::min(shared, filter.count[x + i]);
-    }
-    for (std::uint32_t k = 0; k < shared; ++k)
-      for (std::size_t i = 0; i < side_by_side; ++i) sum[i] += weight[i][k] * pixel[i][k];
-    for (std::size_t i = 0; i < side_by_side; ++i) {
-      for (std::uint32_t k = shared; k < filter.count[x + i]; ++k) sum[i] += weight[i][k] * pixel[i][k];
-      out[x + i] = sum[i];
-    }
-  }
-  for (; x < width; ++x) {
-    const Lanes* pixel = widened + filter.first[x];
-    const Lanes* weight = filter.spread.data() + filter.offset[x];
-    Lanes sum{};
-    for (std::uint32_t k = 0; k < filter.count[x]; ++k) sum += weight[k] * pixel[k];
-    out[x] = sum;
-  }
-}
-
-// The nearest level to `value`, halves away from zero as std::lround has them, kept within 0 to 255.
-[[maybe_unused]] std::uint8_t level_of(float value) {
-  if (!(value > 0.0F)) return 0;
-  // A float's value plus a half is exact as a double.
-  const auto rounded = static_cast<std::int64_t>(static_cast<double>(value) + 0.5);
-  return static_cast<std::uint8_t>(std::min<std::int64_t>(rounded, 255));
-}
-
-void put_pixel(const Lanes& sum, std::uint8_t* target) {
-#ifdef __SSE2__
-  // level_of on every lane at once: a lane not above zero (or no number) is 0, one above 255 is 255, and the
-  // rest are rounded as doubles, where a float plus a half is exact.
-  const __m128 kept =
-      _mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(sum), _mm_setzero_ps()), _mm_set1_ps(255.0F));
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(kept), half));
-  const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(kept, kept)), half));
-  const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), _mm_setzero_si128());
-  const auto levels = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-  target[0] = static_cast<std::uint8_t>(levels);
-  target[1] = static_cast<std::uint8_t>(levels >> 8);
-  target[2] = static_cast<std::uint8_t>(levels >> 16);
-#else
-  for (int c = 0; c < 3; ++c) target[c] = level_of(sum[c]);
-#endif
-}
-
-// Rows of pixels across summed down by `weight` into one row of RGB levels.
-void down(const Lanes* const* rows, const Lanes* weight, std::uint32_t count, std::uint32_t width,
-          std::uint8_t* target) {
-  std::uint32_t x = 0;
-  for (; x + side_by_side <= width; x += side_by_side) {
-    Lanes sum[side_by_side] = {};
-    for (std::uint32_t k = 0; k < count; ++k)
-      for (std::size_t i = 0; i < side_by_side; ++i) sum[i] += weight[k] * rows[k][x + i];
-    for (std::size_t i = 0; i < side_by_side; ++i) put_pixel(sum[i], target + (x + i) * 3);
-  }
-  for (; x < width; ++x) {
-    Lanes sum{};
-    for (std::uint32_t k = 0; k < count; ++k) sum += weight[k] * rows[k][x];
-    put_pixel(sum, target + x * 3);
-  }
-}
-
-// Buffers each thread keeps from one reduction to the next, up to a small picture's: freed, their pages
-// would go back to the system at once and fault in again at the next cover of an import.
+// Buffers each thread keeps from one reduction to the next.
 struct Kept {
   std::vector<std::uint8_t> decoded;
   std::vector<std::uint8_t> resampled;
-  std::vector<Lanes> widened;
-  std::vector<Lanes> ring;
-  // The filters of the last sizes asked: an import's covers mostly share theirs.
-  struct Sized {
-    std::uint32_t from = 0;
-    std::uint32_t to = 0;
-    Filter filter;
-  } horizontal, vertical;
   // The last JPEG made on this thread, while its pixels are still kept: reducing those very bytes again (the
   // thumbnail of a large size, asked for right after it) starts from its pixels rather than decoding them.
   struct Last {
@@ -315,53 +150,6 @@ struct Kept {
   } last;
 };
 thread_local Kept kept;
-
-const Filter& filter_for(Kept::Sized& sized, std::uint32_t from, std::uint32_t to) {
-  if (sized.from != from || sized.to != to) sized = {from, to, filter_of(from, to)};
-  return sized.filter;
-}
-constexpr std::size_t most_kept_bytes = 1 << 20;
-
-// `buffer` emptied and kept for the next reduction when small enough, else freed.
-template <class T>
-void keep(std::vector<T>& in, std::vector<T>&& buffer) {
-  buffer.clear();
-  if (buffer.capacity() * sizeof(T) <= most_kept_bytes) in = std::move(buffer);
-}
-
-// `in` resampled to `width` by `height`, across then down. Each row across is made once, when the first row
-// down that reads it is, and kept in a ring of as many rows as one row down reads: the rows of a photo are
-// never held whole as floats.
-Pixels resampled(const Pixels& in, std::uint32_t width, std::uint32_t height) {
-  const Filter& horizontal = filter_for(kept.horizontal, in.width, width);
-  const Filter& vertical = filter_for(kept.vertical, in.height, height);
-  const std::uint32_t ring_rows = vertical.widest;
-  std::vector<Lanes> widened = std::move(kept.widened);
-  std::vector<Lanes> ring = std::move(kept.ring);
-  widened.resize(in.width);
-  ring.resize(static_cast<std::size_t>(ring_rows) * width);
-  const auto slot = [&](std::uint32_t row) {
-    return ring.data() + static_cast<std::size_t>(row % ring_rows) * width;
-  };
-  std::vector<const Lanes*> rows(ring_rows);
-  // Rows across are made in order, and no row down reads below the one before it.
-  std::uint32_t made = 0;
-  Pixels out{width, height, std::move(kept.resampled)};
-  out.rgb.resize(static_cast<std::size_t>(width) * height * 3);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint32_t first = vertical.first[y];
-    const std::uint32_t count = vertical.count[y];
-    for (; made < first + count; ++made)
-      across(in.rgb.data() + static_cast<std::size_t>(made) * in.width * 3, in.width, horizontal,
-             widened.data(), slot(made));
-    for (std::uint32_t k = 0; k < count; ++k) rows[k] = slot(first + k);
-    down(rows.data(), vertical.spread.data() + vertical.offset[y], count, width,
-         out.rgb.data() + static_cast<std::size_t>(y) * width * 3);
-  }
-  keep(kept.widened, std::move(widened));
-  keep(kept.ring, std::move(ring));
-  return out;
-}
 
 // `pixels` as a JPEG without metadata, with libvips' settings for a stripped one; false when libjpeg failed.
 // Only plain C objects live in this frame.
@@ -456,7 +244,7 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, in
       std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(decoded.full_height * scale)));
   const bool resized = width != pixels.width || height != pixels.height;
   if (resized) {
-    Pixels reduced = resampled(pixels, width, height);
+    Pixels reduced = lanczos::resampled(pixels, width, height, std::move(kept.resampled));
     keep(kept.decoded, std::move(pixels.rgb));
     pixels = std::move(reduced);
   }
