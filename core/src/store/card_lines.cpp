@@ -115,8 +115,36 @@ sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard
 
 namespace {
 
-constexpr std::string_view value_select = "SELECT card, field, v, j FROM val";
-constexpr std::string_view element_select = "SELECT card, field, fp, text, rank, extra FROM item";
+// The value and element rows, their columns as `walk_value_row` and `walk_element_row` read them.
+struct FieldRows {
+  std::string_view table;
+  std::string_view columns;
+};
+constexpr FieldRows value_rows{"val", "card, field, v, j"};
+constexpr FieldRows element_rows{"item", "card, field, fp, text, rank, extra"};
+
+// "SELECT <columns> FROM <table> WHERE ".
+std::string select_where(const FieldRows& rows) {
+  std::string sql = "SELECT ";
+  sql += rows.columns;
+  sql += " FROM ";
+  sql += rows.table;
+  sql += " WHERE ";
+  return sql;
+}
+
+// The rows of a range of card numbers in their order, their columns handed to the walk inside the step.
+std::string range_in_step(const FieldRows& rows) {
+  std::string sql = "SELECT 1 FROM ";
+  sql += rows.table;
+  sql += " WHERE card BETWEEN ? AND ? AND ";
+  sql += sqlite::Database::row_visit_function;
+  sql += '(';
+  sql += rows.columns;
+  sql += ") ORDER BY card";
+  return sql;
+}
+
 constexpr std::string_view head_select = "SELECT n, family, created, trashed FROM card";
 
 }  // namespace
@@ -162,12 +190,11 @@ sqlite::Result<void> CollectionStore::each_field_line(std::span<const StoredCard
     walk_element_row(row, walk);
     return {};
   };
-  for (auto [select, each] : {std::pair{value_select, sqlite::RowViewVisit(values)},
-                              std::pair{element_select, sqlite::RowViewVisit(elements)}}) {
+  for (auto [rows, each] : {std::pair{value_rows, sqlite::RowViewVisit(values)},
+                            std::pair{element_rows, sqlite::RowViewVisit(elements)}}) {
     for (auto run : runs(numbers)) {
       std::vector<sqlite::Value> params;
-      std::string sql(select);
-      sql += " WHERE ";
+      std::string sql = select_where(rows);
       sql += in_clause("card", run, params);
       if (auto read = db_.each_row_view(sql, params, each); !read) return read;
     }
@@ -220,11 +247,10 @@ sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std:
     visit(line);
     return {};
   };
-  for (auto [select, each] : {std::pair{element_select, sqlite::RowViewVisit(elements)},
-                              std::pair{value_select, sqlite::RowViewVisit(values)}}) {
-    std::string sql(select);
-    sql += " WHERE card BETWEEN ? AND ? ORDER BY card";
-    if (auto read = db.each_row_view(sql, range, each); !read) return read;
+  // Millions of rows for an export: each is read inside the step.
+  for (auto [rows, each] : {std::pair{element_rows, sqlite::RowViewVisit(elements)},
+                            std::pair{value_rows, sqlite::RowViewVisit(values)}}) {
+    if (auto read = db.each_row_in_step(range_in_step(rows), range, each); !read) return read;
   }
   return {};
 }

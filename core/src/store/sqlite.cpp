@@ -105,7 +105,8 @@ Database::Database(Database&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
       busy_wait_ms_(other.busy_wait_ms_),
       cache_(std::move(other.cache_)),
-      checkpoints_(std::exchange(other.checkpoints_, std::make_unique<Checkpoints>())) {
+      checkpoints_(std::exchange(other.checkpoints_, std::make_unique<Checkpoints>())),
+      rows_in_step_(std::move(other.rows_in_step_)) {
   other.cache_.clear();
 }
 
@@ -117,6 +118,7 @@ Database& Database::operator=(Database&& other) noexcept {
     cache_ = std::move(other.cache_);
     other.cache_.clear();
     checkpoints_ = std::exchange(other.checkpoints_, std::make_unique<Checkpoints>());
+    rows_in_step_ = std::move(other.rows_in_step_);
   }
   return *this;
 }
@@ -283,23 +285,23 @@ Result<std::string_view> text_bytes(sqlite3_value* cell) {
 
 // Reads one cell into `cell`. A text cell takes the place of the text the cell held before, so that a walk
 // over many rows does not allocate each text anew.
-Result<void> read_cell(sqlite3_stmt* statement, int i, Value& cell) {
-  switch (sqlite3_column_type(statement, i)) {
+Result<void> read_value(sqlite3_value* value, Value& cell) {
+  switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-      cell = static_cast<std::int64_t>(sqlite3_column_int64(statement, i));
+      cell = static_cast<std::int64_t>(sqlite3_value_int64(value));
       break;
     case SQLITE_FLOAT: {
       // Another program may have stored an infinity; the core never uses one.
-      double value = sqlite3_column_double(statement, i);
-      if (std::isfinite(value)) {
-        cell = value;
+      double real = sqlite3_value_double(value);
+      if (std::isfinite(real)) {
+        cell = real;
       } else {
         cell = Null{};
       }
       break;
     }
     case SQLITE_TEXT: {
-      auto bytes = text_bytes(sqlite3_column_value(statement, i));
+      auto bytes = text_bytes(value);
       if (!bytes) return std::unexpected(std::move(bytes.error()));
       if (!valid_utf8(*bytes)) {
         cell = UnreadableText{std::string(*bytes)};
@@ -311,8 +313,8 @@ Result<void> read_cell(sqlite3_stmt* statement, int i, Value& cell) {
       break;
     }
     case SQLITE_BLOB: {
-      auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
-      auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
+      auto* data = static_cast<const std::uint8_t*>(sqlite3_value_blob(value));
+      auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
       cell = data == nullptr ? Bytes{} : Bytes(data, data + size);
       break;
     }
@@ -321,6 +323,10 @@ Result<void> read_cell(sqlite3_stmt* statement, int i, Value& cell) {
       break;
   }
   return {};
+}
+
+Result<void> read_cell(sqlite3_stmt* statement, int i, Value& cell) {
+  return read_value(sqlite3_column_value(statement, i), cell);
 }
 
 // Reads the statement's row into `row`, reusing the texts it held.
@@ -398,19 +404,69 @@ Result<void> Database::each_row_view(std::string_view sql, std::span<const Value
   }
 }
 
+void Database::visit_row_in_step(sqlite3_context* context, int count, sqlite3_value** cells) {
+  auto& walk = *static_cast<RowsInStep*>(sqlite3_user_data(context));
+  if (walk.visit == nullptr) return sqlite3_result_error(context, "a row was handed to no walk", -1);
+  const RowView row(cells, count);
+  try {
+    if (auto visited = (*walk.visit)(row); !visited) {
+      walk.failure = std::move(visited.error());
+      return sqlite3_result_error(context, walk.failure->message.c_str(), -1);
+    }
+  } catch (const std::bad_alloc&) {
+    // Nothing may leave through SQLite's own frames.
+    return sqlite3_result_error_nomem(context);
+  }
+  if (row.out_of_memory_) return sqlite3_result_error_nomem(context);
+  sqlite3_result_int(context, 0);
+}
+
+Result<void> Database::each_row_in_step(std::string_view sql, std::span<const Value> params,
+                                        const RowViewVisit& visit) {
+  // Defined once per connection: defining a function again would expire every statement prepared with it.
+  if (!rows_in_step_) {
+    auto walk = std::make_unique<RowsInStep>();
+    const int code =
+        sqlite3_create_function_v2(connection_, row_visit_function, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   walk.get(), visit_row_in_step, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) return std::unexpected(error_of(code));
+    rows_in_step_ = std::move(walk);
+  }
+  auto lease = prepare(sql, params);
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  // A visit may walk again on this connection: the outer walk takes the rows again once the inner ends.
+  struct Taken {
+    RowsInStep& walk;
+    const RowViewVisit* outer;
+    ~Taken() { walk.visit = outer; }
+  } taken{*rows_in_step_, std::exchange(rows_in_step_->visit, &visit)};
+  rows_in_step_->failure.reset();
+  const int code = sqlite3_step(lease->get());
+  if (code == SQLITE_DONE) return {};
+  if (code == SQLITE_ROW)
+    return std::unexpected(StoreError::refusal("a walk in the step answered a row instead of visiting it"));
+  if (rows_in_step_->failure) return std::unexpected(*std::exchange(rows_in_step_->failure, std::nullopt));
+  return std::unexpected(error_of(code));
+}
+
 // The walks call these for every cell of millions of rows: each `sqlite3_column_*` call looks the column up
 // and settles the statement's error state again, where one lookup of the cell serves its kind and its
 // contents. The cell is only read on the connection's own thread, while the row stands.
+inline sqlite3_value* RowView::at(int column) const {
+  if (statement_ != nullptr) return sqlite3_column_value(statement_, column);
+  return column >= 0 && column < count_ ? cells_[column] : nullptr;
+}
+
 bool RowView::integer_into(int column, std::int64_t& n) const {
-  sqlite3_value* cell = sqlite3_column_value(statement_, column);
-  if (sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
+  sqlite3_value* cell = at(column);
+  if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_INTEGER) return false;
   n = static_cast<std::int64_t>(sqlite3_value_int64(cell));
   return true;
 }
 
 std::optional<std::string_view> RowView::text(int column) const {
-  sqlite3_value* cell = sqlite3_column_value(statement_, column);
-  if (sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
+  sqlite3_value* cell = at(column);
+  if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
   return text_of(cell);
 }
 
@@ -431,12 +487,15 @@ std::optional<std::string_view> RowView::bytes_of(sqlite3_value* cell) const {
 
 Result<Value> RowView::value(int column) const {
   Value cell;
-  if (auto read = read_cell(statement_, column, cell); !read) return std::unexpected(std::move(read.error()));
+  sqlite3_value* value = at(column);
+  if (value == nullptr) return cell;
+  if (auto read = read_value(value, cell); !read) return std::unexpected(std::move(read.error()));
   return cell;
 }
 
 RowView::Cell RowView::cell(int column) const {
-  sqlite3_value* cell = sqlite3_column_value(statement_, column);
+  sqlite3_value* cell = at(column);
+  if (cell == nullptr) return {};
   switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER:
       return {.kind = Cell::Kind::integer, .integer = static_cast<std::int64_t>(sqlite3_value_int64(cell))};
@@ -451,18 +510,18 @@ RowView::Cell RowView::cell(int column) const {
   return {};
 }
 
-int RowView::size() const { return sqlite3_column_count(statement_); }
+int RowView::size() const { return statement_ != nullptr ? sqlite3_column_count(statement_) : count_; }
 
 bool RowView::real_into(int column, double& x) const {
-  sqlite3_value* cell = sqlite3_column_value(statement_, column);
-  if (sqlite3_value_type(cell) != SQLITE_FLOAT) return false;
+  sqlite3_value* cell = at(column);
+  if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_FLOAT) return false;
   x = sqlite3_value_double(cell);
   return true;
 }
 
 std::optional<std::string_view> RowView::stored_text(int column) const {
-  sqlite3_value* cell = sqlite3_column_value(statement_, column);
-  if (sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
+  sqlite3_value* cell = at(column);
+  if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
   return bytes_of(cell);
 }
 

@@ -18,6 +18,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
+struct sqlite3_context;
 
 namespace quillex::store::sqlite {
 
@@ -97,6 +98,8 @@ using RowVisit = std::function<Result<void>(Row&)>;
 class RowView {
  public:
   explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
+  // The cells handed to a function of a statement, read as the row's columns.
+  RowView(sqlite3_value** cells, int count) : cells_(cells), count_(count) {}
 
   // The column's integer; nothing when it holds another kind.
   std::optional<std::int64_t> integer(int column) const {
@@ -144,7 +147,11 @@ class RowView {
   std::optional<std::string_view> text_of(sqlite3_value* cell) const;
   // A text cell's bytes as stored; none, and the row marked out of memory, when SQLite could not give them.
   std::optional<std::string_view> bytes_of(sqlite3_value* cell) const;
-  sqlite3_stmt* statement_;
+  // The column's cell, or none past the cells a function was handed.
+  sqlite3_value* at(int column) const;
+  sqlite3_stmt* statement_ = nullptr;
+  sqlite3_value** cells_ = nullptr;
+  int count_ = 0;
   mutable bool out_of_memory_ = false;
 };
 using RowViewVisit = std::function<Result<void>(const RowView&)>;
@@ -225,6 +232,14 @@ class Database {
                              const RowViewVisit& visit) {
     return each_row_view(sql, std::span<const Value>(params.begin(), params.size()), visit);
   }
+  // The same walk inside the statement's step, for walks over millions of rows: `sql` hands each row's cells
+  // to the function `row_visit_function` in its condition, as in "SELECT 1 FROM t WHERE k BETWEEN ? AND ?
+  // AND quillex_visit_row(k, a, b) ORDER BY k", which gives them to `visit` as a row's columns and keeps the
+  // row out of the answer: no row costs a return from the step, nor a call for each cell. The rows come in
+  // the order of the statement's scan. No view, trigger or part of a base's schema can call the function.
+  static constexpr char row_visit_function[] = "quillex_visit_row";
+  Result<void> each_row_in_step(std::string_view sql, std::span<const Value> params,
+                                const RowViewVisit& visit);
 
   // Writes every transaction of the WAL into the base file and empties the WAL, waiting for readers as long
   // as the busy wait, so that the base file alone holds the base. A reader that stays answers SQLITE_BUSY;
@@ -328,6 +343,14 @@ class Database {
   // Most recently used first.
   std::vector<CachedStatement> cache_;
   std::unique_ptr<Checkpoints> checkpoints_ = std::make_unique<Checkpoints>();
+  // The walk that `row_visit_function` hands its rows to, once defined on the connection; held apart, as
+  // SQLite keeps its address.
+  struct RowsInStep {
+    const RowViewVisit* visit = nullptr;
+    std::optional<StoreError> failure;
+  };
+  static void visit_row_in_step(sqlite3_context* context, int count, sqlite3_value** cells);
+  std::unique_ptr<RowsInStep> rows_in_step_;
 };
 
 }  // namespace quillex::store::sqlite

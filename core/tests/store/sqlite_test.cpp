@@ -271,6 +271,107 @@ TEST(Database, StatementsRunInsideAWalk) {
   EXPECT_EQ(inner_sum, 18);
 }
 
+// What a visit reads of a row through each of `RowView`'s readers, a column past the row's end included.
+std::string readings_of(const RowView& row) {
+  std::string out = std::to_string(row.size()) + ":";
+  for (int c = 0; c <= row.size(); ++c) {
+    const auto value = row.value(c);
+    const RowView::Cell cell = row.cell(c);
+    out += " [" + std::to_string(value ? static_cast<int>(value->index()) : -1);
+    out += " " + std::to_string(static_cast<int>(cell.kind)) + " " + std::string(cell.text);
+    out += " " + (row.integer(c) ? std::to_string(*row.integer(c)) : std::string("-"));
+    out += " " + (row.real(c) ? std::to_string(*row.real(c)) : std::string("-"));
+    out += " " + std::string(row.text(c).value_or("-"));
+    out += " " + std::string(row.stored_text(c).value_or("-")) + "]";
+  }
+  return out;
+}
+
+// Cells of every kind, another program's among them, read alike whether the row stands or is handed to the
+// walk inside the step.
+TEST(Database, AWalkInTheStepReadsEachCellAsTheRowStandingDoes) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(
+      db.execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v);"
+                 "INSERT INTO t VALUES (1, -7), (2, 2.5), (3, 9e999), (4, 'caf\xC3\xA9'), "
+                 "(5, CAST(x'41ff' AS TEXT)), (6, x'00ff'), (7, NULL), (8, '')"));
+  std::vector<std::string> standing;
+  ASSERT_TRUE(db.each_row_view("SELECT k, v FROM t WHERE k BETWEEN ? AND ? ORDER BY k",
+                               {std::int64_t{2}, std::int64_t{8}}, [&](const RowView& row) -> Result<void> {
+                                 standing.push_back(readings_of(row));
+                                 return {};
+                               }));
+  std::vector<std::string> in_step;
+  const std::string sql = std::string("SELECT 1 FROM t WHERE k BETWEEN ? AND ? AND ") +
+                          Database::row_visit_function + "(k, v) ORDER BY k";
+  ASSERT_TRUE(
+      db.each_row_in_step(sql, std::vector<Value>{std::int64_t{2}, std::int64_t{8}}, [&](const RowView& row) {
+        in_step.push_back(readings_of(row));
+        return Result<void>{};
+      }));
+  EXPECT_EQ(in_step.size(), 7u);
+  EXPECT_EQ(in_step, standing);
+}
+
+TEST(Database, AWalkInTheStepEndsOnItsVisitorsFailureAndIsCalledByNothingElse) {
+  TempDir dir;
+  auto db = open_new(dir);
+  const std::string visit = Database::row_visit_function;
+  ASSERT_TRUE(
+      db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (3);"
+                 "CREATE VIEW seen AS SELECT x FROM t WHERE " +
+                 visit + "(x)"));
+  const std::string sql = "SELECT 1 FROM t WHERE " + visit + "(x)";
+  int visited = 0;
+  const auto count = [&](const RowView&) -> Result<void> {
+    ++visited;
+    return {};
+  };
+  auto failed = db.each_row_in_step(sql, {}, [&](const RowView&) -> Result<void> {
+    if (++visited == 2) return std::unexpected(StoreError{"enough", std::nullopt});
+    return {};
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "enough");
+  EXPECT_EQ(visited, 2);
+  // The statement kept prepared runs again from its first row.
+  visited = 0;
+  ASSERT_TRUE(db.each_row_in_step(sql, {}, count));
+  EXPECT_EQ(visited, 3);
+
+  // Outside a walk the function answers an error; a base's view cannot call it; a statement that answers
+  // its rows instead of handing them is refused.
+  visited = 0;
+  EXPECT_FALSE(db.first(sql));
+  EXPECT_FALSE(db.each_row_in_step("SELECT 1 FROM seen", {}, count));
+  auto answered = db.each_row_in_step("SELECT " + visit + "(x) FROM t", {}, count);
+  ASSERT_FALSE(answered);
+  EXPECT_FALSE(answered.error().code);
+  EXPECT_EQ(visited, 1);
+  EXPECT_EQ(as_integer(first_row(db, "SELECT count(*) FROM t")[0]), 3);
+}
+
+// A visit may walk in the step again on its connection; the outer walk then takes its own rows again.
+TEST(Database, WalksInTheStepRunInsideOneAnother) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (3)"));
+  const std::string sql =
+      std::string("SELECT 1 FROM t WHERE x >= ? AND ") + Database::row_visit_function + "(x)";
+  std::vector<std::int64_t> outer;
+  std::int64_t inner_sum = 0;
+  ASSERT_TRUE(db.each_row_in_step(sql, std::vector<Value>{std::int64_t{1}}, [&](const RowView& row) {
+    outer.push_back(*row.integer(0));
+    return db.each_row_in_step(sql, std::vector<Value>{*row.integer(0)}, [&](const RowView& r) {
+      inner_sum += *r.integer(0);
+      return Result<void>{};
+    });
+  }));
+  EXPECT_EQ(outer, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(inner_sum, 6 + 5 + 3);
+}
+
 TEST(Database, UserVersion) {
   TempDir dir;
   auto db = open_new(dir);
