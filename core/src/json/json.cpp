@@ -43,6 +43,15 @@ void append_number(double x, std::string& out) {
     append_integer(static_cast<std::int64_t>(x), out);
     return;
   }
+  // A fraction from a millionth on is written as its shortest digits around their point, which std::to_chars
+  // gives at once in fixed form; a number with a fraction stands far below the 10^21 from which ECMAScript
+  // writes an exponent. Prices and measures are mostly such numbers.
+  if (std::fabs(x) >= 1e-6 && std::fabs(x) < 9007199254740992.0) {
+    std::array<char, 64> buffer;
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed);
+    if (result.ec == std::errc()) return void(out.append(buffer.data(), result.ptr));
+  }
   const auto shortest = platform_text::shortest_digits(x);
   const std::string& digits = shortest.digits;
   const auto k = static_cast<std::int64_t>(digits.size());

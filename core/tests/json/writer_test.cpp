@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "json/json.hpp"
+#include "platform_text/numbers.hpp"
 
 namespace quillex::json {
 namespace {
@@ -76,6 +79,12 @@ TEST(EcmascriptNumber, WritesNumbersAsEcmascriptDoes) {
       {1.2345678901234568e20, "123456789012345680000"},
       {1.23e5, "123000"},
       {123.456, "123.456"},
+      {57.67, "57.67"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-0.000123, "-0.000123"},
+      {4503599627370495.5, "4503599627370495.5"},
+      {0.0000012345, "0.0000012345"},
+      {0.00000099, "9.9e-7"},
       {0.000001, "0.000001"},
       {0.0000001, "1e-7"},
       {1.5e-7, "1.5e-7"},
@@ -90,6 +99,27 @@ TEST(EcmascriptNumber, WritesNumbersAsEcmascriptDoes) {
       {-std::numeric_limits<double>::infinity(), "-Infinity"},
   };
   for (const auto& [x, expected] : cases) EXPECT_EQ(ecmascript_number(x), expected) << expected;
+}
+
+// Numbers with a fraction, of every size from far below a millionth to 2^52: each is written with its
+// shortest digits, reads back as itself, and takes an exponent only below a millionth.
+TEST(EcmascriptNumber, WritesFractionsWithTheirShortestDigits) {
+  std::mt19937_64 random(20261229);
+  std::uniform_real_distribution<double> exponent(-30, 52);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = (i % 2 == 0 ? 1 : -1) * std::exp2(exponent(random));
+    if (x == std::trunc(x)) continue;
+    const std::string written = ecmascript_number(x);
+    SCOPED_TRACE(written);
+    EXPECT_EQ(std::strtod(written.c_str(), nullptr), x);
+    const std::size_t e = written.find('e');
+    EXPECT_EQ(e == std::string::npos, std::fabs(x) >= 1e-6);
+    std::string digits;
+    for (const char c : written.substr(0, e)) {
+      if (c >= '0' && c <= '9' && (c != '0' || !digits.empty())) digits.push_back(c);
+    }
+    EXPECT_EQ(digits, platform_text::shortest_digits(x).digits);
+  }
 }
 
 TEST(Write, TurnsWholeNumbersIntoTheNearestDouble) {
