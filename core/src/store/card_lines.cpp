@@ -133,19 +133,24 @@ std::string select_where(const FieldRows& rows) {
   return sql;
 }
 
-// The rows of a range of card numbers in their order, their columns handed to the walk inside the step.
-std::string range_in_step(const FieldRows& rows) {
+// The rows of `table` whose `key` stands in a range, in its order, their `columns` handed to the walk inside
+// the step.
+std::string range_in_step(std::string_view table, std::string_view key, std::string_view columns) {
   std::string sql = "SELECT 1 FROM ";
-  sql += rows.table;
-  sql += " WHERE card BETWEEN ? AND ? AND ";
+  sql += table;
+  sql += " WHERE ";
+  sql += key;
+  sql += " BETWEEN ? AND ? AND ";
   sql += sqlite::Database::row_visit_function;
   sql += '(';
-  sql += rows.columns;
-  sql += ") ORDER BY card";
+  sql += columns;
+  sql += ") ORDER BY ";
+  sql += key;
   return sql;
 }
 
-constexpr std::string_view head_select = "SELECT n, family, created, trashed FROM card";
+// The columns of a card's head, as `visit_head_row` reads them.
+constexpr std::string_view head_columns = "n, family, created, trashed";
 
 }  // namespace
 
@@ -250,7 +255,8 @@ sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std:
   // Millions of rows for an export: each is read inside the step.
   for (auto [rows, each] : {std::pair{element_rows, sqlite::RowViewVisit(elements)},
                             std::pair{value_rows, sqlite::RowViewVisit(values)}}) {
-    if (auto read = db.each_row_in_step(range_in_step(rows), range, each); !read) return read;
+    if (auto read = db.each_row_in_step(range_in_step(rows.table, "card", rows.columns), range, each); !read)
+      return read;
   }
   return {};
 }
@@ -262,8 +268,9 @@ sqlite::Result<void> CollectionStore::each_card_head(std::span<const StoredCard>
   const auto heads = [&](const sqlite::RowView& row) { return visit_head_row(row, visit); };
   for (auto run : runs(numbers)) {
     std::vector<sqlite::Value> params;
-    std::string sql(head_select);
-    sql += " WHERE ";
+    std::string sql = "SELECT ";
+    sql += head_columns;
+    sql += " FROM card WHERE ";
     sql += in_clause("n", run, params);
     if (auto read = db_.each_row_view(sql, params, heads); !read) return read;
   }
@@ -281,9 +288,8 @@ sqlite::Result<void> CollectionStore::each_card_head_by_number(sqlite::Database&
   const auto p = static_cast<std::int64_t>(part);
   const std::int64_t first = part == 0 ? std::numeric_limits<std::int64_t>::min() : p * span;
   const std::int64_t last = part + 1 >= parts ? std::numeric_limits<std::int64_t>::max() : (p + 1) * span - 1;
-  std::string sql(head_select);
-  sql += " WHERE n BETWEEN ? AND ? ORDER BY n";
-  return db.each_row_view(sql, {first, last}, heads);
+  const std::vector<sqlite::Value> range{first, last};
+  return db.each_row_in_step(range_in_step("card", "n", head_columns), range, heads);
 }
 
 // A row whose card has no identifier is passed over, and a family without one is none, as `line_of` has
