@@ -441,7 +441,12 @@ Result<void> Database::each_row_in_step(std::string_view sql, std::span<const Va
     ~Taken() { walk.visit = outer; }
   } taken{*rows_in_step_, std::exchange(rows_in_step_->visit, &visit)};
   rows_in_step_->failure.reset();
+  sqlite3_stmt_status(lease->get(), SQLITE_STMTSTATUS_SORT, 1);
   const int code = sqlite3_step(lease->get());
+  // The function sees the rows as the scan meets them: a statement that sorts them for its ORDER BY has
+  // handed them out of that order, which its walk counts on.
+  if (sqlite3_stmt_status(lease->get(), SQLITE_STMTSTATUS_SORT, 1) != 0)
+    return std::unexpected(StoreError::refusal("a walk in the step met its rows out of their order"));
   if (code == SQLITE_DONE) return {};
   if (code == SQLITE_ROW)
     return std::unexpected(StoreError::refusal("a walk in the step answered a row instead of visiting it"));

@@ -236,7 +236,8 @@ class Database {
   // to the function `row_visit_function` in its condition, as in "SELECT 1 FROM t WHERE k BETWEEN ? AND ?
   // AND quillex_visit_row(k, a, b) ORDER BY k", which gives them to `visit` as a row's columns and keeps the
   // row out of the answer: no row costs a return from the step, nor a call for each cell. The rows come in
-  // the order of the statement's scan. No view, trigger or part of a base's schema can call the function.
+  // the order of the statement's scan: one that would sort them for its ORDER BY is refused, having handed
+  // them unsorted. No view, trigger or part of a base's schema can call the function.
   static constexpr char row_visit_function[] = "quillex_visit_row";
   Result<void> each_row_in_step(std::string_view sql, std::span<const Value> params,
                                 const RowViewVisit& visit);

@@ -352,6 +352,27 @@ TEST(Database, AWalkInTheStepEndsOnItsVisitorsFailureAndIsCalledByNothingElse) {
   EXPECT_EQ(as_integer(first_row(db, "SELECT count(*) FROM t")[0]), 3);
 }
 
+// The rows are visited as the scan meets them, so an order that only a sort would give is refused.
+TEST(Database, AWalkInTheStepIsRefusedWhereItsOrderNeedsASort) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(db.execute(
+      "CREATE TABLE t (k INTEGER PRIMARY KEY, x); INSERT INTO t VALUES (1, 30), (2, 10), (3, 20)"));
+  const std::string visit = Database::row_visit_function;
+  std::vector<std::int64_t> seen;
+  const auto keep = [&](const RowView& row) -> Result<void> {
+    seen.push_back(*row.integer(0));
+    return {};
+  };
+  ASSERT_TRUE(db.each_row_in_step("SELECT 1 FROM t WHERE k BETWEEN 1 AND 3 AND " + visit + "(k) ORDER BY k",
+                                  {}, keep));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
+  seen.clear();
+  auto sorted = db.each_row_in_step("SELECT 1 FROM t WHERE " + visit + "(x) ORDER BY x", {}, keep);
+  ASSERT_FALSE(sorted);
+  EXPECT_EQ(sorted.error().message, "a walk in the step met its rows out of their order");
+}
+
 // A visit may walk in the step again on its connection; the outer walk then takes its own rows again.
 TEST(Database, WalksInTheStepRunInsideOneAnother) {
   TempDir dir;
