@@ -170,8 +170,9 @@ BaseResult<void> CollectionBase::put_parts(std::optional<std::uint64_t> source_b
     } releases{store};
     store.db().bound_wal_to_base();
     parts([&](const quillex::model::lines::LineState& part,
-              std::vector<quillex::model::lines::TextLine> text_lines) -> BaseResult<void> {
-      auto put = writes::put_lines(store, part, std::move(text_lines));
+              std::vector<quillex::model::lines::TextLine> text_lines,
+              const quillex::model::lines::PackedLines* packed) -> BaseResult<void> {
+      auto put = writes::put_lines(store, part, std::move(text_lines), packed);
       if (!put) return std::unexpected(BaseProblem::from_store_error(put.error()));
       // Between parts the WAL is written into the base as the base grows.
       store.db().bound_wal_to_base();

@@ -195,9 +195,11 @@ class CollectionBase {
   // The lines as they are: no settling, nothing dropped.
   BaseResult<void> put_lines(std::string_view lines);
   BaseResult<void> put_lines(const quillex::model::lines::LineState& lines);
-  // Writes one part of lines as `put_lines` does, in a transaction of its own.
+  // Writes one part of lines as `put_lines` does, in a transaction of its own: the lines kept with their
+  // text, the part's state, then its packed lines when it has some.
   using PartWriter = std::function<BaseResult<void>(const quillex::model::lines::LineState& part,
-                                                    std::vector<quillex::model::lines::TextLine> text_lines)>;
+                                                    std::vector<quillex::model::lines::TextLine> text_lines,
+                                                    const quillex::model::lines::PackedLines* packed)>;
   // Lines as they are, in the parts that `parts` hands its writer one after the other, all under the lock
   // (a new base that nothing else writes): the pages the parts read stay cached from one part to the next.
   // Given the size of the file the lines come from, the caches of a base being filled are bounded by it

@@ -156,7 +156,8 @@ Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_vi
 Result<void> put_lines(CollectionStore& store, const LineState& lines) { return put_lines(store, lines, {}); }
 
 Result<void> put_lines(CollectionStore& store, const LineState& lines,
-                       std::vector<quillex::model::lines::TextLine> text_lines) {
+                       std::vector<quillex::model::lines::TextLine> text_lines,
+                       const quillex::model::lines::PackedLines* packed) {
   return done(
       store.transact(store::WriteMode::as_it_is(), [&](CollectionStore& s) -> Result<const LineState*> {
         // Each is written, and its text freed, before the other lines are.
@@ -164,7 +165,11 @@ Result<void> put_lines(CollectionStore& store, const LineState& lines,
           if (auto put = s.put_text_line(std::move(line)); !put)
             return std::unexpected(std::move(put.error()));
         }
-        return &lines;
+        if (packed == nullptr) return &lines;
+        // The packed lines after the others, as when they were put into the same state after them.
+        if (auto put = s.put(lines); !put) return std::unexpected(std::move(put.error()));
+        if (auto put = s.put_packed(*packed); !put) return std::unexpected(std::move(put.error()));
+        return nullptr;
       }));
 }
 

@@ -115,10 +115,12 @@ store::sqlite::Result<UndoStep> step_before(store::CollectionStore& store,
 // tombstone. For what is written whole and once: a new collection, its model, its examples.
 store::sqlite::Result<void> put_lines(store::CollectionStore& store,
                                       const quillex::model::lines::LineState& lines);
-// The same with lines kept with their list of texts as its text, taken, in the same transaction.
+// The same with lines kept with their list of texts as its text, taken, written first, and packed lines,
+// written last, in the same transaction.
 store::sqlite::Result<void> put_lines(store::CollectionStore& store,
                                       const quillex::model::lines::LineState& lines,
-                                      std::vector<quillex::model::lines::TextLine> text_lines);
+                                      std::vector<quillex::model::lines::TextLine> text_lines,
+                                      const quillex::model::lines::PackedLines* packed = nullptr);
 
 // Erases for good, in one transaction, the given cards that are in the trash now, each once, in the order
 // given; a card taken out of the trash or never there stays. How many went.

@@ -15,6 +15,8 @@ namespace {
 struct Renewed {
   model::lines::LineState lines;
   std::vector<model::lines::TextLine> text_lines;
+  // The cards' lines of a reader that packs them, kept packed.
+  std::optional<model::lines::PackedLines> packed;
 };
 
 const Format* find(Formats formats, std::string_view id) {
@@ -172,17 +174,28 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
   const auto refused = [](const base::BaseProblem& problem) {
     return std::unexpected(ImportProblem::io(problem.display()));
   };
+  // The renewed packed parts' buffers go round from the writer back to the threads that renew them.
+  const auto buffers = std::make_shared<model::lines::PackedLines::Recycler>();
   auto written = base.put_parts(file_bytes_, [&](const base::CollectionBase::PartWriter& write) {
     // Each part gets its fresh ids on another thread while the part before it is written; the parts are
-    // written in the order they came. Two threads keep up with the one writer, and each part waiting in
-    // its full form weighs about 1 MB.
+    // written in the order they came. Two threads keep up with the one writer.
     foundation::InOrder<std::optional<Renewed>> renewing(1, 2);
     const auto write_next = [&]() -> ImportResult<void> {
       std::optional<Renewed> renewed = renewing.take();
       if (!renewed) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
       for (const auto& [table, lines] : renewed->lines.tables) put[std::string(table)] += lines.size();
       for (const model::lines::TextLine& line : renewed->text_lines) ++put[line.table()];
-      if (auto done = write(renewed->lines, std::move(renewed->text_lines)); !done)
+      if (renewed->packed) {
+        // A table's lines come together.
+        std::string_view table_now;
+        std::int64_t* count = nullptr;
+        renewed->packed->each([&](std::string_view table, std::string_view, const auto&) {
+          if (!count || table != table_now) count = &put[std::string(table_now = table)];
+          ++*count;
+        });
+      }
+      const model::lines::PackedLines* packed = renewed->packed ? &*renewed->packed : nullptr;
+      if (auto done = write(renewed->lines, std::move(renewed->text_lines), packed); !done)
         return refused(done.error());
       return {};
     };
@@ -204,12 +217,13 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
       // A part of the model is written before the source goes on: its lines (a field of thousands of
       // choices, the fields of thousands of columns) are then never held beside the cards' parts being made.
       const bool of_the_model = !part.model.empty() || !part.text_model.empty();
-      renewing.start([&fresh, part = std::move(part)]() mutable -> std::optional<Renewed> {
+      renewing.start([&fresh, &buffers, part = std::move(part)]() mutable -> std::optional<Renewed> {
         Renewed renewed;
         for (json::Object* half : {&part.model, &part.cards}) {
           if (!fresh.add(std::move(*half), renewed.lines)) return std::nullopt;
         }
-        if (part.packed_cards) fresh.add(*part.packed_cards, renewed.lines);
+        // Packed cards stay packed with their fresh ids: their JSON is never made.
+        if (part.packed_cards) renewed.packed = fresh.renewed(*part.packed_cards, buffers);
         fresh.add(std::move(part.text_model), renewed.text_lines, renewed.lines);
         return renewed;
       });

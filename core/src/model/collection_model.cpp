@@ -48,15 +48,19 @@ constexpr std::array<std::string_view, 6> kIdKeys = {"familyId", "field",    "ca
                                                      "fieldId",  "folderId", "listId"};
 constexpr std::array<std::string_view, 3> kIdListKeys = {"families", "fields", "group"};
 
-// Asked of every member of every line: the names are ASCII, which only the same bytes equal canonically, so
-// only a key of other characters is normalised to be compared.
+// Which of the names the key is, if any. Asked of every member of every line: the names are ASCII, which
+// only the same bytes equal canonically, so only a key of other characters is normalised to be compared.
+std::optional<std::size_t> place_among(std::string_view key, std::span<const std::string_view> names) {
+  for (std::size_t n = 0; n < names.size(); ++n)
+    if (key == names[n]) return n;
+  if (platform_text::utf8::is_ascii(key)) return std::nullopt;
+  for (std::size_t n = 0; n < names.size(); ++n)
+    if (platform_text::equal(key, names[n])) return n;
+  return std::nullopt;
+}
+
 bool is_one_of(std::string_view key, std::span<const std::string_view> names) {
-  for (std::string_view name : names)
-    if (key == name) return true;
-  if (platform_text::utf8::is_ascii(key)) return false;
-  for (std::string_view name : names)
-    if (platform_text::equal(key, name)) return true;
-  return false;
+  return place_among(key, names).has_value();
 }
 
 void rewrite(json::Value& value, FreshIds& fresh);
@@ -122,28 +126,27 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-// The new id of a line, from its id in the model and its rewritten value.
-std::string new_id(std::string_view table, std::string_view id, const json::Value& value, FreshIds& fresh) {
+// The new id of a line, from its id in the model and the texts of its rewritten members (`text(key)`, a
+// pointer to the text or none).
+template <class Text>
+std::string new_id_of(std::string_view table, std::string_view id, Text&& text, FreshIds& fresh) {
   if (platform_text::equal(table, tables::values)) {
-    const std::string* card = text_field(value, "cardId");
-    const std::string* field = text_field(value, "fieldId");
+    const auto card = text("cardId");
+    const auto field = text("fieldId");
     if (card && field) return joined({*card, *field});
   } else if (platform_text::equal(table, tables::items)) {
-    const std::string* card = text_field(value, "cardId");
-    const std::string* field = text_field(value, "fieldId");
-    const std::string* text = text_field(value, "text");
-    if (card && field && text) return joined({*card, *field, fingerprint::of(*text)});
+    const auto card = text("cardId");
+    const auto field = text("fieldId");
+    const auto element = text("text");
+    if (card && field && element) return joined({*card, *field, fingerprint::of(*element)});
   } else if (platform_text::equal(table, tables::list_members)) {
-    const std::string* list = text_field(value, "listId");
-    const std::string* card = text_field(value, "cardId");
+    const auto list = text("listId");
+    const auto card = text("cardId");
     if (list && card) return joined({*list, *card});
   } else if (platform_text::equal(table, tables::views)) {
     const std::vector<std::string_view> parts = platform_text::split_omitting(id, U'.');
-    const std::string* element = nullptr;
-    if (value.is_object()) {
-      element = text_field(value, "listId");
-      if (!element) element = text_field(value, "familyId");
-    }
+    auto element = text("listId");
+    if (!element) element = text("familyId");
     if (element && !parts.empty()) return joined({*element, parts.back()});
     // The views of everything are not tied to any element: they keep their ids.
     if (!parts.empty() && parts.front() == "all") return std::string(id);
@@ -152,6 +155,12 @@ std::string new_id(std::string_view table, std::string_view id, const json::Valu
     return std::string(fresh.of(*family)) + std::string(kCompactSuffix);
   }
   return fresh.of(id);
+}
+
+std::string new_id(std::string_view table, std::string_view id, const json::Value& value, FreshIds& fresh) {
+  return new_id_of(
+      table, id, [&](std::string_view key) { return value.is_object() ? text_field(value, key) : nullptr; },
+      fresh);
 }
 
 }  // namespace
@@ -214,28 +223,45 @@ bool FreshLines::add(json::Object tables, LineState& out) const {
   return true;
 }
 
-void FreshLines::add(const lines::PackedLines& packed, LineState& out) const {
+lines::PackedLines FreshLines::renewed(const lines::PackedLines& packed,
+                                       std::shared_ptr<lines::PackedLines::Recycler> buffers) const {
   FreshIds fresh(key_);
+  lines::PackedLines::Builder made(packed.size(), 0, 0, std::move(buffers));
+  const std::uint32_t updated_at = made.name("updatedAt"), updated_by = made.name("updatedBy");
+  std::array<std::string, kIdKeys.size()> ids_of_keys;
   packed.each([&](std::string_view table, std::string_view id, const lines::PackedLines::Line& line) {
     if (table == "tombstones") return;
-    json::Object::Members members;
-    members.reserve(line.size());
+    // A member's text as the line rewritten holds it: an id member's its fresh id, as `rewrite_member`
+    // gives it, copied into the place of its key, where no later fresh id moves it.
+    const auto rewritten = [&](std::size_t m) -> std::optional<std::string_view> {
+      const auto text = line.text(m);
+      if (!text) return text;
+      const auto id_key = place_among(line.key(m), kIdKeys);
+      if (!id_key) return text;
+      return ids_of_keys[*id_key].assign(fresh.of(*text));
+    };
+    const auto text_of = [&](std::string_view key) -> std::optional<std::string_view> {
+      const auto m = line.find(key);
+      return m ? rewritten(*m) : std::nullopt;
+    };
+    made.line(made.name(table), new_id_of(table, id, text_of, fresh));
     for (std::size_t m = 0; m < line.size(); ++m) {
       const std::string_view key = line.key(m);
-      // An id member takes its fresh id straight, as `rewrite_member` would give it; anything else is
-      // rewritten as it is everywhere.
-      if (const auto text = line.text(m); text && is_one_of(key, kIdKeys)) {
-        members.emplace_back(key, json::Value(fresh.of(*text)));
-      } else {
-        json::Value value = line.value(m);
+      // The mark is the renewal's, put last.
+      if (key == "updatedAt" || key == "updatedBy") continue;
+      if (const auto text = rewritten(m)) {
+        made.text(made.name(key), *text);
+      } else if (const json::Value* held = line.held(m)) {
+        json::Value value = *held;
         rewrite_member(key, value, fresh);
-        members.emplace_back(key, std::move(value));
+        made.value(made.name(key), std::move(value));
+      } else {
+        made.member(made.name(key), line, m);
       }
     }
-    json::Value value(json::Object::from_members(std::move(members)));
-    std::string id_now = new_id(table, id, value, fresh);
-    out.put(table, id_now, lines::restamped(std::move(value), at_, by_));
+    made.text(updated_at, at_).text(updated_by, by_);
   });
+  return std::move(made).take_in_order();
 }
 
 void FreshLines::add(std::vector<lines::TextLine> made, std::vector<lines::TextLine>& texts,

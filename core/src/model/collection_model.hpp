@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,10 @@ class FreshLines {
   // The same of every line of a state's JSON form {table: {id: line}}, taken over: each line has its ids
   // replaced in its place, never copied. False, with only some lines put, when a table is not an object.
   bool add(json::Object tables, lines::LineState& out) const;
-  // The same of packed lines, each line's JSON made once with its fresh ids.
-  void add(const lines::PackedLines& packed, lines::LineState& out) const;
+  // The same of packed lines, into packed lines in the order a line state would hold them, made in the
+  // recycler's buffers: no line's JSON is made.
+  lines::PackedLines renewed(const lines::PackedLines& packed,
+                             std::shared_ptr<lines::PackedLines::Recycler> buffers = nullptr) const;
   // The same of lines kept with their list of texts as its text, taken over: each is given its fresh ids and
   // its mark in its place, its list untouched, and appended to `texts`; a list under a key of ids cannot
   // stay a text, and the line goes into `out` as JSON.

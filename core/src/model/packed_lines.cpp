@@ -9,23 +9,33 @@ namespace quillex::model::lines {
 
 std::string_view PackedLines::Line::key(std::size_t m) const { return lines_.b_.names[member(m).key]; }
 
+std::optional<std::size_t> PackedLines::Line::find(std::string_view key) const {
+  for (std::size_t m = 0; m < count_; ++m)
+    if (this->key(m) == key) return m;
+  return std::nullopt;
+}
+
 std::optional<std::string_view> PackedLines::Line::text(std::size_t m) const {
   const Member& held = member(m);
   if (held.kind != Kind::Text) return std::nullopt;
   return lines_.view(held.at, held.size);
 }
 
-json::Value PackedLines::Line::value(std::size_t m) const {
+std::optional<std::uint64_t> PackedLines::Line::number(std::size_t m) const {
   const Member& held = member(m);
-  switch (held.kind) {
-    case Kind::Text:
-      return json::Value(lines_.view(held.at, held.size));
-    case Kind::Unsigned:
-      return json::Value(static_cast<std::uint64_t>(held.size) << 32 | held.at);
-    case Kind::Value:
-      break;
-  }
-  return lines_.b_.values[held.at];
+  if (held.kind != Kind::Unsigned) return std::nullopt;
+  return static_cast<std::uint64_t>(held.size) << 32 | held.at;
+}
+
+const json::Value* PackedLines::Line::held(std::size_t m) const {
+  const Member& held = member(m);
+  return held.kind == Kind::Value ? &lines_.b_.values[held.at] : nullptr;
+}
+
+json::Value PackedLines::Line::value(std::size_t m) const {
+  if (const auto text = this->text(m)) return json::Value(*text);
+  if (const auto whole = number(m)) return json::Value(*whole);
+  return *held(m);
 }
 
 json::Value PackedLines::Line::json() const {
@@ -135,6 +145,12 @@ PackedLines::Builder& PackedLines::Builder::value(std::uint32_t key, json::Value
   return *this;
 }
 
+PackedLines::Builder& PackedLines::Builder::member(std::uint32_t key, const Line& line, std::size_t m) {
+  if (const auto text = line.text(m)) return this->text(key, *text);
+  if (const auto whole = line.number(m)) return number(key, *whole);
+  return value(key, *line.held(m));
+}
+
 namespace {
 
 // The bytes of the text from `from` on, the first sixteen as two numbers that order as those bytes do
@@ -152,7 +168,7 @@ std::pair<std::uint64_t, std::uint64_t> leading_bytes(std::string_view text, std
 
 }  // namespace
 
-PackedLines PackedLines::Builder::take() && {
+void PackedLines::Builder::sort_keys() {
   PackedLines& lines = lines_;
   const std::vector<Record>& records = lines.b_.records;
   // The tables' names ranked by their bytes, so that a comparison of two lines reads no name.
@@ -175,7 +191,7 @@ PackedLines PackedLines::Builder::take() && {
     keys[r] = {rank[records[r].table], r, high, low};
   }
   // By table, then id; the lines of one id in the order they came (an unstable sort that ends on that
-  // order, which takes no buffer), the last of them kept.
+  // order, which takes no buffer).
   std::sort(keys.begin(), keys.end(), [&](const SortKey& x, const SortKey& y) {
     if (x.table != y.table) return x.table < y.table;
     if (x.high != y.high) return x.high < y.high;
@@ -184,20 +200,53 @@ PackedLines PackedLines::Builder::take() && {
       return ids < 0;
     return x.record < y.record;
   });
-  std::vector<std::uint32_t>& order = lines.b_.order;
+}
+
+bool PackedLines::same_key(const SortKey& x, const SortKey& y) const {
+  const Record& a = b_.records[x.record];
+  const Record& b = b_.records[y.record];
+  return x.table == y.table && x.high == y.high && x.low == y.low &&
+         view(a.id_at, a.id_size) == view(b.id_at, b.id_size);
+}
+
+PackedLines PackedLines::Builder::take() && {
+  sort_keys();
+  const std::vector<SortKey>& keys = lines_.b_.keys;
+  std::vector<std::uint32_t>& order = lines_.b_.order;
   order.clear();
+  // Of the lines of one id, the last.
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    const SortKey& key = keys[i];
-    if (i + 1 < keys.size()) {
-      const SortKey& next = keys[i + 1];
-      if (next.table == key.table && next.high == key.high && next.low == key.low &&
-          id_of(next.record) == id_of(key.record))
-        continue;
-    }
-    order.push_back(key.record);
+    if (i + 1 < keys.size() && lines_.same_key(keys[i], keys[i + 1])) continue;
+    order.push_back(keys[i].record);
   }
-  keys.clear();
-  return std::move(lines);
+  lines_.b_.keys.clear();
+  return std::move(lines_);
+}
+
+PackedLines PackedLines::Builder::take_in_order() && {
+  sort_keys();
+  const std::vector<SortKey>& keys = lines_.b_.keys;
+  std::vector<std::uint32_t>& order = lines_.b_.order;
+  const auto count = static_cast<std::uint32_t>(lines_.b_.records.size());
+  order.resize(count);
+  for (std::uint32_t r = 0; r < count; ++r) order[r] = r;
+  // The ids given more than once, which lines of fresh ids seldom have: the last line of each in the
+  // place of the first, the others left out.
+  constexpr std::uint32_t left_out = UINT32_MAX;
+  bool repeated = false;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t end = i + 1;
+    while (end < keys.size() && lines_.same_key(keys[i], keys[end])) ++end;
+    if (end - i > 1) {
+      repeated = true;
+      order[keys[i].record] = keys[end - 1].record;
+      for (std::size_t k = i + 1; k < end; ++k) order[keys[k].record] = left_out;
+    }
+    i = end;
+  }
+  if (repeated) std::erase(order, left_out);
+  lines_.b_.keys.clear();
+  return std::move(lines_);
 }
 
 json::Object PackedLines::tables() const {

@@ -50,8 +50,14 @@ class PackedLines {
    public:
     std::size_t size() const { return count_; }
     std::string_view key(std::size_t m) const;
+    // The first member under the key, as a JSON object of the line would keep it.
+    std::optional<std::size_t> find(std::string_view key) const;
     // The member's text, when it is one.
     std::optional<std::string_view> text(std::size_t m) const;
+    // The member's whole number, when it was given as one.
+    std::optional<std::uint64_t> number(std::size_t m) const;
+    // The member's value, when it was kept as JSON (neither a text nor a whole number).
+    const json::Value* held(std::size_t m) const;
     // The member as JSON.
     json::Value value(std::size_t m) const;
     // The whole line as JSON: its members in key order, the first of a key given twice.
@@ -82,7 +88,7 @@ class PackedLines {
   bool empty() const { return b_.order.empty(); }
 
   // Every line, by table and then by id, in the bytes' order; of the lines given under one id of a table,
-  // only the last given.
+  // only the last given. Lines taken in order (`take_in_order`) come in the order they were given.
   template <class Visit>
   void each(Visit&& visit) const {
     for (const std::uint32_t r : b_.order) {
@@ -117,6 +123,8 @@ class PackedLines {
   };
 
   void give_back();
+  // Whether two sorted keys are of one table and one id.
+  bool same_key(const SortKey& x, const SortKey& y) const;
 
   Buffers b_;
   std::shared_ptr<Recycler> recycler_;
@@ -155,9 +163,14 @@ class PackedLines::Builder {
   Builder& number(std::uint32_t key, std::uint64_t number);
   // A text value is kept as a text.
   Builder& value(std::uint32_t key, json::Value value);
+  // The member `m` of a line of other packed lines, kept as it is kept there.
+  Builder& member(std::uint32_t key, const Line& line, std::size_t m);
 
   // The lines, ordered as `each` gives them.
   PackedLines take() &&;
+  // The lines in the order they were given, as a line state puts them: of the lines given under one id of a
+  // table, the last given, in the place of the first.
+  PackedLines take_in_order() &&;
 
  private:
   struct Last {
@@ -166,6 +179,8 @@ class PackedLines::Builder {
   };
 
   std::uint32_t add_text(std::string_view text);
+  // Sorts the lines' keys by table and then id, the lines of one id in the order they came.
+  void sort_keys();
 
   PackedLines lines_;
   // The last text given under each of the first keys.

@@ -16,6 +16,7 @@
 #include "json/value.hpp"
 #include "model/lines.hpp"
 #include "model/multi_edit.hpp"
+#include "model/packed_lines.hpp"
 #include "model/statistics.hpp"
 #include "model/text_line.hpp"
 #include "platform_text/keyed.hpp"
@@ -256,6 +257,8 @@ class CollectionStore {
   // The same of a line kept with its list of texts as its text, written from that text: its list is never
   // made JSON values, but for a line of a column table, which is split into its columns.
   sqlite::Result<void> put_text_line(model::lines::TextLine line, copy::Put how = copy::Put::local);
+  // Every packed line in the order they come, each as `put_line` puts its JSON object, without making it.
+  sqlite::Result<void> put_packed(const model::lines::PackedLines& lines, copy::Put how = copy::Put::local);
   sqlite::Result<void> put_tombstone(std::string_view table, std::string_view id,
                                      const model::lines::Tombstone& tombstone,
                                      copy::Put how = copy::Put::local);
@@ -514,6 +517,8 @@ class CollectionStore {
                                   const model::lines::LineState* present);
   sqlite::Result<void> put_line_in(std::string_view table, std::string_view id, const json::Value& line,
                                    copy::Put how, bool stored_nowhere);
+  sqlite::Result<void> put_packed_line(std::string_view table, std::string_view id,
+                                       const model::lines::PackedLines::Line& line, copy::Put how);
   static sqlite::StoreError too_deep(std::string_view table, std::string_view id);
   // Before a line is put: the account's version kept, and unless the key is stored nowhere, its line kept
   // whole and its tombstone removed.

@@ -28,17 +28,92 @@ using column_tables::Need;
 using column_tables::Table;
 using platform_text::decimal;
 
+// The members of a line as the writer into columns reads them, from its JSON object or from its packed form:
+// for one name, the first member under it, as the object keeps it.
+enum class Found { absent, fits, unfit };
+
+// A member that a text or an identifier column holds: a text, else unfit.
+Found member_text(const json::Object& line, std::string_view name, std::string_view& text) {
+  const auto it = line.find(name);
+  if (it == line.end()) return Found::absent;
+  const std::string* held = it->second.as_string();
+  if (held == nullptr) return Found::unfit;
+  text = *held;
+  return Found::fits;
+}
+Found member_text(const model::lines::PackedLines::Line& line, std::string_view name,
+                  std::string_view& text) {
+  const auto m = line.find(name);
+  if (!m) return Found::absent;
+  const auto held = line.text(*m);
+  if (!held) return Found::unfit;
+  text = *held;
+  return Found::fits;
+}
+
+// A rank: a number, else unfit; the cell NULL for a number that no double gives.
+Found member_rank(const json::Object& line, std::string_view name, sqlite::Value& cell) {
+  const auto it = line.find(name);
+  if (it == line.end()) return Found::absent;
+  if (!it->second.is_number()) return Found::unfit;
+  if (auto rank = it->second.as_double()) cell = *rank;
+  return Found::fits;
+}
+Found member_rank(const model::lines::PackedLines::Line& line, std::string_view name, sqlite::Value& cell) {
+  const auto m = line.find(name);
+  if (!m) return Found::absent;
+  std::optional<double> rank;
+  if (const auto whole = line.number(*m)) {
+    rank = json::Value(*whole).as_double();
+  } else if (const json::Value* held = line.held(*m); held && held->is_number()) {
+    rank = held->as_double();
+  } else {
+    return Found::unfit;
+  }
+  if (rank) cell = *rank;
+  return Found::fits;
+}
+
+// A value as `stored` keeps it.
+std::optional<std::pair<sqlite::Value, bool>> member_value(const json::Object& line, std::string_view name) {
+  const auto it = line.find(name);
+  if (it == line.end()) return std::nullopt;
+  return stored(it->second);
+}
+std::optional<std::pair<sqlite::Value, bool>> member_value(const model::lines::PackedLines::Line& line,
+                                                           std::string_view name) {
+  const auto m = line.find(name);
+  if (!m) return std::nullopt;
+  if (const auto text = line.text(*m)) return std::pair<sqlite::Value, bool>{std::string(*text), false};
+  if (const json::Value* held = line.held(*m)) return stored(*held);
+  return stored(line.value(*m));
+}
+
+template <const Table& T>
+bool has_column(std::string_view key) {
+  for (const auto& member : T.member_list())
+    if (key == member.name) return true;
+  return false;
+}
+
 // The canonical JSON of the members that have no column of their own, or NULL when none is left.
 template <const Table& T>
 sqlite::Value extra_text(const json::Object& line) {
   json::Object rest;
   for (const auto& [key, value] : line) {
-    bool has_column = false;
-    for (const auto& member : T.member_list()) has_column = has_column || key == member.name;
-    if (!has_column) rest.emplace(key, value);
+    if (!has_column<T>(key)) rest.emplace(key, value);
   }
   if (rest.empty()) return sqlite::Null{};
   return json::canonical(json::Value(std::move(rest)));
+}
+template <const Table& T>
+sqlite::Value extra_text(const model::lines::PackedLines::Line& line) {
+  json::Object::Members rest;
+  for (std::size_t m = 0; m < line.size(); ++m) {
+    if (!has_column<T>(line.key(m))) rest.emplace_back(line.key(m), line.value(m));
+  }
+  if (rest.empty()) return sqlite::Null{};
+  return json::canonical(json::Value(json::Object::from_members(std::move(rest))));
 }
 
 // A line's row for its table: every cell in the order of the columns, the identifiers still as their texts
@@ -49,31 +124,13 @@ struct LineRow {
   std::array<std::optional<std::string_view>, T.column_count> identifiers;
 };
 
-// The text of a member that a text or an identifier column holds; false when the line does not fit: the
-// member missing though required, or not a text. An optional member that is missing gives no text.
-bool member_text(const json::Object& line, std::string_view name, Need need, const std::string*& text) {
-  text = nullptr;
-  auto it = line.find(name);
-  if (it == line.end()) return need == Need::optional;
-  text = it->second.as_string();
-  return text != nullptr;
-}
-
-// The cell of a rank: its number, NULL when the line has none; false when it is no number.
-bool rank_cell(const json::Object& line, std::string_view name, Need need, sqlite::Value& cell) {
-  auto it = line.find(name);
-  if (it == line.end()) return need == Need::optional;
-  if (!it->second.is_number()) return false;
-  if (auto rank = it->second.as_double()) cell = *rank;
-  return true;
-}
-
-// Fills the row of the line, its key's pieces given, with its mark (at, by); false when the line does not
-// fit the table's columns. Numbers nothing: every test comes before the first identifier is numbered, so
-// that a line that does not fit numbers none.
-template <const Table& T>
-bool fill_row(LineRow<T>& row, const std::array<std::string_view, T.key_count>& pieces,
-              const json::Object& line, std::int64_t at, std::int64_t by) {
+// Fills the row of the line (its JSON object or its packed form), its key's pieces given, with its mark
+// (at, by); false when the line does not fit the table's columns: a member missing though required, or not
+// of its column's kind. Numbers nothing: every test comes before the first identifier is numbered, so that a
+// line that does not fit numbers none.
+template <const Table& T, class Line>
+bool fill_row(LineRow<T>& row, const std::array<std::string_view, T.key_count>& pieces, const Line& line,
+              std::int64_t at, std::int64_t by) {
   return column_tables::each_index<T.column_count>([&](auto c) {
     constexpr Holds holds = T.holds(c);
     constexpr std::size_t m = T.member_of(c);
@@ -81,8 +138,8 @@ bool fill_row(LineRow<T>& row, const std::array<std::string_view, T.key_count>& 
     if constexpr (c < T.key_count) {
       // A key's member names the same piece as the id.
       if constexpr (m < T.member_count) {
-        const std::string* text = nullptr;
-        if (!member_text(line, T.members[m].name, Need::required, text) || *text != pieces[c]) return false;
+        std::string_view text;
+        if (member_text(line, T.members[m].name, text) != Found::fits || text != pieces[c]) return false;
       }
       if constexpr (holds == Holds::identifier) {
         row.identifiers[c] = pieces[c];
@@ -90,22 +147,22 @@ bool fill_row(LineRow<T>& row, const std::array<std::string_view, T.key_count>& 
         cell = std::string(pieces[c]);
       }
     } else if constexpr (holds == Holds::identifier || holds == Holds::text) {
-      const std::string* text = nullptr;
-      if (!member_text(line, T.members[m].name, T.members[m].need, text)) return false;
-      if (text == nullptr) return true;
+      std::string_view text;
+      const Found found = member_text(line, T.members[m].name, text);
+      if (found != Found::fits) return found == Found::absent && T.members[m].need == Need::optional;
       if constexpr (holds == Holds::identifier) {
-        row.identifiers[c] = *text;
+        row.identifiers[c] = text;
       } else {
-        cell = *text;
+        cell = std::string(text);
       }
     } else if constexpr (holds == Holds::rank) {
-      return rank_cell(line, T.members[m].name, T.members[m].need, cell);
+      const Found found = member_rank(line, T.members[m].name, cell);
+      return found == Found::fits || (found == Found::absent && T.members[m].need == Need::optional);
     } else if constexpr (holds == Holds::value) {
-      auto it = line.find(T.members[m].name);
-      if (it == line.end()) return false;
-      auto [v, j] = stored(it->second);
-      cell = std::move(v);
-      row.cells[c + 1] = std::int64_t{j ? 1 : 0};
+      auto value = member_value(line, T.members[m].name);
+      if (!value) return false;
+      cell = std::move(value->first);
+      row.cells[c + 1] = std::int64_t{value->second ? 1 : 0};
     } else if constexpr (holds == Holds::is_json) {
       // Written with its value.
     } else if constexpr (holds == Holds::extra) {
@@ -157,9 +214,9 @@ sqlite::Result<void> remove_cuts(CollectionStore& store, std::string_view id,
 
 // Writes the line into the table's row when it fits, with its mark (at, by), in place of the row of the same
 // key, and removes the rows of the key's other cuts: true when it was written.
-template <const Table& T>
-sqlite::Result<bool> put_row(CollectionStore& store, std::string_view id, const json::Object& line,
-                             std::int64_t at, std::int64_t by) {
+template <const Table& T, class Line>
+sqlite::Result<bool> put_row(CollectionStore& store, std::string_view id, const Line& line, std::int64_t at,
+                             std::int64_t by) {
   // The pieces of the key: the id itself, or the cut of the id whose pieces the line's own key members
   // name. Identifiers may hold dots ("csv-1.2" is a field of an imported table), so the id alone does not
   // say where a piece ends; the members do, and the readers find the row again through every cut.
@@ -182,6 +239,39 @@ sqlite::Result<bool> put_row(CollectionStore& store, std::string_view id, const 
   if (auto put = store.db().run(T.replace, filled->cells); !put)
     return std::unexpected(std::move(put.error()));
   return true;
+}
+
+// Writes the line marked (at, by) into its column table when it fits, as `put_row` does: false when it
+// does not, or when its mark's instant is no instant.
+template <class Line>
+sqlite::Result<bool> put_marked_in_columns(CollectionStore& store, std::string_view table,
+                                           std::string_view id, const Line& line, std::string_view at,
+                                           std::string_view by) {
+  const auto instant = instant::milliseconds(at);
+  if (!instant) return false;
+  // Every line with a good mark numbers its device, even one then kept whole.
+  auto device = store.device_number(by);
+  if (!device) return std::unexpected(std::move(device.error()));
+  return column_tables::with_table(table, sqlite::Result<bool>(false), [&]<const Table & T>() {
+    return put_row<T>(store, id, line, *instant, *device);
+  });
+}
+
+// The mark of a packed line: its first "updatedAt" and "updatedBy", when both are texts.
+std::optional<std::pair<std::string_view, std::string_view>> packed_mark(
+    const model::lines::PackedLines::Line& line) {
+  std::string_view at, by;
+  if (member_text(line, updated_at, at) != Found::fits || member_text(line, updated_by, by) != Found::fits)
+    return std::nullopt;
+  return std::pair{at, by};
+}
+
+// The depth of a packed line as `json::depth` counts the depth of its JSON object.
+std::size_t packed_depth(const model::lines::PackedLines::Line& line) {
+  std::size_t deepest = 0;
+  for (std::size_t m = 0; m < line.size(); ++m)
+    if (const json::Value* held = line.held(m)) deepest = std::max(deepest, json::depth(*held));
+  return deepest + 1;
 }
 
 }  // namespace
@@ -551,6 +641,31 @@ sqlite::Result<void> CollectionStore::put_text_line(model::lines::TextLine line,
                    false);
 }
 
+sqlite::Result<void> CollectionStore::put_packed(const model::lines::PackedLines& lines, copy::Put how) {
+  sqlite::Result<void> put;
+  lines.each([&](std::string_view table, std::string_view id, const model::lines::PackedLines::Line& line) {
+    if (put) put = put_packed_line(table, id, line, how);
+  });
+  return put;
+}
+
+// As `put_line_in` of the line's JSON object, read from the packed members themselves; only a line that
+// does not fit its columns is made JSON, to be kept whole.
+sqlite::Result<void> CollectionStore::put_packed_line(std::string_view table, std::string_view id,
+                                                      const model::lines::PackedLines::Line& line,
+                                                      copy::Put how) {
+  if (packed_depth(line) > max_line_depth) return std::unexpected(too_deep(table, id));
+  const auto mark = packed_mark(line);
+  if (!mark) return {};
+  if (auto cleared = clear_for_line(table, id, how, false); !cleared) return cleared;
+  auto in_columns = put_marked_in_columns(*this, table, id, line, mark->first, mark->second);
+  if (!in_columns) return std::unexpected(std::move(in_columns.error()));
+  if (*in_columns) return {};
+  const json::Value whole = line.json();
+  return put_whole(table, id, json::canonical_without(*whole.as_object(), {updated_at, updated_by}),
+                   {std::string(mark->first), std::string(mark->second)}, false);
+}
+
 sqlite::StoreError CollectionStore::too_deep(std::string_view table, std::string_view id) {
   return sqlite::StoreError::refusal(std::string(table) + "/" + std::string(id) + ": a line deeper than " +
                                      decimal(max_line_depth) + " levels, which no batch carries");
@@ -586,14 +701,7 @@ sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std
                                                      const json::Object& line) {
   auto mark = model::lines::mark_of_fields(line);
   if (!mark) return false;
-  auto at = instant::milliseconds(mark->at);
-  if (!at) return false;
-  // Every line with a good mark numbers its device, even one then kept whole.
-  auto by = device_number(mark->by);
-  if (!by) return std::unexpected(std::move(by.error()));
-
-  return column_tables::with_table(table, sqlite::Result<bool>(false),
-                                   [&]<const Table & T>() { return put_row<T>(*this, id, line, *at, *by); });
+  return put_marked_in_columns(*this, table, id, line, mark->at, mark->by);
 }
 
 sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std::string_view id) {

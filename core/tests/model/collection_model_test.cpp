@@ -164,7 +164,8 @@ TEST(CollectionModel, LinesTakenOverGetWhatLinesCopiedGet) {
 
 // Packed lines are renewed as their JSON form is, line for line and in the same order, on lines of every
 // table of a model (ids in texts, in lists and deep in objects), given backwards, one id twice (the later
-// kept, with a number past 32 bits) and a line with its members out of key order.
+// kept, with a number past 32 bits), a line with its members out of key order, and two ids of one canonical
+// form, which get one fresh id: the later line in the place of the first, as a line state puts them.
 TEST(CollectionModel, PackedLinesGetWhatTheirJsonFormGets) {
   const CollectionModel model = library();
   std::vector<std::tuple<std::string, std::string, const Value*>> given;
@@ -190,18 +191,32 @@ TEST(CollectionModel, PackedLinesGetWhatTheirJsonFormGets) {
   (*changed.as_object())["label"] = Value("given again");
   (*changed.as_object())["count"] = Value(std::uint64_t{1} << 40 | 5);
   pack(table, id, changed, false);
+  const std::string composed = "caf\u00e9", decomposed = "cafe\u0301";
+  const Value card = quillex::json::object({{"familyId", Value("fam-book")}, {"updatedAt", Value(kAt)}});
+  Value other_card = card;
+  (*other_card.as_object())["createdAt"] = Value("2024-01-01T00:00:00.000Z");
+  pack("cards", composed, card, false);
+  pack("cards", decomposed, other_card, false);
   const lines::PackedLines packed = std::move(made).take();
 
   json::Object expected = *model.state.to_value().as_object();
   expected.erase("tombstones");
   (*expected[table].as_object())[id] = changed;
+  Value& cards = expected["cards"];
+  if (!cards.is_object()) cards = json::Object();
+  (*cards.as_object())[composed] = card;
+  (*cards.as_object())[decomposed] = other_card;
   EXPECT_EQ(packed.tables(), expected);
   const FreshLines fresh(kAt, kBy);
-  LineState general, fast;
+  LineState general;
   ASSERT_TRUE(fresh.add(packed.tables(), general));
-  fresh.add(packed, fast);
-  EXPECT_EQ(lines_in_order(fast).size(), given.size());
-  EXPECT_EQ(lines_in_order(fast), lines_in_order(general));
+  std::vector<std::string> renewed;
+  fresh.renewed(packed).each(
+      [&](std::string_view table, std::string_view id, const lines::PackedLines::Line& line) {
+        renewed.push_back(LineState::key(table, id) + " " + quillex::json::canonical(line.json()));
+      });
+  EXPECT_EQ(renewed.size(), given.size() + 1);
+  EXPECT_EQ(renewed, lines_in_order(general));
 }
 
 TEST(CollectionModel, TwoCallsShareOnlyTheViewsOfEverything) {

@@ -7,8 +7,10 @@
 #include <tuple>
 #include <vector>
 
+#include "model/packed_lines.hpp"
 #include "model/text_line.hpp"
 #include "store/store_fixture.hpp"
+#include "support/file_rows.hpp"
 
 namespace quillex::store {
 namespace {
@@ -152,6 +154,120 @@ TEST_F(Lines, ALineWithItsTextsAsTextIsStoredAsItsJson) {
     }
   }
   EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 0);
+}
+
+// Packed lines are stored as their JSON objects are, row for row and number for number: lines that fit
+// their columns (numbers given whole or as JSON, members out of key order, members without a column), lines
+// that do not (a rank that is a text, a card that is not the id's, a mark that is no instant, a table of no
+// columns), a key given twice in a line (the first counts), a line without a mark (passed over), and lines
+// in the place of a tombstone and of a line kept whole.
+TEST_F(Lines, APackedLineIsStoredAsItsJsonObjectIs) {
+  using Member = std::tuple<std::string, std::string>;  // a key and its JSON; "#n" a whole number n
+  const struct {
+    std::string table, id;
+    std::vector<Member> members;
+  } cases[] = {
+      {"cards", "c1", {{"createdAt", R"("2024-01-02T03:04:05.006Z")"}, {"familyId", R"("fa")"}}},
+      {"cards", "c2", {{"note", R"("kept aside")"}, {"familyId", R"("fa")"}, {"z", "[1,{\"k\":null}]"}}},
+      {"cards", "c3", {{"familyId", R"("fa")"}, {"trashedAt", "7"}}},
+      {"values", "c1.f1", {{"cardId", R"("c1")"}, {"fieldId", R"("f1")"}, {"value", "5.25"}}},
+      {"values", "c1.f2", {{"value", R"("x \"y\"")"}, {"fieldId", R"("f2")"}, {"cardId", R"("c1")"}}},
+      {"values", "c1.f3", {{"cardId", R"("c1")"}, {"fieldId", R"("f3")"}, {"value", "#1099511627781"}}},
+      {"values", "c1.f4", {{"cardId", R"("c1")"}, {"fieldId", R"("f4")"}, {"value", R"({"a":[true]})"}}},
+      {"values",
+       "c1.f5",
+       {{"cardId", R"("c1")"}, {"cardId", R"("c9")"}, {"fieldId", R"("f5")"}, {"value", "1"}}},
+      {"values", "c9.f1", {{"cardId", R"("c8")"}, {"fieldId", R"("f1")"}, {"value", "1"}}},
+      {"items",
+       "c1.f6.p",
+       {{"cardId", R"("c1")"}, {"fieldId", R"("f6")"}, {"rank", "#2"}, {"text", R"("t")"}}},
+      {"items",
+       "c1.f6.q",
+       {{"cardId", R"("c1")"}, {"fieldId", R"("f6")"}, {"rank", "1.5"}, {"text", R"("u")"}}},
+      {"items",
+       "c1.f6.r",
+       {{"cardId", R"("c1")"}, {"fieldId", R"("f6")"}, {"rank", R"("3")"}, {"text", R"("v")"}}},
+      {"items", "c1.f6.s", {{"cardId", R"("c1")"}, {"fieldId", R"("f6")"}, {"text", R"("w")"}}},
+      {"listMembers", "l1.c1", {{"cardId", R"("c1")"}, {"listId", R"("l1")"}, {"rank", "#4"}}},
+      {"fields", "fa", {{"familyId", R"("fa")"}, {"label", R"("\u00e9t\u00e9")"}, {"rank", "#1"}}},
+  };
+  const std::vector<Member> mark = {{"updatedAt", R"("2024-05-01T10:00:00.000Z")"},
+                                    {"updatedBy", R"("mac-1")"}};
+  model::lines::PackedLines::Builder made;
+  const auto pack = [&](const std::string& table, const std::string& id, const std::vector<Member>& members) {
+    made.line(made.name(table), id);
+    for (const auto& [key, value] : members) {
+      if (value.starts_with('#'))
+        made.number(made.name(key), std::stoull(value.substr(1)));
+      else
+        made.value(made.name(key), js(value));
+    }
+  };
+  for (const auto& c : cases) {
+    std::vector<Member> members = c.members;
+    members.insert(members.end(), mark.begin(), mark.end());
+    pack(c.table, c.id, members);
+  }
+  pack("cards", "c4",
+       {{"familyId", R"("fa")"}, {"updatedAt", R"("yesterday")"}, {"updatedBy", R"("mac-1")"}});
+  pack("cards", "c5", {{"familyId", R"("fa")"}, {"updatedAt", R"("2024-05-01T10:00:00.000Z")"}});
+  const model::lines::PackedLines packed = std::move(made).take();
+
+  CollectionStore other = testing::open_store((dir_ / "other.quillex").string());
+  for (CollectionStore* s : {&store(), &other}) {
+    ASSERT_TRUE(s->in_one_transaction([](CollectionStore& t) -> sqlite::Result<void> {
+      if (auto put = t.put_tombstone("cards", "c1", {"2024-04-01T09:00:00.000Z", "mac-2", false}); !put)
+        return put;
+      return t.put_line("values", "c9.f1", js(with_mark(R"("cardId":"c9","fieldId":"f1","value":0)")));
+    }));
+  }
+  ASSERT_TRUE(write([&](CollectionStore& s) { return s.put_packed(packed); }));
+  std::size_t lines = 0;
+  ASSERT_TRUE(other.in_one_transaction([&](CollectionStore& s) -> sqlite::Result<void> {
+    sqlite::Result<void> put;
+    packed.each(
+        [&](std::string_view table, std::string_view id, const model::lines::PackedLines::Line& line) {
+          ++lines;
+          if (put) put = s.put_line(table, id, line.json());
+        });
+    return put;
+  }));
+  EXPECT_EQ(lines, std::size(cases) + 2);
+  const std::vector<std::string> stored = quillex::testing::file_rows(path());
+  EXPECT_EQ(stored, quillex::testing::file_rows((dir_ / "other.quillex").string()));
+  // The rows show both roads: lines in their columns, lines kept whole, and the line without a mark absent.
+  EXPECT_EQ(count("SELECT count(*) FROM card"), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 5);
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 0);
+  EXPECT_EQ(text(line("cards", "c5")), "(none)");
+  EXPECT_EQ(text(line("values", "c1.f5")), text(js(with_mark(R"("cardId":"c1","fieldId":"f5","value":1)"))));
+}
+
+// A packed line deeper than any batch carries is refused as its JSON object is, with nothing written.
+TEST_F(Lines, APackedLineTooDeepIsRefused) {
+  json::Value deep(1);
+  for (std::size_t level = 0; level < max_line_depth; ++level)
+    deep = json::Value(json::Array{std::move(deep)});
+  model::lines::PackedLines::Builder made;
+  made.line(made.name("values"), "c.f")
+      .value(made.name("cardId"), json::Value("c"))
+      .value(made.name("fieldId"), json::Value("f"))
+      .value(made.name("updatedAt"), json::Value("2024-05-01T10:00:00.000Z"))
+      .value(made.name("updatedBy"), json::Value("mac-1"))
+      .value(made.name("value"), std::move(deep));
+  const model::lines::PackedLines packed = std::move(made).take();
+  const json::Value whole = [&] {
+    json::Value line;
+    packed.each([&](auto, auto, const model::lines::PackedLines::Line& held) { line = held.json(); });
+    return line;
+  }();
+  ASSERT_EQ(json::depth(whole), max_line_depth + 1);
+  const auto refused = write([&](CollectionStore& s) { return s.put_packed(packed); });
+  ASSERT_FALSE(refused);
+  const auto as_json = write([&](CollectionStore& s) { return s.put_line("values", "c.f", whole); });
+  ASSERT_FALSE(as_json);
+  EXPECT_EQ(refused.error().message, as_json.error().message);
+  EXPECT_EQ(count("SELECT count(*) FROM val"), 0);
 }
 
 TEST_F(Lines, ValuesGoToTheirColumnsAndComeBack) {
