@@ -72,6 +72,10 @@ bool ChoiceSet::contains(std::string_view choice) const {
 }
 
 ChoiceList ChoiceSet::list() && {
+  // The index goes before the list is made: at the end of a file of a new choice on every row, both at once
+  // were the reading's highest memory.
+  index_ = {};
+  forms_ = {};
   ChoiceList list;
   std::size_t bytes = texts_.size();
   for (std::uint32_t position = 0; position < ends_.size(); ++position)
