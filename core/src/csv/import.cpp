@@ -278,19 +278,16 @@ struct ReadRun {
   PackedRows::Run rows;
   // With rows packed, only the records that need the context, their rows left empty.
   std::vector<ReadRecord> records;
-  // The choices of the run's cells that their columns did not hold when it began, each once, in the order
-  // of the cells: by the column's position in the record.
-  std::vector<std::pair<std::size_t, std::string>> choices;
+  // The choices of the run's cells that their columns did not hold when it began, each once, by the
+  // column's position in the record, in the order of the cells.
   std::map<std::size_t, platform_text::KeyedSet<platform_text::Canonical>> choices_met;
 
   void add_choice(const ColumnPlan& plan, std::size_t column, std::string_view choice) {
-    if (!plan.choices.contains(choice) && choices_met[column].insert(choice))
-      choices.emplace_back(column, choice);
+    if (!plan.choices.contains(choice)) choices_met[column].insert(choice);
   }
   // Emptied for the next run.
   void clear() {
     records.clear();
-    choices.clear();
     choices_met.clear();
   }
 };
@@ -503,10 +500,13 @@ std::expected<std::optional<Family>, TooManyColumns> read_family(ReadingContext&
         auto row = row_of(context, file_name, plans, family.columns, record);
         if (row && !packed) family.rows.push_back(std::move(*row));
       }
-      for (auto& [i, choice] : run.choices) {
+      // Each column's choices go into its own set and list, so they are taken column by column.
+      for (auto& [i, met] : run.choices_met) {
         ColumnPlan& plan = plans[i];
-        if (plan.choices.insert(choice) && plan.header.choices)
-          family.columns[*plan.kept].choices_added.push_back(std::move(choice));
+        for (std::string& choice : std::move(met).take_members()) {
+          if (plan.choices.insert(choice) && plan.header.choices)
+            family.columns[*plan.kept].choices_added.push_back(std::move(choice));
+        }
       }
       family.rows.append(std::move(run.rows));
       run.clear();
