@@ -13,12 +13,13 @@
 #include <cstddef>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "foundation/fatal.hpp"
+#include "foundation/kept_threads.hpp"
 #include "foundation/processors.hpp"
 
 namespace quillex::foundation {
@@ -39,11 +40,12 @@ class InOrder {
   // Waits for the work still running, which may refer to what its starter holds; work not yet begun is
   // dropped.
   ~InOrder() {
-    {
-      std::lock_guard lock(lock_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
+    std::deque<std::packaged_task<T()>> dropped;
+    std::unique_lock lock(queue_->lock);
+    queue_->stopping = true;
+    dropped.swap(queue_->tasks);
+    queue_->wake.notify_all();
+    queue_->left.wait(lock, [this] { return queue_->serving == 0; });
   }
 
   bool full() const { return pending_.size() >= depth_; }
@@ -58,45 +60,78 @@ class InOrder {
     });
     pending_.push_back(task.get_future());
     {
-      std::lock_guard lock(lock_);
-      queue_.push_back(std::move(task));
+      std::lock_guard lock(queue_->lock);
+      queue_->tasks.push_back(std::move(task));
     }
-    wake_.notify_one();
-    // The same few threads serve every piece: their memory is reused from one piece to the next.
-    if (workers_.size() < std::min(width_, pending_.size())) workers_.emplace_back([this] { serve(); });
+    queue_->wake.notify_one();
+    // The same few threads serve every piece: their memory is reused from one piece to the next. They are the
+    // program's kept threads, whose heaps were touched before, rather than threads of this work's own.
+    if (serving_ < std::min(width_, pending_.size())) serve_on_another_thread();
   }
 
-  // The result of the oldest work, once it is done.
+  // The result of the oldest work, once it is done. A piece whose work stopped is taken all the same, so that
+  // the next take gives the next piece.
   T take() {
-    T value = pending_.front().get();
+    std::future<T> oldest = std::move(pending_.front());
     pending_.pop_front();
-    return value;
+    return oldest.get();
   }
 
  private:
-  void serve() {
-    for (;;) {
-      std::packaged_task<T()> task;
-      {
-        std::unique_lock lock(lock_);
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_) return;
-        task = std::move(queue_.front());
-        queue_.pop_front();
+  struct Queue {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable left;
+    std::deque<std::packaged_task<T()>> tasks;
+    std::size_t serving = 0;
+    bool stopping = false;
+
+    void serve() {
+      for (;;) {
+        std::packaged_task<T()> task;
+        {
+          std::unique_lock held(lock);
+          wake.wait(held, [this] { return stopping || !tasks.empty(); });
+          if (stopping) return;
+          task = std::move(tasks.front());
+          tasks.pop_front();
+        }
+        task();
       }
-      task();
     }
+  };
+
+  // When the system gives no thread, the piece is done at once on the starter's.
+  void serve_on_another_thread() {
+    {
+      std::lock_guard lock(queue_->lock);
+      ++queue_->serving;
+    }
+    // The kept thread holds the queue until its share is over, which may end after this object's end.
+    const auto leave = [queue = queue_] {
+      std::lock_guard lock(queue->lock);
+      if (--queue->serving == 0) queue->left.notify_all();
+    };
+    if (run_on_kept_thread({[queue = queue_] { queue->serve(); }, leave})) {
+      ++serving_;
+      return;
+    }
+    leave();
+    std::packaged_task<T()> task;
+    {
+      std::lock_guard lock(queue_->lock);
+      if (queue_->tasks.empty()) return;
+      task = std::move(queue_->tasks.front());
+      queue_->tasks.pop_front();
+    }
+    task();
   }
 
   std::size_t width_;
   std::size_t depth_;
+  std::size_t serving_ = 0;
   std::deque<std::future<T>> pending_;
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::packaged_task<T()>> queue_;
-  bool stopping_ = false;
-  // Last, so that the threads are joined before what they use goes.
-  std::vector<std::jthread> workers_;
+  const std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
 };
 
 }  // namespace quillex::foundation
