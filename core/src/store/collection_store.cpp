@@ -81,6 +81,7 @@ sqlite::Result<void> CollectionStore::begin_filling() {
   if (auto dropped = schema::drop_read_indexes_to_fill(db_); !dropped) return dropped;
   filling_ = true;
   numbers_whole_ = false;
+  kept_while_filling_ = {};
   // Nothing is flushed while the base fills, not even by the checkpoints between its parts: nothing reads it
   // before the fill ends, and one cut short is thrown away.
   return db_.execute("PRAGMA synchronous = OFF");
@@ -89,6 +90,7 @@ sqlite::Result<void> CollectionStore::begin_filling() {
 sqlite::Result<void> CollectionStore::end_filling() {
   if (!filling_) return {};
   filling_ = false;
+  kept_while_filling_ = {};
   // NORMAL in WAL: a commit is not flushed, a checkpoint flushes the WAL before it and the base file after,
   // with all that the fill wrote into it.
   if (auto flushed = db_.execute("PRAGMA synchronous = NORMAL"); !flushed) return flushed;

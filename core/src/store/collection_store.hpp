@@ -598,6 +598,11 @@ class CollectionStore {
     std::optional<bool> deleted;
   };
   std::optional<std::vector<KeptTable>> writing_;
+  // The same answers carried from one transaction of a fill to the next: the fill is the base's only
+  // writer, and a rolled back transaction only takes rows away, so what was learnt stays true. Asked again
+  // each part, the probe of `line` compared its key with a large line kept whole there (a field of tens of
+  // thousands of choices), which SQLite reads in full, overflow pages and all, for each comparison.
+  std::vector<KeptTable> kept_while_filling_;
   // The read-only connections of `read_at_one_moment`.
   std::vector<sqlite::Database> readers_;
   std::int64_t shared_reads_from_ = 20'000;
@@ -623,7 +628,7 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
   using Answer = std::invoke_result_t<Work&, CollectionStore&>;
   if (auto begun = db_.execute("BEGIN IMMEDIATE"); !begun)
     return Answer(std::unexpect, std::move(begun.error()));
-  writing_.emplace();
+  writing_.emplace(std::exchange(kept_while_filling_, {}));
   // Best effort, as every cache size: a failure changes only the speed.
   (void)db_.set_cache_kib(filling_ ? between_parts_cache_kib() : sqlite::Database::writing_cache_kib);
   Answer answer = work(*this);

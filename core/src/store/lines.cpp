@@ -562,6 +562,7 @@ void CollectionStore::now_holds(Kept where, std::string_view table) {
 }
 
 void CollectionStore::end_writing() {
+  if (filling_ && writing_) kept_while_filling_ = std::move(*writing_);
   writing_.reset();
   // The ids of a part filled are not asked for again, save the few of the collection's model, which are
   // looked up again: kept, the maps held about 80 bytes for every id the fill gave.

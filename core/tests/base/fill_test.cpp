@@ -109,6 +109,34 @@ TEST(BaseFilling, PartsLeaveTheRowsOfTheGeneralRoadAndFinishLeavesThemInTheFileA
   EXPECT_EQ(ok((*moved)->line_counts())["listMembers"], 6000);
 }
 
+// What one part learnt of the lines kept whole and of the tombstones serves the parts after it: a line kept
+// whole, then deleted, then put again, in three parts, leaves each time only its last form, as the general
+// road does.
+TEST(BaseFilling, APartFindsTheWholeLinesAndTombstonesOfThePartsBefore) {
+  quillex::testing::TempDir dir;
+  auto filling = CollectionBase::open_to_fill((dir / "filled.quillex").string());
+  ASSERT_TRUE(filling) << filling.error().display();
+  auto plain = CollectionBase::open((dir / "general.quillex").string(), true);
+  ASSERT_TRUE(plain);
+  const std::string lines = R"({"families":{"F":)" + fill_line(R"("name":"Book")") + R"(},"fields":{"T":)" +
+                            fill_line(R"("familyId":"F","label":"Title")") + R"(},"cards":{"c":)" +
+                            fill_line(R"("familyId":"F")") + "}}";
+  const std::string mark =
+      R"("deletedAt":")" + std::string(fixture_at) + R"(","deletedBy":")" + std::string(fixture_by) + R"(")";
+  const std::string deletions = R"({"tombstones":{"fields/T":{)" + mark + R"(},"cards/c":{)" + mark + "}}}";
+  for (const std::string* part : {&lines, &deletions, &lines, &deletions}) {
+    ok((*filling)->put_lines(*part));
+    ok((*plain)->put_lines(*part));
+    EXPECT_EQ(ok((*filling)->all_lines()), ok((*plain)->all_lines()));
+  }
+  ok((*filling)->put_lines(lines));
+  ok((*plain)->put_lines(lines));
+  EXPECT_EQ(ok((*filling)->line_counts())["fields"], 1);
+  ok((*filling)->finish());
+  ok((*plain)->finish());
+  EXPECT_EQ(file_rows((dir / "filled.quillex").string()), file_rows((dir / "general.quillex").string()));
+}
+
 // Only a base that holds nothing is filled: the flushes it gives up would otherwise put lines that a user
 // kept at risk.
 TEST(BaseFilling, RefusesABaseThatHoldsALineAndLeavesItAsItWas) {
