@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -116,15 +118,18 @@ class DiskPeak {
     if (sampler_.joinable()) sampler_.join();
     return peak_;
   }
-  // The bytes of the regular files under the folder.
+  // The bytes of the regular files under the folder, each file once: a base moved from the work folder into
+  // the collections' while the walk goes on would otherwise be met on both sides of its move.
   static std::uintmax_t taken(const fs::path& folder) {
     std::uintmax_t bytes = 0;
+    std::set<std::pair<dev_t, ino_t>> met;
     std::error_code failed;
     for (fs::recursive_directory_iterator it(folder, failed), end; !failed && it != end;
          it.increment(failed)) {
-      std::error_code unknown;
-      if (it->is_regular_file(unknown))
-        bytes += it->file_size(unknown) == std::uintmax_t(-1) ? 0 : it->file_size(unknown);
+      struct stat file {};
+      if (::lstat(it->path().c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+          met.emplace(file.st_dev, file.st_ino).second)
+        bytes += static_cast<std::uintmax_t>(file.st_size);
     }
     return bytes;
   }
