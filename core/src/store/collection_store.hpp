@@ -531,8 +531,9 @@ class CollectionStore {
   // Where a key may be kept outside its column table: `line` (whole) or `tombstone` (deleted).
   enum class Kept { whole, deleted };
   // Whether that place may hold a key of the table of lines: always outside a write transaction of
-  // `in_one_transaction`; inside one, read at the first question and kept until this connection writes a key
-  // of the table there, so that no deletion runs where none of the table's keys can be.
+  // `in_one_transaction` and a fill; inside one, read at the first question (known while a base fills) and
+  // kept until this connection writes a key of the table there, so that no deletion runs where none of the
+  // table's keys can be.
   sqlite::Result<bool> may_hold(Kept where, std::string_view table);
   void now_holds(Kept where, std::string_view table);
   // After a write transaction of `in_one_transaction`: what it knew forgotten, its page cache back to the
@@ -599,10 +600,11 @@ class CollectionStore {
   };
   std::optional<std::vector<KeptTable>> writing_;
   // The same answers carried from one transaction of a fill to the next: the fill is the base's only
-  // writer, and a rolled back transaction only takes rows away, so what was learnt stays true. Asked again
-  // each part, the probe of `line` compared its key with a large line kept whole there (a field of tens of
-  // thousands of choices), which SQLite reads in full, overflow pages and all, for each comparison.
+  // writer, and a rolled back transaction only takes rows away, so what was learnt stays true.
   std::vector<KeptTable> kept_while_filling_;
+  // The answers in force: the write transaction's, else the fill's between its parts; none otherwise.
+  std::vector<KeptTable>* known_tables();
+  static std::optional<bool>& known(std::vector<KeptTable>& tables, Kept where, std::string_view table);
   // The read-only connections of `read_at_one_moment`.
   std::vector<sqlite::Database> readers_;
   std::int64_t shared_reads_from_ = 20'000;

@@ -538,13 +538,14 @@ sqlite::Result<void> CollectionStore::put_change(const model::lines::LineState& 
 }
 
 sqlite::Result<bool> CollectionStore::may_hold(Kept where, std::string_view table) {
-  if (!writing_) return true;
-  auto& tables = *writing_;
-  auto known =
-      std::find_if(tables.begin(), tables.end(), [&](const KeptTable& kept) { return kept.table == table; });
-  if (known == tables.end()) known = tables.insert(tables.end(), KeptTable{std::string(table), {}, {}});
-  std::optional<bool>& holds = where == Kept::whole ? known->whole : known->deleted;
+  std::vector<KeptTable>* tables = known_tables();
+  if (tables == nullptr) return true;
+  std::optional<bool>& holds = known(*tables, where, table);
   if (!holds) {
+    // A fill begins on a base that holds no line, and each line kept whole or tombstone it writes says so
+    // here: a table it has not written there holds none. Probed, `line` would be read across a large line
+    // kept whole, which SQLite reads in full to compare its key (1 MB for a field of 80,000 choices).
+    if (filling_) return false;
     auto row = db_.first(where == Kept::whole ? "SELECT 1 FROM line WHERE tbl = ? LIMIT 1"
                                               : "SELECT 1 FROM tombstone WHERE tbl = ? LIMIT 1",
                          {std::string(table)});
@@ -555,10 +556,20 @@ sqlite::Result<bool> CollectionStore::may_hold(Kept where, std::string_view tabl
 }
 
 void CollectionStore::now_holds(Kept where, std::string_view table) {
-  if (!writing_) return;
-  for (KeptTable& kept : *writing_) {
-    if (kept.table == table) (where == Kept::whole ? kept.whole : kept.deleted) = true;
-  }
+  if (std::vector<KeptTable>* tables = known_tables()) known(*tables, where, table) = true;
+}
+
+std::vector<CollectionStore::KeptTable>* CollectionStore::known_tables() {
+  if (writing_) return &*writing_;
+  return filling_ ? &kept_while_filling_ : nullptr;
+}
+
+std::optional<bool>& CollectionStore::known(std::vector<KeptTable>& tables, Kept where,
+                                            std::string_view table) {
+  auto kept = std::find_if(tables.begin(), tables.end(),
+                           [&](const KeptTable& known) { return known.table == table; });
+  if (kept == tables.end()) kept = tables.insert(tables.end(), KeptTable{std::string(table), {}, {}});
+  return where == Kept::whole ? kept->whole : kept->deleted;
 }
 
 void CollectionStore::end_writing() {
@@ -596,8 +607,6 @@ sqlite::Result<void> CollectionStore::put_tombstone(std::string_view table, std:
                                                     const model::lines::Tombstone& tombstone, copy::Put how) {
   if (auto kept = keep_account_version(table, id, true, how); !kept) return kept;
   if (auto removed = remove_stored(table, id); !removed) return removed;
-  // Asked before the row goes in, so that the answer is read from the base and then kept.
-  if (auto asked = may_hold(Kept::deleted, table); !asked) return std::unexpected(std::move(asked.error()));
   now_holds(Kept::deleted, table);
   return db_.run("INSERT OR REPLACE INTO tombstone (tbl, id, at, by, final) VALUES (?, ?, ?, ?, ?)",
                  {std::string(table), std::string(id), tombstone.deleted_at, tombstone.deleted_by,
@@ -690,7 +699,6 @@ sqlite::Result<void> CollectionStore::put_whole(std::string_view table, std::str
   if (!stored_nowhere) {
     if (auto removed = remove_column_rows(table, id); !removed) return removed;
   }
-  if (auto asked = may_hold(Kept::whole, table); !asked) return std::unexpected(std::move(asked.error()));
   now_holds(Kept::whole, table);
   // Bound where it is, for the step.
   return db_.run(
