@@ -67,6 +67,8 @@ class ChoiceList {
   bool empty() const { return bytes_.empty(); }
   std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
   std::vector<std::string> texts() const { return {begin(), end()}; }
+  // The buffer given back, the list left empty (a cleared string keeps its room).
+  void let_go() { std::string().swap(bytes_); }
 
   bool operator==(const ChoiceList&) const = default;
 

@@ -61,7 +61,10 @@ ImportResult<std::pair<frame::SourceContents, frame::LineMaker>> CsvReader::cont
   for (std::uint64_t entry = 0; entry < images.size(); ++entry) {
     contents.images.push_back({entry, frame::ImageKind::Attached, label_of(images[entry]), std::nullopt});
   }
-  frame::LineMaker maker = [parsed = source_.parsed(), at, by](const frame::ImageNames& given) {
+  frame::LineMaker maker = [parsed = source_.parsed(), made = lines_, at,
+                            by](const frame::ImageNames& given) -> ImportResult<frame::SourceLines> {
+    std::lock_guard guard(made->lock);
+    if (made->spent) return std::unexpected(ImportProblem::of(ProblemKind::DamagedStructure));
     const std::map<std::uint64_t, std::string> names(given.begin(), given.end());
     auto [model, cards] = lines(parsed->families, names, at, by);
     return ImportResult<frame::SourceLines>(
@@ -96,7 +99,8 @@ ImportResult<std::string> CsvReader::read(std::uint64_t entry) const {
 }
 
 std::optional<ImportResult<void>> CsvReader::lines_in_parts(const frame::ImageNames& given,
-                                                            const frame::LinePartTaker& take) const {
+                                                            const frame::LinePartTaker& take,
+                                                            frame::Parting parting) const {
   std::optional<std::pair<std::string, std::string>> marks;
   {
     std::lock_guard guard(scratch_lock_);
@@ -109,8 +113,15 @@ std::optional<ImportResult<void>> CsvReader::lines_in_parts(const frame::ImageNa
     taken = take(std::move(part));
     return taken.has_value();
   };
-  ::quillex::csv::import::lines_in_parts(source_.parsed()->families, names, marks->first, marks->second,
-                                         lines_per_part, give);
+  std::lock_guard guard(lines_->lock);
+  if (lines_->spent) return std::unexpected(ImportProblem::of(ProblemKind::DamagedStructure));
+  if (parting == frame::Parting::spending) {
+    lines_->spent = true;
+    lines_in_parts_spending(parsed_->families, names, marks->first, marks->second, lines_per_part, give);
+  } else {
+    ::quillex::csv::import::lines_in_parts(parsed_->families, names, marks->first, marks->second,
+                                           lines_per_part, give);
+  }
   return taken;
 }
 

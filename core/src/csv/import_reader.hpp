@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,7 +28,7 @@ class CsvReader final : public frame::Reader {
  public:
   // `path` is what was opened: its modification time dates the preview.
   CsvReader(CsvSource source, std::filesystem::path path)
-      : source_(std::move(source)), path_(std::move(path)) {}
+      : source_(std::move(source)), parsed_(source_.spendable()), path_(std::move(path)) {}
 
   // The cards of every family, the images of every kind, dated by the opened path (or now).
   frame::ImportResult<frame::SourcePreview> preview() const override;
@@ -41,16 +42,26 @@ class CsvReader final : public frame::Reader {
   std::vector<frame::SourceDownload> downloads() const override;
   std::optional<frame::CsvPreview> csv_details() const override { return source_.details(); }
   // The lines by parts of at most about `lines_per_part` lines, marked as the last `contents` asked; none
-  // before it.
+  // before it. Spending them lets go of the choices and the rows as the parts are taken.
   std::optional<frame::ImportResult<void>> lines_in_parts(const frame::ImageNames& images,
-                                                          const frame::LinePartTaker& take) const override;
+                                                          const frame::LinePartTaker& take,
+                                                          frame::Parting parting) const override;
 
   static constexpr std::size_t lines_per_part = 2048;
 
  private:
   std::optional<std::filesystem::path> scratch() const;
 
+  // Whether the lines were spent, under the lock that every making of lines holds: none is made after.
+  struct Lines {
+    std::mutex lock;
+    bool spent = false;
+  };
+
   CsvSource source_;
+  // The source's own, let go of in part once the lines are spent; its counts and columns stay.
+  std::shared_ptr<Parsed> parsed_;
+  std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
   std::filesystem::path path_;
   mutable std::mutex scratch_lock_;
   mutable std::optional<std::filesystem::path> scratch_;

@@ -379,10 +379,11 @@ std::vector<std::string> field_ids_of(const std::string& family_id, const Family
 }
 
 // Each line of the model given to `put` as (table, id, line): the families, then their fields; with
-// `put_text`, the line of a field of choices is given to it with its choices as their text.
+// `put_text`, the line of a field of choices is given to it with its choices as their text, and with `spent`
+// (the same families) the column's choices are let go of once their line holds them.
 template <class Put, class PutText = std::nullptr_t>
 void each_model_line(const std::vector<Family>& families, std::string_view at, std::string_view by, Put&& put,
-                     PutText&& put_text = nullptr) {
+                     PutText&& put_text = nullptr, std::vector<Family>* spent = nullptr) {
   for (std::size_t n = 0; n < families.size(); ++n) {
     const Family& family = families[n];
     const std::string family_id = family_id_of(n);
@@ -394,7 +395,9 @@ void each_model_line(const std::vector<Family>& families, std::string_view at, s
       const ColumnRead& column = family.columns[j];
       if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<PutText>>) {
         if (has_choices(column)) {
-          put_text(choices_line(family_id, field_ids[j], column, j + 1, at, by));
+          model::lines::TextLine line = choices_line(family_id, field_ids[j], column, j + 1, at, by);
+          if (spent) (*spent)[n].columns[j].choices.let_go();
+          put_text(std::move(line));
           continue;
         }
       }
@@ -414,10 +417,11 @@ LineState model_lines(const std::vector<Family>& families, std::string_view at, 
 // The model's lines as parts of the tables of the JSON form, each made straight into its tables (a choice
 // field's line, the largest of a file of many choices, is then never held twice) and given to `take` once it
 // holds `lines_per_part` lines: a file of thousands of columns has thousands of field lines, whose JSON
-// weighs far more than the file's header. False when `take` answers false.
+// weighs far more than the file's header. False when `take` answers false. With `spent`, as
+// `each_model_line` says.
 template <class Take>
 bool model_parts(const std::vector<Family>& families, std::string_view at, std::string_view by,
-                 std::size_t lines_per_part, Take&& take) {
+                 std::size_t lines_per_part, Take&& take, std::vector<Family>* spent) {
   json::Object::Members family_lines, field_lines;
   std::vector<model::lines::TextLine> text_lines;
   bool given = false;
@@ -444,7 +448,8 @@ bool model_parts(const std::vector<Family>& families, std::string_view at, std::
         if (!taken) return;
         text_lines.push_back(std::move(line));
         if (held() >= lines_per_part) taken = give();
-      });
+      },
+      spent);
   // At least one part, empty for a source of no family.
   return taken && ((given && held() == 0) || give());
 }
@@ -516,9 +521,13 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
   return {model_lines(families, at, by), std::move(cards)};
 }
 
-bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
-                    std::string_view at, std::string_view by, std::size_t lines_per_part,
-                    const std::function<bool(quillex::import::SourceLines&&)>& take) {
+namespace {
+
+// The parts of `lines_in_parts`; with `spent`, the same families, let go of as `lines_in_parts_spending`
+// says once nothing reads them again.
+bool parts_of(const std::vector<Family>& families, std::vector<Family>* spent,
+              const std::map<std::uint64_t, std::string>& names, std::string_view at, std::string_view by,
+              std::size_t lines_per_part, const std::function<bool(quillex::import::SourceLines&&)>& take) {
   // Once they get their ids, a part's lines weigh about 500 bytes each in their full form, and about five
   // parts are in flight (made, getting their ids, written): a small file's parts are made smaller, so that
   // those weigh about as much as its packed rows rather than a fixed few megabytes. A field's line weighs as
@@ -527,7 +536,7 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
   for (const Family& family : families) packed += family.rows.bytes();
   constexpr std::size_t least_lines = 256, bytes_a_line_in_flight = 2048;
   const std::size_t part_lines = std::clamp(packed / bytes_a_line_in_flight, least_lines, lines_per_part);
-  if (!model_parts(families, at, by, part_lines / 8, take)) return false;
+  if (!model_parts(families, at, by, part_lines / 8, take, spent)) return false;
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
     const std::string family_id = family_id_of(n);
@@ -564,8 +573,23 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
     }
     while (!making.empty())
       if (!take(cards_part(making.take()))) return false;
+    if (spent) (*spent)[n].rows.let_go();
   }
   return true;
+}
+
+}  // namespace
+
+bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
+                    std::string_view at, std::string_view by, std::size_t lines_per_part,
+                    const std::function<bool(quillex::import::SourceLines&&)>& take) {
+  return parts_of(families, nullptr, names, at, by, lines_per_part, take);
+}
+
+bool lines_in_parts_spending(std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
+                             std::string_view at, std::string_view by, std::size_t lines_per_part,
+                             const std::function<bool(quillex::import::SourceLines&&)>& take) {
+  return parts_of(families, &families, names, at, by, lines_per_part, take);
 }
 
 }  // namespace quillex::csv::import

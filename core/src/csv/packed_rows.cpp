@@ -248,13 +248,19 @@ void PackedRows::append(Run&& run) {
   run.starts_.clear();
 }
 
+void PackedRows::let_go() {
+  // Swapped, not cleared: a cleared vector keeps its room.
+  std::vector<std::string>().swap(chunks_);
+  std::vector<Place>().swap(blocks_);
+}
+
 Row PackedRows::at(std::size_t position) const {
-  if (position >= count_) fatal("packed rows: a row past the end");
+  if (position >= count_ || blocks_.empty()) fatal("packed rows: a row past the end");
   return *Reader(*this, position).next();
 }
 
 PackedRows::Reader::Reader(const PackedRows& rows, std::size_t first)
-    : rows_(rows), left_(first < rows.count_ ? rows.count_ - first : 0) {
+    : rows_(rows), left_(first < rows.count_ && !rows.blocks_.empty() ? rows.count_ - first : 0) {
   if (left_ == 0) return;
   const Place start = rows.blocks_[first / block];
   chunk_ = start.chunk;

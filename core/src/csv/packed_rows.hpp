@@ -64,6 +64,9 @@ class PackedRows {
     for (const std::string& chunk : chunks_) taken += chunk.size();
     return taken;
   }
+  // The rows' bytes given back once nothing will read them again (the last part of an import made from
+  // them): the count stays, for what the preview shows, and a reader walks none of them after.
+  void let_go();
   // The row at the position, unpacked; walking them with a `Reader` is cheaper.
   Row at(std::size_t position) const;
 

@@ -62,14 +62,16 @@ class CsvSource {
   CsvPreview details() const;
 
   const Origin& origin() const { return origin_; }
-  const std::shared_ptr<const Parsed>& parsed() const { return parsed_; }
+  std::shared_ptr<const Parsed> parsed() const { return parsed_; }
+  // The same, for the lines' last use to let go of what it no longer reads (`lines_in_parts_spending`).
+  const std::shared_ptr<Parsed>& spendable() { return parsed_; }
 
  private:
-  CsvSource(Origin origin, std::shared_ptr<const Parsed> parsed)
+  CsvSource(Origin origin, std::shared_ptr<Parsed> parsed)
       : origin_(std::move(origin)), parsed_(std::move(parsed)) {}
 
   Origin origin_;
-  std::shared_ptr<const Parsed> parsed_;
+  std::shared_ptr<Parsed> parsed_;
 };
 
 // The regular table files of a folder (links not followed), sorted as the platform compares their paths.
@@ -106,6 +108,12 @@ std::pair<model::lines::LineState, model::lines::LineState> lines(
 bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
                     std::string_view at, std::string_view by, std::size_t lines_per_part,
                     const std::function<bool(quillex::import::SourceLines&&)>& take);
+// The same parts as the lines' last use, a new collection written from them: each column's choices are let
+// go of once the model is taken, and each family's rows once its cards are, so that the file's rows are not
+// held beside the base that grows from them. What the preview shows (the counts, the columns) stays.
+bool lines_in_parts_spending(std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
+                             std::string_view at, std::string_view by, std::size_t lines_per_part,
+                             const std::function<bool(quillex::import::SourceLines&&)>& take);
 void put_value(model::lines::LineState& cards, std::string_view card, std::string_view field,
                json::Value value, std::string_view at, std::string_view by);
 

@@ -114,11 +114,16 @@ ImportResult<std::string> ImportSource::lines(const ImageNames& images) {
 }
 
 ImportResult<void> ImportSource::lines_in_parts(const ImageNames& images, const LinePartTaker& take) {
+  return lines_in_parts(images, take, Parting::keeping);
+}
+
+ImportResult<void> ImportSource::lines_in_parts(const ImageNames& images, const LinePartTaker& take,
+                                                Parting parting) {
   std::lock_guard guard(slot_lock_);
   refuse_if_poisoned();
   if (!slot_) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
   try {
-    if (auto parted = reader_->lines_in_parts(images, take)) return std::move(*parted);
+    if (auto parted = reader_->lines_in_parts(images, take, parting)) return std::move(*parted);
     auto made = (*slot_)(images);
     if (!made) return std::unexpected(std::move(made.error()));
     return take(std::move(*made));
@@ -147,7 +152,8 @@ ImportResult<void> ImportSource::lines_in_parts(const ImageNaming& naming,
   }
   const std::optional<ImageNames> all = naming.all(cancelled);
   if (!all) return std::unexpected(ImportProblem::of(ImportProblem::Kind::Io));
-  return lines_in_parts(*all, take);
+  // The new collection is the lines' last use: the source may let go of each part's rows once it is taken.
+  return lines_in_parts(*all, take, Parting::spending);
 }
 
 ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(

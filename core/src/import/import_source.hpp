@@ -115,7 +115,9 @@ class ImportSource {
   // The same parts as a new collection takes them, every id replaced by a fresh one (the same in every
   // part) and every line marked (at, by), each written into `base` in a transaction of its own, the model
   // first: the lines put, by table. Stops before the next part once `cancelled` says so, answering what was
-  // put until then; a part the base refused ends it, `Io` with the base's words.
+  // put until then; a part the base refused ends it, `Io` with the base's words. It is the lines' last use:
+  // a reader may let go of what each part was made from once it is taken (a CSV file's rows), and then
+  // makes no lines again (`DamagedStructure`).
   ImportResult<std::map<std::string, std::int64_t>> put_lines(const ImageNames& images, std::string_view at,
                                                               std::string_view by, base::CollectionBase& base,
                                                               const std::function<bool()>& cancelled);
@@ -133,6 +135,8 @@ class ImportSource {
  private:
   // Throws when an earlier call failed abruptly while it held the line maker: what it left is not trusted.
   void refuse_if_poisoned() const;
+  ImportResult<void> lines_in_parts(const ImageNames& images, const LinePartTaker& take, Parting parting);
+  // Spending the lines: the road of `put_lines`.
   ImportResult<void> lines_in_parts(const ImageNaming& naming, const std::function<bool()>& cancelled,
                                     const LinePartTaker& take);
   ImportResult<std::map<std::string, std::int64_t>> put_lines(const ImageNaming& naming, std::string_view at,

@@ -194,6 +194,10 @@ using ImageNames = std::unordered_map<std::uint64_t, std::string>;
 using LineMaker = std::function<ImportResult<SourceLines>(const ImageNames& images)>;
 // Takes one part of the lines; a failure stops the parts.
 using LinePartTaker = std::function<ImportResult<void>(SourceLines part)>;
+// How the parts leave the source: as it was, or spent by their last use (a new collection written from
+// them), when the reader may let go of what each part is made from once it is taken and makes no lines
+// after (`DamagedStructure`); what the preview shows stays.
+enum class Parting { keeping, spending };
 
 class Reader {
  public:
@@ -217,7 +221,8 @@ class Reader {
   // The lines of the `LineMaker` that `contents` gave last, in parts (the CSV's model first, the library's
   // last, as its cards decide it), for a source whose lines are many; none for a reader that makes them
   // whole only.
-  virtual std::optional<ImportResult<void>> lines_in_parts(const ImageNames&, const LinePartTaker&) const {
+  virtual std::optional<ImportResult<void>> lines_in_parts(const ImageNames&, const LinePartTaker&,
+                                                           Parting) const {
     return std::nullopt;
   }
   // The same parts, each made once the images it cites are settled: `names_of` answers the names among the

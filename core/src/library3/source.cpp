@@ -231,7 +231,8 @@ ImportResult<std::pair<SourceContents, LineMaker>> DeliciousLibrary3Source::cont
 }
 
 std::optional<ImportResult<void>> DeliciousLibrary3Source::lines_in_parts(const ImageNames& images,
-                                                                          const LinePartTaker& take) const {
+                                                                          const LinePartTaker& take,
+                                                                          Parting) const {
   return lines_in_parts_as_named(part_names_of(images), take);
 }
 

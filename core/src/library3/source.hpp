@@ -69,8 +69,8 @@ class DeliciousLibrary3Source : public Reader {
   // The cover of an entry of the last contents, byte for byte as stored.
   ImportResult<std::string> read(std::uint64_t entry) const override;
   // The lines of the last contents in parts, the cards first: those of the whole lines, line for line.
-  std::optional<ImportResult<void>> lines_in_parts(const ImageNames& images,
-                                                   const LinePartTaker& take) const override;
+  std::optional<ImportResult<void>> lines_in_parts(const ImageNames& images, const LinePartTaker& take,
+                                                   Parting) const override;
   // The same, each part made once its covers are named.
   std::optional<ImportResult<void>> lines_in_parts_as_named(const PartNames& names_of,
                                                             const LinePartTaker& take) const override;

@@ -110,6 +110,7 @@ TEST(CsvImport, PutsItsPartsIntoTheBaseStoppingBetweenPartsWhenCancelled) {
 
 // The field of a new choice on each row is written from its choices' text: the base holds the field's line
 // as the lines of the whole file make it, texts that need escapes and characters beyond ASCII included.
+// The import spends the source's lines.
 TEST(CsvImport, WritesAFieldOfManyChoicesAsItsLine) {
   TempDir dir;
   std::string rows = "Title,Kind [choice]\n";
@@ -127,10 +128,23 @@ TEST(CsvImport, WritesAFieldOfManyChoicesAsItsLine) {
   ASSERT_TRUE(whole);
   json::Value expected = *whole->find("model")->find("fields")->find("csv-1.2");
   ASSERT_EQ(expected.find("choices")->as_array()->size(), 2000u);
+  const auto shown = (*source)->csv_details();
   auto base = base::CollectionBase::open((dir / "base").string(), false);
   ASSERT_TRUE(base);
   ASSERT_TRUE((*source)->put_lines({}, "2026-03-04T05:06:07.890Z", "importer", **base, [] { return false; }));
   (*base)->close();
+  // The new collection was the lines' last use, and the source let go of its rows and choices: it still
+  // shows what it showed, but makes no lines again rather than a collection without them.
+  EXPECT_EQ((*source)->csv_details(), shown);
+  EXPECT_EQ((*source)->preview()->cards, 2000u);
+  EXPECT_EQ((*source)->lines({}).error().kind, ImportProblem::Kind::DamagedStructure);
+  auto again = base::CollectionBase::open((dir / "again").string(), false);
+  ASSERT_TRUE(again);
+  const auto put_again =
+      (*source)->put_lines({}, "2026-03-04T05:06:07.890Z", "importer", **again, [] { return false; });
+  ASSERT_FALSE(put_again);
+  EXPECT_EQ(put_again.error().kind, ImportProblem::Kind::DamagedStructure);
+  for (const auto& [table, count] : *(*again)->line_counts()) EXPECT_EQ(count, 0) << table;
   auto store = store::CollectionStore::open((dir / "base").string(), false);
   ASSERT_TRUE(store);
   auto fields = store->table_lines("fields");

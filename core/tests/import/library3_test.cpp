@@ -381,7 +381,7 @@ TEST(Library3Source, GivesItsLinesInPartsThatMakeTheWhole) {
   ASSERT_TRUE(opened) << opened.error().text();
   const auto& source = **opened;
   const LinePartTaker takes_nothing = [](SourceLines) { return ImportResult<void>(); };
-  EXPECT_FALSE(source.lines_in_parts({}, takes_nothing));
+  EXPECT_FALSE(source.lines_in_parts({}, takes_nothing, Parting::keeping));
   auto contents = source.contents((dir / "scratch").string(), "2026-01-01T00:00:00.000Z", "d");
   ASSERT_TRUE(contents) << contents.error().text();
   ImageNames names;
@@ -392,21 +392,24 @@ TEST(Library3Source, GivesItsLinesInPartsThatMakeTheWhole) {
 
   json::Object model, cards;
   std::size_t parts = 0;
-  const auto parted = source.lines_in_parts(names, [&](SourceLines part) {
-    json::Object part_cards = part.take_cards();
-    const bool last = !part.model.empty();
-    EXPECT_EQ(last, !part_cards.contains("cards"));
-    if (!last) {
-      const json::Object& made = *part_cards.find("cards")->second.as_object();
-      for (const char* table : {"values", "items"})
-        for (const auto& [id, line] : *part_cards.find(table)->second.as_object())
-          EXPECT_TRUE(made.contains(*line.as_object()->find("cardId")->second.as_string())) << id;
-    }
-    merge_tables(model, std::move(part.model));
-    merge_tables(cards, std::move(part_cards));
-    ++parts;
-    return ImportResult<void>();
-  });
+  const auto parted = source.lines_in_parts(
+      names,
+      [&](SourceLines part) {
+        json::Object part_cards = part.take_cards();
+        const bool last = !part.model.empty();
+        EXPECT_EQ(last, !part_cards.contains("cards"));
+        if (!last) {
+          const json::Object& made = *part_cards.find("cards")->second.as_object();
+          for (const char* table : {"values", "items"})
+            for (const auto& [id, line] : *part_cards.find(table)->second.as_object())
+              EXPECT_TRUE(made.contains(*line.as_object()->find("cardId")->second.as_string())) << id;
+        }
+        merge_tables(model, std::move(part.model));
+        merge_tables(cards, std::move(part_cards));
+        ++parts;
+        return ImportResult<void>();
+      },
+      Parting::keeping);
   ASSERT_TRUE(parted && *parted);
   EXPECT_EQ(parts, 4u);  // 700 media by 256, then the model
   ASSERT_TRUE(model.contains("fields"));
@@ -415,10 +418,13 @@ TEST(Library3Source, GivesItsLinesInPartsThatMakeTheWhole) {
   EXPECT_EQ(cards, whole->cards);
 
   parts = 0;
-  const auto stopped = source.lines_in_parts(names, [&](SourceLines) {
-    ++parts;
-    return ImportResult<void>(std::unexpected(ImportProblem::of(ImportProblem::Kind::Io)));
-  });
+  const auto stopped = source.lines_in_parts(
+      names,
+      [&](SourceLines) {
+        ++parts;
+        return ImportResult<void>(std::unexpected(ImportProblem::of(ImportProblem::Kind::Io)));
+      },
+      Parting::keeping);
   ASSERT_TRUE(stopped);
   EXPECT_EQ(stopped->error().kind, ImportProblem::Kind::Io);
   EXPECT_EQ(parts, 1u);
