@@ -109,7 +109,7 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
                     std::string_view at, std::string_view by, std::size_t lines_per_part,
                     const std::function<bool(quillex::import::SourceLines&&)>& take);
 // The same parts as the lines' last use, a new collection written from them: each column's choices are let
-// go of once the model is taken, and each family's rows once its cards are, so that the file's rows are not
+// go of once its field's line holds them, and each family's rows once its cards are made, so that neither is
 // held beside the base that grows from them. What the preview shows (the counts, the columns) stays.
 bool lines_in_parts_spending(std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
                              std::string_view at, std::string_view by, std::size_t lines_per_part,
