@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <span>
 #include <type_traits>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "csv/source.hpp"
 #include "fingerprint/fingerprint.hpp"
 #include "foundation/in_order.hpp"
+#include "foundation/spares.hpp"
 #include "instant/instant.hpp"
 #include "model/runs.hpp"
 #include "model/tables.hpp"
@@ -69,28 +69,6 @@ class Ids {
   static constexpr std::size_t kept_fingerprints = 4096;
   std::string id_;
   std::unordered_map<std::string, std::string> fingerprints_;
-};
-
-// The ids of the parts being made at once, each taken by one part's making and given back after it: the
-// fingerprints met repeat from part to part, and stay with this family's import rather than with the threads
-// that made its parts.
-class IdsInUse {
- public:
-  Ids take() {
-    std::lock_guard held(lock_);
-    if (free_.empty()) return {};
-    Ids ids = std::move(free_.back());
-    free_.pop_back();
-    return ids;
-  }
-  void give_back(Ids ids) {
-    std::lock_guard held(lock_);
-    free_.push_back(std::move(ids));
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<Ids> free_;
 };
 
 // How many lines each table of the cards may take, at most; a table gets room for them all when its first
@@ -545,7 +523,10 @@ bool parts_of(const std::vector<Family>& families, std::vector<Family>* spent,
     // The parts' buffers go round from the taker back to the threads that make them.
     const auto buffers = std::make_shared<model::lines::PackedLines::Recycler>();
     PackedRows::Reader reader(family.rows);
-    IdsInUse ids_in_use;
+    // The ids of the parts being made at once, each taken by one part's making and given back after it: the
+    // fingerprints met repeat from part to part, and stay with this family's import rather than with the
+    // threads that made its parts.
+    foundation::Spares<Ids> ids_in_use;
     // Two parts are made at once on other threads and taken in order, so that the taker's writing of one
     // part overlaps the making of the next: the writer is the slower, and more parts made ahead only hold
     // more memory. Last, so that its threads end before what they read.
@@ -562,11 +543,11 @@ bool parts_of(const std::vector<Family>& families, std::vector<Family>* spent,
       }
       if (making.full() && !take(cards_part(making.take()))) return false;
       making.start([&, rows = from.ahead(count), first, lines]() mutable {
-        Ids ids = ids_in_use.take();
+        Ids ids = ids_in_use.take().value_or(Ids{});
         PackedPart part(lines, buffers);
         CardLines made(family, family_id, field_ids, names, start, at, by);
         for (std::size_t k = first; auto row = rows.next(); ++k) made.add(part, ids, *row, k);
-        ids_in_use.give_back(std::move(ids));
+        ids_in_use.give(std::move(ids));
         return std::move(part).take();
       });
       first += count;

@@ -61,14 +61,6 @@ void PackedLines::give_back() {
   recycler_.reset();
 }
 
-std::optional<PackedLines::Buffers> PackedLines::Recycler::take() {
-  std::lock_guard guard(lock_);
-  if (kept_.empty()) return std::nullopt;
-  Buffers buffers = std::move(kept_.back());
-  kept_.pop_back();
-  return buffers;
-}
-
 // Emptied here, by the thread that drops the lines, so that the one that takes them finds them ready.
 void PackedLines::Recycler::give(Buffers&& buffers) {
   buffers.texts.clear();
@@ -78,8 +70,7 @@ void PackedLines::Recycler::give(Buffers&& buffers) {
   buffers.records.clear();
   buffers.order.clear();
   buffers.keys.clear();
-  std::lock_guard guard(lock_);
-  if (kept_.size() < most_) kept_.push_back(std::move(buffers));
+  spares_.give(std::move(buffers));
 }
 
 PackedLines::Builder::Builder(std::size_t lines, std::size_t members, std::size_t text_bytes,

@@ -16,12 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/spares.hpp"
 #include "json/value.hpp"
 
 namespace quillex::model::lines {
@@ -136,16 +136,14 @@ class PackedLines {
 // runs on) for every part. It keeps a few sets at most; shared by the lines it gave, it outlives them.
 class PackedLines::Recycler {
  public:
-  explicit Recycler(std::size_t kept = 8) : most_(kept) {}
+  explicit Recycler(std::size_t kept = 8) : spares_(kept) {}
 
  private:
   friend class PackedLines;
-  std::optional<Buffers> take();
+  std::optional<Buffers> take() { return spares_.take(); }
   void give(Buffers&& buffers);
 
-  std::mutex lock_;
-  std::vector<Buffers> kept_;
-  std::size_t most_;
+  foundation::Spares<Buffers> spares_;
 };
 
 class PackedLines::Builder {
