@@ -115,16 +115,18 @@ sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard
 
 namespace {
 
-// The value and element rows, their columns as `walk_value_row` and `walk_element_row` read them.
-struct FieldRows {
+// A table's rows and the columns its walk reads: the values and the elements as `walk_value_row` and
+// `walk_element_row` read them, the cards' heads as `visit_head_row` does.
+struct TableRows {
   std::string_view table;
   std::string_view columns;
 };
-constexpr FieldRows value_rows{"val", "card, field, v, j"};
-constexpr FieldRows element_rows{"item", "card, field, fp, text, rank, extra"};
+constexpr TableRows value_rows{"val", "card, field, v, j"};
+constexpr TableRows element_rows{"item", "card, field, fp, text, rank, extra"};
+constexpr TableRows head_rows{"card", "n, family, created, trashed"};
 
 // "SELECT <columns> FROM <table> WHERE ".
-std::string select_where(const FieldRows& rows) {
+std::string select_where(const TableRows& rows) {
   std::string sql = "SELECT ";
   sql += rows.columns;
   sql += " FROM ";
@@ -133,24 +135,20 @@ std::string select_where(const FieldRows& rows) {
   return sql;
 }
 
-// The rows of `table` whose `key` stands in a range, in its order, their `columns` handed to the walk inside
-// the step.
-std::string range_in_step(std::string_view table, std::string_view key, std::string_view columns) {
+// The rows whose `key` stands in a range, in its order, their columns handed to the walk inside the step.
+std::string range_in_step(const TableRows& rows, std::string_view key) {
   std::string sql = "SELECT 1 FROM ";
-  sql += table;
+  sql += rows.table;
   sql += " WHERE ";
   sql += key;
   sql += " BETWEEN ? AND ? AND ";
   sql += sqlite::Database::row_visit_function;
   sql += '(';
-  sql += columns;
+  sql += rows.columns;
   sql += ") ORDER BY ";
   sql += key;
   return sql;
 }
-
-// The columns of a card's head, as `visit_head_row` reads them.
-constexpr std::string_view head_columns = "n, family, created, trashed";
 
 }  // namespace
 
@@ -255,8 +253,7 @@ sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std:
   // Millions of rows for an export: each is read inside the step.
   for (auto [rows, each] : {std::pair{element_rows, sqlite::RowViewVisit(elements)},
                             std::pair{value_rows, sqlite::RowViewVisit(values)}}) {
-    if (auto read = db.each_row_in_step(range_in_step(rows.table, "card", rows.columns), range, each); !read)
-      return read;
+    if (auto read = db.each_row_in_step(range_in_step(rows, "card"), range, each); !read) return read;
   }
   return {};
 }
@@ -268,9 +265,7 @@ sqlite::Result<void> CollectionStore::each_card_head(std::span<const StoredCard>
   const auto heads = [&](const sqlite::RowView& row) { return visit_head_row(row, visit); };
   for (auto run : runs(numbers)) {
     std::vector<sqlite::Value> params;
-    std::string sql = "SELECT ";
-    sql += head_columns;
-    sql += " FROM card WHERE ";
+    std::string sql = select_where(head_rows);
     sql += in_clause("n", run, params);
     if (auto read = db_.each_row_view(sql, params, heads); !read) return read;
   }
@@ -289,7 +284,7 @@ sqlite::Result<void> CollectionStore::each_card_head_by_number(sqlite::Database&
   const std::int64_t first = part == 0 ? std::numeric_limits<std::int64_t>::min() : p * span;
   const std::int64_t last = part + 1 >= parts ? std::numeric_limits<std::int64_t>::max() : (p + 1) * span - 1;
   const std::vector<sqlite::Value> range{first, last};
-  return db.each_row_in_step(range_in_step("card", "n", head_columns), range, heads);
+  return db.each_row_in_step(range_in_step(head_rows, "n"), range, heads);
 }
 
 // A row whose card has no identifier is passed over, and a family without one is none, as `line_of` has
