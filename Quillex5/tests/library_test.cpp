@@ -712,7 +712,7 @@ TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
             "the new collection is not whole in its file: the disk has not finished writing it");
   phrases::use_locale({"fr", " ", "-"});
   EXPECT_EQ(library->list().adopt(base, (root / "prepared/images").string(), named("Imported")).error(),
-            "la nouvelle collection n’est pas entière dans son fichier : le disque n’a pas fini de l’écrire");
+            "la nouvelle collection n'est pas entière dans son fichier : le disque n'a pas fini de l'écrire");
   phrases::use_locale({});
   EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Kept"});
   EXPECT_EQ(listing(), before);

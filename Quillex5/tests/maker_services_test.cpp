@@ -55,7 +55,7 @@ TEST(MakerServices, WithoutItsSettingEachServiceSaysSoAndARefusedValueIsNamed) {
   }
   phrases::use_locale({"fr", " ", "-", ","});
   EXPECT_EQ(maker_services::address(MemoryPreferences(), maker_services::news),
-            std::unexpected(std::string("Aucun service d’actualités n’est configuré.")));
+            std::unexpected(std::string("Aucun service d'actualités n'est configuré.")));
   phrases::use_locale({});
 }
 
