@@ -307,11 +307,11 @@ TEST_F(ArchiveFlowTest, ACsvOfTooManyColumnsIsRefusedInItsOwnSentenceInEachLangu
   }
   const std::pair<phrases::Locale, std::string> languages[] = {
       {{},
-       "The import did not finish: the table “wide.csv” has 20000 columns, more than the 16384 a table can "
+       "The import did not finish: the table “wide.csv” has 20,000 columns, more than the 16,384 a table can "
        "have. "
        "No collection was added."},
       {{"fr", " ", "-"},
-       "L'import n'a pas abouti : le tableau « wide.csv » a 20000 colonnes, plus que les 16384 qu’un tableau "
+       "L'import n'a pas abouti : le tableau « wide.csv » a 20\u202F000 colonnes, plus que les 16\u202F384 qu'un tableau "
        "peut avoir. Aucune collection n'a été ajoutée."}};
   for (const auto& [locale, said] : languages) {
     SCOPED_TRACE(locale.language);

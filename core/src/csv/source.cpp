@@ -176,8 +176,8 @@ std::expected<CsvSource, ImportProblem> CsvSource::open(const std::filesystem::p
       return std::unexpected(ImportProblem::too_many_columns(
           words::filled("csv.tooManyColumns", language,
                         {{"file", file.name},
-                         {"count", platform_text::decimal(family.error().columns)},
-                         {"limit", platform_text::decimal(column_limit)}})));
+                         {"count", words::count(family.error().columns, language)},
+                         {"limit", words::count(column_limit, language)}})));
     }
     if (*family) parsed->families.push_back(std::move(**family));
   }

@@ -114,6 +114,17 @@ const std::string& checked(std::string_view language) { return text("csv.checked
 const std::string& unchecked(std::string_view language) { return text("csv.unchecked", language); }
 const std::string& creation(std::string_view language) { return text("csv.creationType", language); }
 
+std::string count(std::uint64_t value, std::string_view language) {
+  const std::string digits = platform_text::decimal(value);
+  const std::string_view separator = language.starts_with("fr") ? "\u202F" : ",";
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.append(separator);
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
 std::string column(std::uint64_t number, std::string_view language) {
   return filled("csv.column", language, {{"number", platform_text::decimal(number)}});
 }

@@ -44,6 +44,9 @@ const std::string& checked(std::string_view language);
 const std::string& unchecked(std::string_view language);
 // The type word of the column of the cards' creation.
 const std::string& creation(std::string_view language);
+// A count as a reader of the language writes it, its thousands grouped: "16,385", "16 385" (with a narrow
+// no-break space in French).
+std::string count(std::uint64_t value, std::string_view language);
 // The name given to a column without label: "Column 3".
 std::string column(std::uint64_t number, std::string_view language);
 

@@ -138,10 +138,10 @@ TEST(CsvSource, RefusesAHeaderOfMoreColumnsThanAnyTable) {
   ASSERT_TRUE(wide.source);
   EXPECT_EQ(wide.source->parsed()->families.at(0).columns.size(), import::column_limit);
   for (const auto& [language, text] :
-       {std::pair{"en", "the table “wider.csv” has 16385 columns, more than the 16384 a table can have"},
+       {std::pair{"en", "the table “wider.csv” has 16,385 columns, more than the 16,384 a table can have"},
         std::pair{
             "fr",
-            "le tableau « wider.csv » a 16385 colonnes, plus que les 16384 qu’un tableau peut avoir"}}) {
+            "le tableau « wider.csv » a 16\u202F385 colonnes, plus que les 16\u202F384 qu'un tableau peut avoir"}}) {
     ImportImages platform;
     const auto refused = CsvSource::open(dir / "wider.csv", language, platform);
     ASSERT_FALSE(refused);
