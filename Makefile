@@ -6,7 +6,7 @@ GENERATOR := -G Ninja
 .PHONY: deps configure build test sanitize bench fuzz tsan run account-service package clean
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_FLAGS)
 
 configure: deps
 	@cmake -S . -B $(BUILD)/main $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -75,6 +75,7 @@ fuzz:
 # collection of DEMO cards and opens it. It builds what `cmake --install` installs (the program, its modules
 # and the account service), not the tests, so that an install after it finds every file.
 DEMO ?= 1000
+run: DEPS_FLAGS := --run
 run: configure
 	@cmake --build $(BUILD)/main -j $(JOBS) --target quillex_installed
 	@$(BUILD)/main/Quillex5/quillex5 -demo $(DEMO)

@@ -332,13 +332,27 @@ def check_imports(checks, probe, usr, source, env, folder):
                       f"the import of a {format} file through the window: {said.get(format, 'no notice')!r}")
 
 
-def check_manual(checks, usr, program, env):
-    """The manual page reads without a warning and describes every launch argument that --help lists."""
+def check_manual(checks, usr, program, env, build, folder):
+    """The manual pages read without a warning; the program's describes every launch argument that --help lists
+    and names the data folder under the prefix it was installed to, whichever that is."""
+    for name in ("quillex5.1", "quillex_account_service.1"):
+        page = usr / "share" / "man" / "man1" / name
+        if checks.expect(page.is_file(), f"no manual page {name}"):
+            read = run(["man", "--warnings", "-E", "UTF-8", "-l", page], dict(env, MANWIDTH="120"))
+            checks.expect(read.returncode == 0 and not read.stderr.strip(), f"man {name}: {read.stderr}")
     page = usr / "share" / "man" / "man1" / "quillex5.1"
-    if not checks.expect(page.is_file(), "no manual page quillex5.1"):
+    if not page.is_file():
         return
-    shown = run(["man", "--warnings", "-E", "UTF-8", "-l", page], dict(env, MANWIDTH="120"))
-    checks.expect(shown.returncode == 0 and not shown.stderr.strip(), f"man quillex5: {shown.stderr}")
+    shown = run(["man", "-E", "UTF-8", "-l", page], dict(env, MANWIDTH="120"))
+    checks.expect("/usr/share/quillex5" in shown.stdout, "man quillex5 does not name /usr/share/quillex5")
+    local = folder / "local-root"
+    installed = run(["cmake", "--install", build, "--prefix", "/usr/local", "--component", "application"],
+                    dict(os.environ, DESTDIR=str(local)), timeout=120)
+    local_page = local / "usr" / "local" / "share" / "man" / "man1" / "quillex5.1"
+    checks.expect(installed.returncode == 0 and local_page.is_file()
+                  and "/usr/local/share/quillex5" in local_page.read_text(encoding="utf-8"),
+                  f"installed under /usr/local, the manual page does not name /usr/local/share/quillex5: "
+                  f"{installed.stderr}")
     listed = re.findall(r"^  (-{1,2}[A-Za-z]+)", run([program, "--help"], env).stdout, re.M)
     described = set(re.findall(r"^ {7}(-{1,2}[A-Za-z]+)", shown.stdout, re.M))
     checks.expect(len(listed) >= 12 and set(listed) <= described,
@@ -375,7 +389,7 @@ def main():
         check_program_data(checks, arguments.source, resources, arguments.program_data)
         check_elf_files(checks, root)
         check_run_builds_what_is_installed(checks, arguments.build, arguments.source)
-        check_manual(checks, usr, program, env)
+        check_manual(checks, usr, program, env, arguments.build, folder)
         check_imports(checks, arguments.probe, usr, arguments.source, env, folder)
         picture = check_window(checks, program, env, folder, resources)
         if arguments.keep_picture and picture.is_file():
