@@ -30,6 +30,7 @@
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/ui/exchange/import_panel.hpp"
 #include "Quillex5/ui/exchange/import_sheet.hpp"
+#include "Quillex5/ui/file_panels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
@@ -163,9 +164,10 @@ void ArchiveSheets::choose_export_file() {
   const auto collection = flow_.open_collection();
   if (!collection) return;
   const QString type = q("*." + core_services::CollectionArchive::file_extension());
-  const QString chosen =
-      QFileDialog::getSaveFileName(window_, QString(), q(flow_.proposed_file_name(collection->second)), type);
+  const QString chosen = QFileDialog::getSaveFileName(
+      window_, QString(), file_panels::start_path(q(flow_.proposed_file_name(collection->second))), type);
   if (chosen.isEmpty()) return;
+  file_panels::chosen(chosen);
   flow_.start_export(collection->first, collection->second, chosen.toStdString());
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include "Quillex5/ui/file_panels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -13,6 +14,7 @@ ImportPanel::ImportPanel(const core_services::ImportFormat& format, QWidget* par
     : QFileDialog(parent), folders_(format.folders) {
   // Qt's own panel on every desktop: a platform's panel could not choose a folder among files.
   setOption(QFileDialog::DontUseNativeDialog);
+  file_panels::start(*this);
   QStringList patterns;
   for (const std::string& extension : format.extensions) patterns << q("*." + extension);
   if (patterns.isEmpty()) {

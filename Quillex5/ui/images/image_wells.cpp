@@ -33,6 +33,7 @@
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/colours.hpp"
+#include "Quillex5/ui/file_panels.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -392,6 +393,7 @@ void ImageFieldBase::choose() {
   auto* dialog = new QFileDialog(window());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  file_panels::start(*dialog);
   QStringList patterns;
   for (const std::string& extension : core_services::ReadableImageFormats::system().extensions())
     patterns << "*." + q(extension);
@@ -461,6 +463,7 @@ void export_large_image(CardSource& source, const std::string& name, const std::
         auto* dialog = new QFileDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
+        file_panels::start(*dialog);
         dialog->selectFile(q(file_name));
         QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [path, parent](const QString& target) {
           // Written beside the chosen file, which is replaced only by a whole copy.

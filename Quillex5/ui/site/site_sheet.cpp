@@ -27,6 +27,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/ui/field_hint.hpp"
+#include "Quillex5/ui/file_panels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/site/site_fields_sheet.hpp"
@@ -644,8 +645,10 @@ void SiteSheet::save_and_close() {
 }
 
 void SiteSheet::choose_folder() {
-  const QString chosen = QFileDialog::getExistingDirectory(this, q(site_text("publish.chooseFolder")));
+  const QString chosen = QFileDialog::getExistingDirectory(this, q(site_text("publish.chooseFolder")),
+                                                           file_panels::start_folder());
   if (chosen.isEmpty()) return;
+  file_panels::chosen(chosen);
   sheet_->edit([&](bridge::SiteSettings& settings) { settings.folder = chosen.toStdString(); });
 }
 
