@@ -12,6 +12,7 @@
 
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/screen_fit.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/value_wheel.hpp"
 
@@ -36,6 +37,7 @@ inline QApplication& application() {
   hold_wheel_to_focus(*app);
   // As the program's own application does.
   keep_windows_on_screen(*app);
+  keep_secondary_text_readable(*app);
   return *app;
 }
 

@@ -38,6 +38,7 @@
 #include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/screen_fit.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/site/web_view.hpp"
@@ -317,6 +318,7 @@ int run_application(int argc, char** argv) {
   QApplication app(argc, argv);
   hold_wheel_to_focus(app);
   keep_windows_on_screen(app);
+  keep_secondary_text_readable(app);
   // Qt's raster engine cuts each large fill of a frame into runs of 64 lines handed to the global pool, and
   // the window's thread pays for waking each of its threads: with one a processor (13), the gallery gliding
   // in a tall window kept the window's thread busy for 38 to 48 % of its time, against 24 to 32 % with two.

@@ -1,0 +1,66 @@
+#include "Quillex5/ui/secondary_text.hpp"
+
+#include <QEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "Quillex5/ui/colours.hpp"
+
+namespace quillex::app {
+
+namespace {
+
+double luminance(const QColor& colour) {
+  const auto linear = [](float channel) {
+    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+constexpr double readable = 3.0;
+
+class PaletteWatch final : public QObject {
+ public:
+  using QObject::QObject;
+
+  static void apply() {
+    const QPalette now = QApplication::palette();
+    const QPalette readable_one = with_readable_secondary_text(now);
+    if (readable_one != now) QApplication::setPalette(readable_one);
+  }
+
+ protected:
+  // A palette that needs no change is not set again, so the change this sends ends here.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) apply();
+    return false;
+  }
+};
+
+}  // namespace
+
+double contrast_over(const QColor& colour, const QColor& under) {
+  const QColor seen = colours::mixed(under, QColor::fromRgbF(colour.redF(), colour.greenF(), colour.blueF()),
+                                     colour.alphaF());
+  const double a = luminance(seen);
+  const double b = luminance(under);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QPalette with_readable_secondary_text(QPalette palette) {
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const QColor base = palette.color(group, QPalette::Base);
+    if (contrast_over(palette.color(group, QPalette::PlaceholderText), base) >= readable) continue;
+    QColor derived = colours::mixed(palette.color(group, QPalette::Text), base, 0.4);
+    derived.setAlphaF(1);
+    palette.setColor(group, QPalette::PlaceholderText, derived);
+  }
+  return palette;
+}
+
+void keep_secondary_text_readable(QApplication& app) {
+  app.installEventFilter(new PaletteWatch(&app));
+  PaletteWatch::apply();
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,21 @@
+#pragma once
+
+// Secondary texts (hints, counts, captions) are drawn in the palette's placeholder colour. A colour scheme
+// that sets the text and base colours but not that one (a dark scheme read by Qt) leaves Qt's light default,
+// nearly invisible on a dark base: such a colour is derived from the scheme's own text and base instead.
+
+#include <QApplication>
+#include <QPalette>
+
+namespace quillex::app {
+
+// The contrast of a colour drawn over an opaque one, from 1 (none) to 21, as WCAG measures it; the colour's
+// alpha is composed over the other first.
+double contrast_over(const QColor& colour, const QColor& under);
+// The palette with, in each colour group, a placeholder colour of at least 3:1 against its base: the one it
+// has when it reaches that, else its text colour mixed 40 % of the way to its base.
+QPalette with_readable_secondary_text(QPalette palette);
+// Gives the application that palette now, and again whenever the desktop's palette changes.
+void keep_secondary_text_readable(QApplication& app);
+
+}  // namespace quillex::app
