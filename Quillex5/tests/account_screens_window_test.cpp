@@ -319,7 +319,7 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   desk->cloud->session().read_account();
   scheduler->run_until_idle();
   EXPECT_TRUE(pane.images_use()->isVisible());
-  EXPECT_TRUE(pane.images_use()->text().startsWith("Images online: Zero KB of "))
+  EXPECT_TRUE(pane.images_use()->text().startsWith("Images online: 0 bytes of "))
       << pane.images_use()->text().toStdString();
   EXPECT_EQ(QAccessible::queryAccessibleInterface(pane.images_refresh())->text(QAccessible::Name),
             "Refresh the space used by images online");

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -933,6 +934,14 @@ TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheC
                   .toStdString(),
               phrases::text(key))
         << control;
+  // The lend dates write their year whole, whatever the locale's short date does.
+  for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French),
+                                QLocale(QLocale::German)}) {
+    const QString format = whole_year_date_format(locale);
+    EXPECT_TRUE(QDate(2026, 12, 29).toString(format).contains("2026")) << format.toStdString();
+  }
+  EXPECT_TRUE(
+      sheet->findChild<QDateEdit*>("lentOn")->text().contains(QString::number(QDate::currentDate().year())));
   sheet->borrower()->insert(QString(17000, 'x'));
   EXPECT_TRUE(sheet->borrower()->text().isEmpty());
   EXPECT_TRUE(sheet->findChild<QLabel*>("fieldFull")->isVisible());

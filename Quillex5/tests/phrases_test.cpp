@@ -62,7 +62,7 @@ TEST_F(PhrasesTest, EachValueLandsInItsNamedPlaceAndIsInsertedUnchanged) {
 
 TEST_F(PhrasesTest, ByteCountsTakeTheUnitThatKeepsTheRoundedNumberUnderAThousand) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "Zero KB"},
+      {0, "0 bytes"},
       {1, "1 byte"},
       {999, "999 bytes"},
       {1'000, "1 KB"},
@@ -78,7 +78,7 @@ TEST_F(PhrasesTest, ByteCountsTakeTheUnitThatKeepsTheRoundedNumberUnderAThousand
   };
   for (const auto& [bytes, written] : cases) EXPECT_EQ(phrases::byte_count(bytes), written) << bytes;
   phrases::use_locale({"fr", "\u202f", "\u2212", ","});
-  EXPECT_EQ(phrases::byte_count(0), "Zéro ko");
+  EXPECT_EQ(phrases::byte_count(0), "0 octet");
   EXPECT_EQ(phrases::byte_count(1'500'000), "1,5 Mo");
   EXPECT_EQ(phrases::settings_images_use(phrases::byte_count(12'345), phrases::byte_count(1'000'000'000)),
             "Images en ligne : 12 ko sur 1 Go");
@@ -136,6 +136,15 @@ TEST_F(PhrasesTest, ConstantsAreTheirKeysTextsAndKeptLimitsAreRoundedToThousands
   phrases::use_locale({"fr", " ", "-"});
   EXPECT_EQ(shared_texts::cancel(), "Annuler");
   EXPECT_EQ(shared_texts::text_limit(), "16 000");
+}
+
+// Each family of the New card menu gets a key of its own where one is left; a "&" of a name stays a
+// character.
+TEST_F(PhrasesTest, MenuItemsMadeOfValuesTakeDistinctAccessKeys) {
+  EXPECT_EQ(phrases::with_access_keys({"Books", "Bande dessinée", "Arts & Crafts", "BB", "«» 2", "…"}),
+            (std::vector<std::string>{"&Books", "B&ande dessinée", "A&rts && Crafts", "BB", "«» &2", "…"}));
+  EXPECT_EQ(phrases::without_access_key(phrases::with_access_keys({"Arts & Crafts"}).front()),
+            "Arts & Crafts");
 }
 
 TEST_F(PhrasesTest, ChoosingFunctionsPickTheirKeys) {

@@ -107,7 +107,8 @@ TEST_F(RefusedDataTest, AFolderThatCannotBeWrittenOpensAWindowThatSaysWhy) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(window.status_label()->text().startsWith(listed))
         << window.status_label()->text().toStdString();
-    EXPECT_GT(window.status_label()->text().size(), listed.size());
+    EXPECT_TRUE(window.status_label()->text().endsWith(" (" + QString::fromStdString(folder.string()) + ")"))
+        << window.status_label()->text().toStdString();
     EXPECT_EQ(window.pane_area()->shown(), PaneArea::Shown::NoCollection);
     // No demo is made where it could never be listed, nor any collection.
     EXPECT_FALSE(window.model()->sheets().busy());
@@ -149,10 +150,11 @@ TEST_F(RefusedDataTest, AListThatWillNotOpenIsToldInAPhraseAndNothingNewIsOffere
     start(refused.folder);
     CollectionWindow& window = open_window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.status_label()->text().toStdString(),
-              phrases::filled("collection.listFailed", {{"error", refused.cause}}));
+    const std::string said = phrases::filled(
+        "collection.listFailed", {{"error", refused.cause + " (" + refused.folder.string() + ")"}});
+    EXPECT_EQ(window.status_label()->text().toStdString(), said);
     EXPECT_EQ(window.no_collection_view()->findChild<QLabel*>("noCollectionReason")->text().toStdString(),
-              phrases::filled("collection.listFailed", {{"error", refused.cause}}));
+              said);
     expect_no_new_collection(window);
     windows_.clear();
     library_.reset();

@@ -1,5 +1,6 @@
 #include "Quillex5/model/language/phrases.hpp"
 
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -152,6 +153,29 @@ std::string as_menu_value(std::string_view value) {
   escaped.reserve(value.size());
   for (const char c : value) escaped += c == '&' ? std::string_view("&&") : std::string_view(&c, 1);
   return escaped;
+}
+
+std::vector<std::string> with_access_keys(const std::vector<std::string>& values) {
+  std::string taken;
+  std::vector<std::string> items;
+  items.reserve(values.size());
+  for (const std::string& value : values) {
+    std::string item;
+    bool marked = false;
+    for (const char c : value) {
+      const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const bool free =
+          !marked && std::isalnum(static_cast<unsigned char>(c)) && taken.find(key) == std::string::npos;
+      if (free) {
+        item += '&';
+        taken += key;
+        marked = true;
+      }
+      item += c == '&' ? std::string_view("&&") : std::string_view(&c, 1);
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
 }
 
 namespace {

@@ -45,7 +45,7 @@ std::string text(std::string_view key);
 std::string number(std::int64_t count);
 // A size in bytes as a file's size is written: in powers of 1000, from bytes up to petabytes, in the unit
 // that keeps the number under 1000 once rounded (kilobytes whole, megabytes to one decimal, larger units to
-// two, trailing zeros dropped), zero spelled out: "Zero KB", "1 byte", "999 KB", "1.5 MB", "2.25 GB".
+// two, trailing zeros dropped): "0 bytes", "1 byte", "999 KB", "1.5 MB", "2.25 GB".
 std::string byte_count(std::uint64_t bytes);
 
 // One value of a phrase: the placeholder it fills and the text put there (numbers already written).
@@ -60,6 +60,9 @@ std::string counted(std::string_view key, std::int64_t count);
 std::string without_access_key(std::string_view text);
 // A value put into a menu text, whose "&" must stay a character rather than mark an access key.
 std::string as_menu_value(std::string_view value);
+// Values that become the items of one menu (a family's name): each escaped as `as_menu_value` does, with an
+// access key on its first letter or digit no item before it took, and none when all are taken.
+std::vector<std::string> with_access_keys(const std::vector<std::string>& values);
 
 // About window and version line.
 std::string about_product_name(std::string_view app, std::string_view major);

@@ -51,7 +51,10 @@ bool CollectionList::open(const std::optional<std::string>& refused) {
     }
   }
   if (failure) {
-    status_.set(phrases::filled("collection.listFailed", {{"error", *failure}}));
+    // The folder is named: a launch on another data folder (-dataRoot) is otherwise told apart by nothing.
+    const std::string cause = phrases::filled("collection.causeInFolder",
+                                              {{"error", *failure}, {"folder", library_.data_folder()}});
+    status_.set(phrases::filled("collection.listFailed", {{"error", cause}}));
     return false;
   }
   refresh();

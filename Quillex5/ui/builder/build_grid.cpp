@@ -433,24 +433,29 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
           .paint(&painter, inside.left(), inside.top() + 1, 14, 14);
       painter.setPen(palette().color(QPalette::PlaceholderText));
       const QString label = q(field->label);
-      const int label_width =
-          std::min(metrics.horizontalAdvance(label) + 2, std::max(0, inside.width() - 20));
-      painter.drawText(QRect(inside.left() + 20, inside.top(), label_width, metrics.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter,
-                       metrics.elidedText(label, Qt::ElideRight, label_width));
       const QString type = q(type_label(field->type_name));
       QFont small = painter.font();
       small.setPointSizeF(small.pointSizeF() * 0.8);
       const QFontMetrics small_metrics(small, this);
-      const QRect badge(inside.left() + 26 + label_width, inside.top() + 1,
-                        small_metrics.horizontalAdvance(type) + 8, small_metrics.height());
-      if (badge.right() < inside.right()) {
+      // The badge keeps its room before the label's: a narrow cell elides the label, not the type. Its
+      // height leaves room for a capital's accent ("Étiquettes"), which the font's height alone cuts.
+      const int badge_width = small_metrics.horizontalAdvance(type) + 8;
+      const int room = std::max(0, inside.width() - 20);
+      const bool badge_fits = room - badge_width - 6 >= metrics.horizontalAdvance(QStringLiteral("…")) * 2;
+      const int label_room = badge_fits ? room - badge_width - 6 : room;
+      const int label_width = std::min(metrics.horizontalAdvance(label) + 2, label_room);
+      painter.drawText(QRect(inside.left() + 20, inside.top(), label_width, metrics.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter,
+                       metrics.elidedText(label, Qt::ElideRight, label_width));
+      if (badge_fits) {
+        const QRect badge(inside.left() + 26 + label_width, inside.top(), badge_width,
+                          std::max(small_metrics.height() + 2, metrics.height()));
         QPainterPath tag;
         tag.addRoundedRect(badge, 3, 3);
         painter.fillPath(tag, with_opacity(accent, 0.15));
         const QFont before = painter.font();
         painter.setFont(small);
-        painter.drawText(badge, Qt::AlignCenter, type);
+        painter.drawText(badge, Qt::AlignCenter | Qt::TextDontClip, type);
         painter.setFont(before);
       }
       // In an item one row high the preview line sits level with the resize corners: it starts after the

@@ -422,7 +422,8 @@ class FieldPage final : public InspectorPage {
     const auto* field = this->field();
     if (!field) return;
     if (!label_typed_ && label_->text() != q(field->label)) label_->setText(q(field->label));
-    type_->setText(q(phrases::text("build.fieldType") + ": " + type_label(field->type_name)));
+    type_->setText(q(phrases::filled("common.labelValue", {{"label", phrases::text("build.fieldType")},
+                                                           {"value", type_label(field->type_name)}})));
     const std::int64_t filled = fields_.filled_count(field->id);
     filled_->setVisible(filled > 0);
     filled_->setText(q(phrases::build_filled_in(filled)));

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -35,7 +36,7 @@ std::string day_of(const QDate& date) { return date.toString(Qt::ISODate).toStdS
 QDateEdit* day_picker(QWidget* parent) {
   auto* picker = new QDateEdit(parent);
   picker->setCalendarPopup(true);
-  picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+  picker->setDisplayFormat(whole_year_date_format(QLocale()));
   return picker;
 }
 
@@ -45,6 +46,11 @@ QDate shown_day(const std::string& text, const std::string& today) {
 }
 
 }  // namespace
+
+QString whole_year_date_format(const QLocale& locale) {
+  static const QRegularExpression two_digit_year(QStringLiteral("(?<!y)yy(?!y)"));
+  return locale.dateFormat(QLocale::ShortFormat).replace(two_digit_year, QStringLiteral("yyyy"));
+}
 
 QWidget* late_label(QWidget* parent) {
   const QColor orange(255, 149, 0);

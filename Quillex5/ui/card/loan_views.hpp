@@ -5,6 +5,8 @@
 // commit; the sheet lends through the window model's loan rewrite, which reports on the status line.
 
 #include <QDialog>
+#include <QLocale>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -24,6 +26,10 @@ class QPushButton;
 class QToolButton;
 
 namespace quillex::app {
+
+// The locale's short date with its year written whole ("12/25/2026", not "12/25/26"), so that the century of
+// a loan years old is never in doubt.
+QString whole_year_date_format(const QLocale& locale);
 
 // "Overdue", in orange, after the text of a late loan.
 QWidget* late_label(QWidget* parent);

@@ -111,8 +111,13 @@ void EditCommands::ask_new_card_family() {
     QMenu families(&window_);
     families.setObjectName("newCardFamilies");
     add_heading(families, q(phrases::text("card.newInFamily")));
-    for (const Family& family : card_rows::new_card_families(*model_))
-      families.addAction(q(family.name), this, [this, id = family.id] { card_rows::new_card(*model_, id); });
+    const auto offered = card_rows::new_card_families(*model_);
+    std::vector<std::string> names;
+    for (const Family& family : offered) names.push_back(family.name);
+    const auto items = phrases::with_access_keys(names);
+    for (std::size_t at = 0; at < offered.size(); ++at)
+      families.addAction(q(items[at]), this,
+                         [this, id = offered[at].id] { card_rows::new_card(*model_, id); });
     if (!families.exec(family_choice_at(anchor_, window_)))
       model_->sheets().show(Sheet::ChoosingNewCardFamily, false);
   });

@@ -194,7 +194,8 @@ void WindowMenus::add_help_menu() {
     open_maker_page(maker_services::guide_page(*library_->defaults(), AppLanguage::current()),
                     phrases::without_access_key(phrases::text("menu.guide")), &window_, open_url);
   });
-  guide->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(QKeySequence::HelpContents)});
+  // F1 first, so that the menu shows the key a Linux desktop gives its help.
+  guide->setShortcuts({QKeySequence(QKeySequence::HelpContents), QKeySequence(Qt::CTRL | Qt::Key_Question)});
   guide->setEnabled(true);
   help->addSeparator();
   add(*help, "about", about_menu_title(), [] { show_about_window(); })->setEnabled(true);
