@@ -85,6 +85,23 @@ TEST_F(RowsTest, AClosingWhileKeysAreFoldedLeavesNoneAndTheNextReadingHasItsOwn)
   EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
 }
 
+// A search is the collection's it was typed in: the next collection opened shows all its cards.
+TEST_F(RowsTest, TheNextCollectionOpensWithoutTheSearchOfTheOneClosed) {
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
+  scheduler->run_until_idle();
+  model->showing().set_search("nothing like it");
+  scheduler->advance(Milliseconds(250));
+  scheduler->run_until_idle();
+  ASSERT_TRUE(shown_ids().empty());
+  model->close_collection();
+  scheduler->run_until_idle();
+  open("books");
+  scheduler->advance(Milliseconds(250));
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->rows().search(), "");
+  EXPECT_EQ(shown_ids().size(), 4u);
+}
+
 TEST_F(RowsTest, SortsByColumnOrCreationKeepingTheOrderOfEqualKeys) {
   struct Case {
     Comparator by;

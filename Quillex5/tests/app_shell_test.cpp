@@ -285,6 +285,15 @@ TEST_F(AppShellTest, AFirstLaunchOffersANewCollectionThatOpensInTheWindow) {
   EXPECT_EQ(sheet->cards()->count(), 3);
   EXPECT_FALSE(sheet->create_button()->isEnabled());
   EXPECT_FALSE(sheet->samples_switch()->isEnabled());
+  // Right with nothing chosen chooses the first card, the one holding the keyboard place; the next Right
+  // the second.
+  sheet->cards()->setFocus();
+  sheet->cards()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(sheet->cards(), Qt::Key_Right);
+  ASSERT_EQ(sheet->cards()->selectedItems().size(), 1);
+  EXPECT_EQ(sheet->cards()->row(sheet->cards()->selectedItems().front()), 0);
+  QTest::keyClick(sheet->cards(), Qt::Key_Right);
+  EXPECT_EQ(sheet->cards()->row(sheet->cards()->selectedItems().front()), 1);
   sheet->choose(2);
   EXPECT_EQ(sheet->name_field()->text(), "");
   EXPECT_FALSE(sheet->create_button()->isEnabled());
@@ -888,8 +897,21 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
   walk({});
   EXPECT_EQ(rows, (std::vector<std::string>{"All cards", "Families", "Book", "Author", "Lists", "Trash"}));
   EXPECT_FALSE(tree.flags(tree.find("Families")) & Qt::ItemIsSelectable);
+  // Down from the all-cards row goes to the first family, over its header; Up comes back over it.
   sidebar.setCurrentIndex(tree.find("All cards"));
+  sidebar.setFocus();
+  QTest::keyClick(&sidebar, Qt::Key_Down);
+  EXPECT_EQ(sidebar.currentIndex(), tree.find("Book"));
+  QTest::keyClick(&sidebar, Qt::Key_Up);
+  EXPECT_EQ(sidebar.currentIndex(), tree.find("All cards"));
   WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All, 5000);
+  // A right click on a row opens its menu and leaves the window on what it showed.
+  QTest::mouseClick(sidebar.viewport(), Qt::RightButton, {},
+                    sidebar.visualRect(tree.find("Author")).center());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sidebar.currentIndex(), tree.find("All cards"));
+  EXPECT_EQ(window.model()->rows().source()->kind, SourceKind::All);
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   QMenu* menu = sidebar.menu_for(tree.find("All cards"));
   const auto entry = [&](const std::string& text) -> QAction* {
     for (QAction* action : menu->actions())

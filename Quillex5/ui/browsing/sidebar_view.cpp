@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
@@ -222,6 +223,28 @@ SidebarView::SidebarView(SidebarParts parts) : parts_(std::move(parts)) {
   setDragDropMode(QAbstractItemView::DropOnly);
   setDropIndicatorShown(true);
   follow_model();
+}
+
+void SidebarView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  QTreeView::mousePressEvent(event);
+}
+
+QModelIndex SidebarView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  QModelIndex to = QTreeView::moveCursor(action, modifiers);
+  if (action != MoveUp && action != MoveDown) return to;
+  const QModelIndex from = currentIndex();
+  // Each step over a header is one more step the same way; at the end of the tree the cursor stays.
+  for (QModelIndex at = to; at.isValid() && !(at.flags() & Qt::ItemIsSelectable);) {
+    const QModelIndex next = action == MoveDown ? indexBelow(at) : indexAbove(at);
+    if (!next.isValid()) return from;
+    at = next;
+    to = at;
+  }
+  return to;
 }
 
 void SidebarView::follow_model() {

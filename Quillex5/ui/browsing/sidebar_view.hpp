@@ -97,6 +97,12 @@ class SidebarView final : public QTreeView {
   // The icon picker of a family or a list, while it is open.
   IconPicker* icon_picker() const { return picker_; }
 
+ protected:
+  // A right click opens the row's menu without choosing the row: the window keeps showing what it showed.
+  void mousePressEvent(QMouseEvent* event) override;
+  // Up and Down pass over the section headers, which choose nothing; Left still reaches one to fold it.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
  private:
   void follow_model();
   // The new-list, new-folder and appearance entries that close every menu; new lists go into `folder`.

@@ -46,6 +46,16 @@ namespace {
 using model::schema::FieldType;
 namespace TextLimits = core_services::TextLimits;
 
+constexpr int globe_size = 14;
+
+// The globe before a web address being edited, from the icon set.
+QLabel* globe_label(const QColor& tint, QWidget* parent) {
+  auto* globe = new QLabel(parent);
+  globe->setPixmap(icons::icon("globe", tint, globe_size).pixmap(globe_size, globe_size));
+  globe->setAlignment(Qt::AlignTop);
+  return globe;
+}
+
 QLabel* caption(const std::string& text, QWidget* parent) {
   auto* label = new QLabel(q(text), parent);
   QFont font = label->font();
@@ -205,7 +215,7 @@ void FieldEditor::build_text_editor(FieldType type) {
   auto* column = static_cast<QVBoxLayout*>(layout());
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
-  if (type == FieldType::Url) row->addWidget(caption("\U0001F310", this));
+  if (type == FieldType::Url) row->addWidget(globe_label(palette().color(QPalette::PlaceholderText), this));
   if (type == FieldType::LongText) {
     lines_ = new LongTextInput(this);
     input_ = lines_;
@@ -509,7 +519,9 @@ WebAddressLink::WebAddressLink(CardSource& source, Field field, std::string valu
   setTextFormat(Qt::PlainText);
   const std::string shown = core_services::WebAddressRule::shown(value_);
   const bool linked = core_services::WebAddressRule::opens(value_);
-  setText(QString::fromUtf8("\U0001F310 ") + q(std::string(TextLimits::read(shown))));
+  // The globe is drawn from the icon set in the margin (paintEvent): as a character it needs an emoji font.
+  setContentsMargins(globe_size + 4, 0, 0, 0);
+  setText(q(std::string(TextLimits::read(shown))));
   setWordWrap(!linked);
   if (!linked) return;
   QPalette colours = palette();
@@ -520,6 +532,14 @@ WebAddressLink::WebAddressLink(CardSource& source, Field field, std::string valu
   single_click_.setSingleShot(true);
   single_click_.setInterval(QApplication::doubleClickInterval());
   connect(&single_click_, &QTimer::timeout, this, [this] { open(); });
+}
+
+void WebAddressLink::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  QPainter painter(this);
+  const int line = fontMetrics().height();
+  icons::icon("globe", palette().color(foregroundRole()), globe_size)
+      .paint(&painter, QRect(0, (line - globe_size) / 2, globe_size, globe_size));
 }
 
 bool WebAddressLink::open() {

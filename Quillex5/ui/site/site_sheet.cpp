@@ -28,6 +28,7 @@
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/ui/field_hint.hpp"
 #include "Quillex5/ui/file_panels.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/site/site_fields_sheet.hpp"
@@ -495,7 +496,8 @@ void SiteSheet::refresh_lists() {
     for (const SiteListLine& line : lines) {
       QWidget* row = nullptr;
       if (line.is_folder) {
-        row = secondary_label("\U0001F4C1 " + line.name);
+        const QColor faint = palette().color(QPalette::PlaceholderText);
+        row = icons::icon_label("folder", faint, q(line.name), faint, lists_);
       } else {
         auto* tick = new QCheckBox(q(line.name));
         tick->setProperty("listId", q(line.id));

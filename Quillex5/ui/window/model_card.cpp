@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -115,6 +116,18 @@ Grid::Grid(Scheduling scheduling, QWidget* parent) : QListWidget(parent) {
   delegate_ = new Delegate(*this, std::move(scheduling));
   setItemDelegate(delegate_);
   fit();
+}
+
+void Grid::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+  if (arrow && event->modifiers() == Qt::NoModifier && selectedItems().isEmpty() &&
+      currentIndex().isValid()) {
+    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
 }
 
 void Grid::resizeEvent(QResizeEvent* event) {

@@ -41,6 +41,9 @@ class Grid final : public QListWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // With no card chosen, the first arrow chooses the card holding the keyboard place (the first one when the
+  // grid takes the focus) rather than the one after it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void fit();
