@@ -97,6 +97,11 @@ struct Device : testing::CloudDevice {
 
 class CloudPassesTest : public ::testing::Test {
  protected:
+  CloudPassesTest() = default;
+  // A service whose certificates were made `age` ago and kept since.
+  explicit CloudPassesTest(std::chrono::days age)
+      : service({"--device-limit", "5"}, std::chrono::system_clock::now() - age) {}
+
   void SetUp() override {
     phrases::use_locale({});
     ASSERT_TRUE(keyring.ready()) << keyring.failure();
@@ -245,6 +250,21 @@ TEST_F(CloudPassesTest, ACollectionWithoutImagesIsSnapshottedWhenTheServiceAsksF
                                      {{"Authorization", "Bearer " + *token}});
   EXPECT_EQ(snapshot.status, 200) << "the service holds the committed snapshot";
   EXPECT_NE(snapshot.body.find(R"("seq":1)"), std::string::npos) << snapshot.body;
+}
+
+// The service's certificates made 100 days ago: its server's ended 10 days since.
+class CloudPassesOnAgedCertificatesTest : public CloudPassesTest {
+ protected:
+  CloudPassesOnAgedCertificatesTest() : CloudPassesTest(std::chrono::days(100)) {}
+};
+
+TEST_F(CloudPassesOnAgedCertificatesTest, DevicesSyncOnceTheServiceRenewedItsEndedCertificateAtItsStart) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+  pass_each({desk.get(), laptop.get()});
+  EXPECT_EQ(title(*laptop, "k1"), "Dune");
 }
 
 // A window of the device showing the family of the collection its cards went to.

@@ -64,9 +64,32 @@ std::string end_of(pid_t child) {
   return "it did not end, and was killed";
 }
 
+// The service's certificates made in `folder` as it would have made them at `made`; why not, if they were
+// not.
+std::optional<std::string> certificates_failure(const std::filesystem::path& folder,
+                                                std::chrono::system_clock::time_point made) {
+  const std::string seconds = std::to_string(std::chrono::system_clock::to_time_t(made));
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    end_with_parent(parent);
+    execl(QUILLEX_ACCOUNT_CERTIFICATES_AT, QUILLEX_ACCOUNT_CERTIFICATES_AT, folder.c_str(), seconds.c_str(),
+          nullptr);
+    _exit(127);
+  }
+  if (child < 0) return "the certificates could not be made";
+  // It makes two keys and ends, waiting for nothing.
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the certificates were not made";
+  return std::nullopt;
+}
+
 }  // namespace
 
-AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
+AccountServicePeer::AccountServicePeer(
+    std::vector<std::string> arguments,
+    std::optional<std::chrono::system_clock::time_point> certificates_made) {
   char pattern[] = "/tmp/quillex-account-XXXXXX";
   if (!mkdtemp(pattern)) {
     failure_ = "no temporary folder";
@@ -77,6 +100,13 @@ AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
   if (pipe(pipe_ends) != 0) {
     failure_ = "no pipe";
     return;
+  }
+  if (certificates_made) {
+    if (const std::optional<std::string> failure =
+            certificates_failure(folder_ / "tls", *certificates_made)) {
+      failure_ = *failure;
+      return;
+    }
   }
   const int errors = open((folder_ / "errors.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   std::vector<std::string> words{QUILLEX_ACCOUNT_SERVICE, "--certificates", (folder_ / "tls").string(),

@@ -4,14 +4,17 @@
 // chose itself, with certificates made in a temporary folder and its test hooks on; stopped and its folder
 // removed when the peer goes. Requests reach it through the application's transport trusting its authority.
 // What the service writes to its error output is kept, given in `failure` when it did not start, and written
-// to the test's own error output when the peer goes.
+// to the test's own error output when the peer goes. Given a moment, its certificates are those it would have
+// made then, and kept since: near or past their end when that moment lies far enough back.
 //
 //   AccountServicePeer service;
 //   ASSERT_TRUE(service.ready()) << service.failure();
 //   AccountClient client(service.base_url(), std::nullopt, service.transport());
+//   AccountServicePeer aged({}, std::chrono::system_clock::now() - std::chrono::days(100));
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,7 +28,8 @@ namespace quillex::core_services::testing {
 
 class AccountServicePeer {
  public:
-  explicit AccountServicePeer(std::vector<std::string> arguments = {});
+  explicit AccountServicePeer(std::vector<std::string> arguments = {},
+                              std::optional<std::chrono::system_clock::time_point> certificates_made = {});
   ~AccountServicePeer();
   AccountServicePeer(const AccountServicePeer&) = delete;
   AccountServicePeer& operator=(const AccountServicePeer&) = delete;

@@ -3,7 +3,8 @@
 //   quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N] [--connections N]
 //                           [--test-hooks]
 //
-// It makes its certificates in DIR when they are not there (clients trust DIR/authority.pem), listens on
+// It keeps its certificates in DIR, made there when they are not there or near their end (clients trust
+// DIR/authority.pem, which lasts ten years; the server's certificate is made again while it runs), listens on
 // the port (0, the default, takes a free one), prints "listening on https://127.0.0.1:PORT/v1" once ready,
 // and stops on SIGINT or SIGTERM. Its state lives in memory, or in the SQLite FILE when given one.
 
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "account_service.hpp"
+#include "certificate_renewal.hpp"
 #include "certificates.hpp"
 #include "https_server.hpp"
 #include "sqlite_stores.hpp"
@@ -80,7 +82,10 @@ constexpr const char* kUsage =
     "The local account service of Quillex, over HTTPS on 127.0.0.1 until SIGINT or SIGTERM. Quillex uses it\n"
     "when started with -cloudURL https://127.0.0.1:PORT/v1 -cloudAuthority DIR/authority.pem.\n"
     "\n"
-    "  --certificates DIR  the folder of its certificate authority and certificate, made there when absent\n"
+    "  --certificates DIR  the folder of its certificate authority (DIR/authority.pem, ten years) and its\n"
+    "                      certificate (90 days), made there when absent; the certificate is made again "
+    "under\n"
+    "                      the same authority in its last 30 days, while the service runs too\n"
     "  --port N            the port to listen on; 0, the default, takes a free one\n"
     "  --store FILE        an SQLite file that keeps its state across restarts; without it, in memory\n"
     "  --device-limit N    the devices an account may hold (3)\n"
@@ -148,13 +153,17 @@ int main(int argc, char** argv) {
   }
   if (folder.empty()) return wrong("--certificates DIR is needed");
 
-  CertificateFiles files;
+  Renewal certificates;
   try {
-    files = certificates_in(folder);
+    certificates = certificates_in(folder, CertificateClock::now());
   } catch (const std::exception& error) {
     std::cerr << "quillex_account_service: " << error.what() << "\n";
     return 1;
   }
+  const auto tell = [](const std::string& what) {
+    std::cerr << "quillex_account_service: " << what << std::endl;
+  };
+  if (const std::string what = told(certificates); !what.empty()) tell(what);
 
   // SIGINT and SIGTERM are taken by one thread that stops the server.
   sigset_t stopping;
@@ -178,11 +187,13 @@ int main(int argc, char** argv) {
     journals = std::make_unique<SqliteJournalStore>(file);
   }
   AccountService service(std::move(accounts), std::move(journals), options, file);
-  HttpsServer server(files.certificate, files.key, connections);
+  HttpsServer server(certificates.files.certificate, certificates.files.key, connections);
   if (!server.is_valid()) {
     std::cerr << "quillex_account_service: the certificates in " << folder << " cannot be used\n";
     return 1;
   }
+  // The server's certificate is made again while it runs, before it ends.
+  CertificateRenewal renewal(server.ssl_context(), folder, tell);
   server.set_payload_max_length(kLargestRequest);
   // A client keeps its connection for a whole pass and more. A connection left idle for a second is closed: a
   // stop waits for every kept connection to close, and a client reconnects at once.

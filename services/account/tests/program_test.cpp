@@ -1,5 +1,6 @@
-// The local account service as a user starts it: its command line (help, version, wrong arguments) and the
-// systemd user unit of its package, checked by systemd and run as the unit runs it.
+// The local account service as a user starts it: its command line (help, version, wrong arguments), the
+// systemd user unit of its package, checked by systemd and run as the unit runs it, and its certificates
+// found near or past their end at a start.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "QuillexCore/services/web_transport.hpp"
+#include "certificates.hpp"
 
 extern char** environ;
 
@@ -209,6 +211,56 @@ TEST(AccountServiceProgram, TheUserUnitIsSoundAndKeepsTheStateAndCertificatesInI
     EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0);
   }
   EXPECT_TRUE(fs::is_regular_file(state / "quillex5-account-service/state.sqlite"));
+}
+
+TEST(AccountServiceProgram, AStartRenewsCertificatesNearOrPastTheirEndAndSaysOnceWhenItMadeANewAuthority) {
+  struct Case {
+    const char* name;
+    std::chrono::days age;
+    // A folder kept before the authority's key was.
+    bool keyless;
+    bool new_authority;
+  };
+  const std::vector<Case> cases{
+      {"the server's certificate ended", std::chrono::days(100), false, false},
+      {"its authority ends in 20 days, its key not kept", kAuthorityLife - std::chrono::days(20), true, true},
+  };
+  const std::string sign_up =
+      R"({"email":"ann@example.org","password":"tangerine tree","lang":"en","device":{"id":"desk-1","name":"Desk","platform":"linux"},"marketingConsent":false})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    const fs::path tls = folder.path / "tls";
+    const CertificateFiles files = certificates_in(tls, CertificateClock::now() - c.age).files;
+    if (c.keyless) fs::remove(files.authority_key);
+    const std::string trusted = text_of(files.authority);
+    for (const bool first : {true, false}) {
+      const pid_t service =
+          started({QUILLEX_ACCOUNT_SERVICE, "--certificates", tls.string()}, folder.path, "service");
+      ASSERT_GT(service, 0);
+      const std::optional<std::string> address = listening(folder.path / "service.out");
+      if (address) {
+        core_services::AuthorityTransport transport(text_of(files.authority));
+        const auto answer = transport.send({"POST", *address + "/signup", {}, sign_up, 30});
+        EXPECT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
+      }
+      kill(service, SIGTERM);
+      waitpid(service, nullptr, 0);
+      const std::string errors = text_of(folder.path / "service.err");
+      ASSERT_TRUE(address) << errors;
+      EXPECT_EQ(text_of(files.authority) == trusted, !c.new_authority);
+      if (!first) {
+        // Renewed once: the next start finds all lasting.
+        EXPECT_EQ(errors, "");
+      } else if (c.new_authority) {
+        EXPECT_TRUE(errors.starts_with("quillex_account_service: a new certificate authority, valid until "))
+            << errors;
+        EXPECT_NE(errors.find("(it ends on "), std::string::npos) << errors;
+      } else {
+        EXPECT_TRUE(errors.starts_with("quillex_account_service: the server's certificate in ")) << errors;
+      }
+    }
+  }
 }
 
 }  // namespace
