@@ -32,10 +32,14 @@ void AppModel::after_sidebar_change() {
     case SidebarKind::ErasedFields:
       break;
     case SidebarKind::Collection:
-      if (collection_.id() == chosen->id)
+      if (collection_.id() == chosen->id) {
         read_source({SourceKind::All, {}});
-      else
+      } else {
+        // A search typed in one collection is not the next one's: another collection (one just imported or
+        // made among them) opens on all its cards, not on "No results".
+        rows_.set_search("");
         open_collection(chosen->id);
+      }
       break;
   }
 }

@@ -55,9 +55,6 @@ void SourceRows::collection_closed() {
   set_row_columns(RowColumns{.currency = currency_});
   all_ = {};
   search_keys_ = {};
-  // The search was the closed collection's: the next one (an import just made) opens on all its cards, not
-  // on "No results".
-  if (replace_value(search_, std::string())) notices_.note(RowsChange::Search);
   sorted_.reset();
   images_.clear();
   created_.clear();
