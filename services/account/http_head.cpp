@@ -174,7 +174,9 @@ std::optional<Refusal> meaning_of(Head& head) {
     if (lowered == "close") keeps = false;
     if (lowered == "keep-alive" && head.minor_version == 0) keeps = true;
   }
-  head.closes = !keeps;
+  // A chunked body from an HTTP/1.0 client may have been framed otherwise on its way: nothing after it is
+  // trusted.
+  head.closes = !keeps || (head.minor_version == 0 && head.framing.kind == Framing::Kind::chunked);
   for (const std::string_view expectation : list_items(head, "expect"))
     if (lower(expectation) == "100-continue") head.expects_continue = head.minor_version == 1;
   return std::nullopt;
@@ -343,6 +345,14 @@ std::optional<std::string> decoded(std::string_view text, bool plus_is_space) {
 }  // namespace
 
 std::optional<Target> target_of(std::string_view target) {
+  // The absolute form, which a server must take too: its path.
+  for (const std::string_view scheme : {"https://", "http://"}) {
+    if (target.starts_with(scheme)) {
+      const std::size_t path = target.find_first_of("/?", scheme.size());
+      target = path == std::string_view::npos ? std::string_view("/") : target.substr(path);
+      if (target.starts_with('?')) return std::nullopt;
+    }
+  }
   if (!target.starts_with('/')) return std::nullopt;
   const std::size_t question = target.find('?');
   std::optional<std::string> path = decoded(target.substr(0, question), false);

@@ -576,6 +576,10 @@ class HttpsServer::Loop {
         enter(c, Stage::head);
         break;
       case Then::close:
+        if (stopping_) {
+          close(connection);
+          return false;
+        }
         // The client's end of the stream, then what it still sends is read and dropped until it closes too.
         SSL_shutdown(c.tls);
         ERR_clear_error();

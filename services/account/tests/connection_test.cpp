@@ -296,6 +296,8 @@ TEST(AccountServiceConnections, HeadsThatMustBeRefusedAreAnsweredAndTheirConnect
                                                      "Transfer-Encoding: chunked\r\n\r\n1E;note=1\r\n" +
                                                      body + "\r\n0\r\nX-After: 1\r\n\r\n"},
       {"empty lines before the request", "\r\n" + post + host + length + "\r\n" + body},
+      {"a target in absolute form",
+       "POST https://localhost/v1/auth/forgot/code HTTP/1.1\r\n" + host + length + "\r\n" + body},
   };
   for (const auto& [what, request] : sound) {
     SCOPED_TRACE(what);
