@@ -66,7 +66,7 @@ std::string end_of(pid_t child) {
 
 }  // namespace
 
-AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
+AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments, Launch launch) {
   char pattern[] = "/tmp/quillex-account-XXXXXX";
   if (!mkdtemp(pattern)) {
     failure_ = "no temporary folder";
@@ -79,8 +79,13 @@ AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
     return;
   }
   const int errors = open((folder_ / "errors.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  std::vector<std::string> words{QUILLEX_ACCOUNT_SERVICE, "--certificates", (folder_ / "tls").string(),
-                                 "--test-hooks"};
+  std::vector<std::string> words{QUILLEX_ACCOUNT_SERVICE, "--certificates", (folder_ / "tls").string()};
+  if (launch.test_hooks) words.push_back("--test-hooks");
+  // prlimit runs the program in its own process, with the limits given.
+  if (launch.descriptors) {
+    const std::string limit = std::to_string(*launch.descriptors);
+    words.insert(words.begin(), {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit});
+  }
   words.insert(words.end(), arguments.begin(), arguments.end());
   const pid_t parent = getpid();
   child_ = fork();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QuillexCore/services/web_transport.hpp"
@@ -25,7 +26,16 @@ namespace quillex::core_services::testing {
 
 class AccountServicePeer {
  public:
-  explicit AccountServicePeer(std::vector<std::string> arguments = {});
+  // How the program is started: for tests, with its hooks; or as a user's copy runs it, without them and
+  // with the descriptors a desktop session gives (soft and hard), to measure it.
+  struct Launch {
+    bool test_hooks = true;
+    std::optional<int> descriptors;
+  };
+
+  explicit AccountServicePeer(std::vector<std::string> arguments = {})
+      : AccountServicePeer(std::move(arguments), {}) {}
+  AccountServicePeer(std::vector<std::string> arguments, Launch launch);
   ~AccountServicePeer();
   AccountServicePeer(const AccountServicePeer&) = delete;
   AccountServicePeer& operator=(const AccountServicePeer&) = delete;
