@@ -9,6 +9,7 @@
 #include <asio.hpp>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <ctime>
 #include <deque>
 #include <list>
@@ -276,7 +277,11 @@ class HttpsServer::Loop {
         handler_(std::move(handler)),
         limits_(limits),
         most_(connection_bound(limits.connections)),
-        workers_(limits.workers) {}
+        workers_(limits.workers) {
+    // TLS writes to its sockets itself: a client gone before its answer must fail that write, not end the
+    // process.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
 
   bool is_valid() const { return context_ != nullptr; }
   std::size_t most_connections() const { return most_; }
@@ -486,6 +491,8 @@ class HttpsServer::Loop {
       length = **end;
     }
     c.in.erase(0, head.size + length);
+    // What a large body took is not kept for the connection's next requests.
+    if (c.in.capacity() > 2 * http::kLargestHead) c.in.shrink_to_fit();
     hand_over(connection);
   }
 
@@ -565,6 +572,11 @@ class HttpsServer::Loop {
       c.progress += static_cast<std::size_t>(wrote);
     }
     c.out = std::string();
+    // Once stopping, a connection ends with the answer it had.
+    if (stopping_ && c.then != Then::body) {
+      close(connection);
+      return false;
+    }
     switch (c.then) {
       case Then::body:
         enter(c, Stage::body);
@@ -576,10 +588,6 @@ class HttpsServer::Loop {
         enter(c, Stage::head);
         break;
       case Then::close:
-        if (stopping_) {
-          close(connection);
-          return false;
-        }
         // The client's end of the stream, then what it still sends is read and dropped until it closes too.
         SSL_shutdown(c.tls);
         ERR_clear_error();
