@@ -100,7 +100,7 @@ class CloudPassesTest : public ::testing::Test {
   CloudPassesTest() = default;
   // A service whose certificates were made `age` ago and kept since.
   explicit CloudPassesTest(std::chrono::days age)
-      : service({"--device-limit", "5"}, std::chrono::system_clock::now() - age) {}
+      : service({"--device-limit", "5"}, {.certificates_made = std::chrono::system_clock::now() - age}) {}
 
   void SetUp() override {
     phrases::use_locale({});

@@ -87,9 +87,7 @@ std::optional<std::string> certificates_failure(const std::filesystem::path& fol
 
 }  // namespace
 
-AccountServicePeer::AccountServicePeer(
-    std::vector<std::string> arguments,
-    std::optional<std::chrono::system_clock::time_point> certificates_made) {
+AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments, Launch launch) {
   char pattern[] = "/tmp/quillex-account-XXXXXX";
   if (!mkdtemp(pattern)) {
     failure_ = "no temporary folder";
@@ -101,16 +99,21 @@ AccountServicePeer::AccountServicePeer(
     failure_ = "no pipe";
     return;
   }
-  if (certificates_made) {
+  if (launch.certificates_made) {
     if (const std::optional<std::string> failure =
-            certificates_failure(folder_ / "tls", *certificates_made)) {
+            certificates_failure(folder_ / "tls", *launch.certificates_made)) {
       failure_ = *failure;
       return;
     }
   }
   const int errors = open((folder_ / "errors.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  std::vector<std::string> words{QUILLEX_ACCOUNT_SERVICE, "--certificates", (folder_ / "tls").string(),
-                                 "--test-hooks"};
+  std::vector<std::string> words{QUILLEX_ACCOUNT_SERVICE, "--certificates", (folder_ / "tls").string()};
+  if (launch.test_hooks) words.push_back("--test-hooks");
+  // prlimit runs the program in its own process, with the limits given.
+  if (launch.descriptors) {
+    const std::string limit = std::to_string(*launch.descriptors);
+    words.insert(words.begin(), {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit});
+  }
   words.insert(words.end(), arguments.begin(), arguments.end());
   const pid_t parent = getpid();
   child_ = fork();

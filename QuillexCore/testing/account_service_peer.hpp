@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QuillexCore/services/web_transport.hpp"
@@ -28,8 +29,18 @@ namespace quillex::core_services::testing {
 
 class AccountServicePeer {
  public:
-  explicit AccountServicePeer(std::vector<std::string> arguments = {},
-                              std::optional<std::chrono::system_clock::time_point> certificates_made = {});
+  // How the program is started: for tests, with its hooks; or as a user's copy runs it, without them and
+  // with the descriptors a desktop session gives (soft and hard), to measure it; on certificates as the
+  // service would have made them at another moment (none: made by the service itself as it starts).
+  struct Launch {
+    bool test_hooks = true;
+    std::optional<int> descriptors;
+    std::optional<std::chrono::system_clock::time_point> certificates_made;
+  };
+
+  explicit AccountServicePeer(std::vector<std::string> arguments = {})
+      : AccountServicePeer(std::move(arguments), {}) {}
+  AccountServicePeer(std::vector<std::string> arguments, Launch launch);
   ~AccountServicePeer();
   AccountServicePeer(const AccountServicePeer&) = delete;
   AccountServicePeer& operator=(const AccountServicePeer&) = delete;

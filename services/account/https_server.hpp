@@ -1,90 +1,79 @@
 #pragma once
 
-// The HTTPS server of the local account service: cpp-httplib's, with what keeps it serving its connections.
-// One copy of the service listens on a port, never two beside each other. A burst of connections waits in a
-// deep queue rather than being turned away for the client to try again seconds later. Each connection has a
-// thread of its own, made when it comes and ended when it closes (up to a bound of connections served at
-// once; past it, connections wait for one to close). A connection that is slow to say what it asks is closed
-// at its deadline (`ConnectionDeadlines`), so clients that trickle bytes hold the bound only that long.
+// The HTTPS server of the local account service. One thread reads every connection's TLS handshake and
+// request in one event loop; a request goes to one of a few worker threads only once it has come whole, so
+// clients that trickle their bytes or say nothing cost a descriptor and a little memory, never a thread, and
+// hold back no one. Requests on a connection are answered one after the other, in the order they came.
 //
-//   HttpsServer server(certificate, key);
+// Its rules against a crowd of connections:
+// - It keeps open at most as many connections as its descriptors allow, leaving the store its own. When a new
+//   one comes at that bound, the connection that has been longest in its handshake or waiting for a head (or
+//   closing) is closed for it: a real client, whose handshake and head take milliseconds, is never the one.
+// - A connection has `kRequestTime` for its handshake and for each request's head, counted from its accept or
+//   the answer before. A body and an answer have as long, and a second more for each `kProgress` bytes that
+//   came or went: an honest upload on a slow link is served, a trickle is closed.
+// - A head past its bound is refused (431) as it is read; one the RFC says must be refused gets 400; both
+//   close the connection after their answer, since where the request ends is unknown.
+//
+//   HttpsServer server(certificate, key, [&](const Asked& asked) { return service.handle(asked); });
 //   const int port = server.bind_locally(0);   // -1, with errno, when the port cannot be had
-//   server.listen_after_bind();
-//   // In the handlers: ConnectionDeadlines::request_read() once a request is read whole.
+//   server.listen_after_bind();                 // until stop(), from another thread
 
-#include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <list>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "connection_deadlines.hpp"
+#include "account_service.hpp"
 
 namespace quillex::account_service {
 
-// A thread for each connection, up to `most` at once; past them, connections wait in the order they came.
-// A thread ends with its connection, and the next connection waiting gets a thread of its own.
-class ConnectionThreads final : public httplib::TaskQueue {
- public:
-  ConnectionThreads(std::size_t most, ConnectionDeadlines& deadlines) : most_(most), deadlines_(deadlines) {}
-
-  // Called as each connection is accepted.
-  void enqueue(std::function<void()> connection) override;
-  // Waits for every connection to close, those waiting included, and joins their threads.
-  void shutdown() override;
-
- private:
-  using Connection = std::function<void()>;
-  struct Served {
-    std::thread thread;
-    Connection connection;
-  };
-  using Running = std::list<Served>::iterator;
-
-  // With the lock held.
-  void start(Connection connection);
-  void serve(Running self);
-  void join_ended(std::unique_lock<std::mutex>& guard);
-
-  const std::size_t most_;
-  ConnectionDeadlines& deadlines_;
-  std::mutex lock_;
-  std::condition_variable ended_one_;
-  std::deque<Connection> waiting_;
-  std::list<Served> running_;
-  // Threads whose connection closed, to be joined.
-  std::vector<std::thread> ended_;
+struct ServerLimits {
+  // The connections open at once, 0 for as many as the descriptors allow (fewer, if they allow fewer).
+  std::size_t connections = 0;
+  std::size_t largest_body = 9 * 1024 * 1024;
+  std::size_t requests_on_a_connection = 1'000;
+  std::size_t workers = 4;
 };
 
-class HttpsServer final : public httplib::SSLServer {
+class HttpsServer {
  public:
-  // Open connections served at once: half the descriptors a process has by default.
-  static constexpr std::size_t kMostConnections = 512;
-  // The time a connection has for its TLS handshake and its request once its thread takes it up, and for each
-  // next request from the answer before it.
-  static constexpr std::chrono::seconds kRequestTime{10};
+  using Handler = std::function<Answer(const Asked&)>;
 
-  HttpsServer(const std::string& certificate_file, const std::string& key_file,
-              std::size_t most_connections = kMostConnections);
+  static constexpr std::chrono::seconds kRequestTime{10};
+  static constexpr std::size_t kProgress = 8 * 1024;
+
+  HttpsServer(const std::string& certificate_file, const std::string& key_file, Handler handler,
+              ServerLimits limits = {});
+  ~HttpsServer();
+  HttpsServer(const HttpsServer&) = delete;
+  HttpsServer& operator=(const HttpsServer&) = delete;
+
+  // Whether the certificate and key could be used.
+  bool is_valid() const;
+  // The connections it keeps open at most.
+  std::size_t most_connections() const;
+  // The TLS context every connection is made from: a certificate callback set on it before
+  // `listen_after_bind` chooses what each new handshake presents.
+  SSL_CTX* ssl_context() const;
 
   // Listens on 127.0.0.1 at the port, or at one the system chooses for 0: the port, or -1 (errno says why).
   int bind_locally(int port);
+  // Serves until `stop`; the answers being written then are finished first.
+  void listen_after_bind();
+  // From any thread.
+  void stop();
 
  private:
-  ConnectionDeadlines deadlines_{kRequestTime};
+  class Loop;
+  std::unique_ptr<Loop> loop_;
 };
 
-// Whether the request's length is told in one way a server can trust (RFC 9112, section 6.3): no
-// Content-Length beside a Transfer-Encoding, and every Content-Length value (of one field or several, each
-// a comma-separated list) the same number. A request that fails it is refused and its connection closed:
-// where its body ends, and so where the next request begins, is unknown.
-bool length_is_sound(const httplib::Request& request);
+// Raises the soft limit of open descriptors to the hard one (a user session gives 1,024 of 524,288), before
+// anything is opened: the server keeps open as many connections as the soft limit allows.
+void raise_descriptor_limit();
 
 }  // namespace quillex::account_service

@@ -8,7 +8,6 @@
 // the port (0, the default, takes a free one), prints "listening on https://127.0.0.1:PORT/v1" once ready,
 // and stops on SIGINT or SIGTERM. Its state lives in memory, or in the SQLite FILE when given one.
 
-#include <httplib.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -32,48 +31,6 @@ namespace {
 
 using namespace quillex::account_service;
 
-constexpr std::size_t kLargestRequest = 9 * 1024 * 1024;
-constexpr std::size_t kRequestsOnAConnection = 1'000;
-
-Asked asked_of(const httplib::Request& request) {
-  Asked asked;
-  asked.method = request.method;
-  asked.path = request.path.starts_with("/v1/") ? request.path.substr(4) : std::string("\n");
-  for (const auto& [name, value] : request.params) asked.query.emplace(name, value);
-  for (const auto& [name, value] : request.headers) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    asked.headers.emplace(std::move(lower), value);
-  }
-  asked.body = request.body;
-  return asked;
-}
-
-// `last`: the connection closes after the answer (it cannot go on).
-void answer_into(const Answer& answer, httplib::Response& response, bool last = false) {
-  response.status = answer.status;
-  for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-  const char* type = answer.content_type.empty() ? "application/octet-stream" : answer.content_type.c_str();
-  if (answer.cut || last) {
-    // A provider that refuses to go on makes the server close the connection: a cut answer's before its first
-    // byte, the last answer's after its whole body.
-    if (last) response.set_header("Connection", "close");
-    const auto body = std::make_shared<const std::string>(answer.cut ? std::string() : answer.body);
-    response.set_content_provider(std::max<std::size_t>(answer.body.size(), 1), type,
-                                  [body](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                    if (!body->empty()) sink.write(body->data(), body->size());
-                                    return false;
-                                  });
-    return;
-  }
-  if (!answer.body.empty() || !answer.content_type.empty()) response.set_content(answer.body, type);
-}
-
-// The methods the routes below take (HEAD through GET's); any other is answered 404.
-bool routed(const std::string& method) {
-  return method == "GET" || method == "HEAD" || method == "POST" || method == "PUT" || method == "DELETE";
-}
-
 constexpr const char* kUsage =
     "usage: quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N]\n"
     "                               [--connections N] [--test-hooks]\n"
@@ -89,7 +46,8 @@ constexpr const char* kUsage =
     "  --port N            the port to listen on; 0, the default, takes a free one\n"
     "  --store FILE        an SQLite file that keeps its state across restarts; without it, in memory\n"
     "  --device-limit N    the devices an account may hold (3)\n"
-    "  --connections N     the connections served at once (512); past them, connections wait\n"
+    "  --connections N     the connections kept open at once (as many as its descriptors allow, leaving\n"
+    "                      its store its own); past them, the one waiting longest to be heard is closed\n"
     "  --test-hooks        also answer the test paths below /v1/_test/, which give the codes it would mail\n"
     "  --help              this text\n"
     "  --version           the version\n";
@@ -114,7 +72,8 @@ int main(int argc, char** argv) {
   std::string folder;
   std::string state_file;
   int port = 0;
-  std::size_t connections = HttpsServer::kMostConnections;
+  raise_descriptor_limit();
+  std::size_t connections = 0;
   ServiceOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -187,58 +146,14 @@ int main(int argc, char** argv) {
     journals = std::make_unique<SqliteJournalStore>(file);
   }
   AccountService service(std::move(accounts), std::move(journals), options, file);
-  HttpsServer server(certificates.files.certificate, certificates.files.key, connections);
+  HttpsServer server(certificates.files.certificate, certificates.files.key,
+                     [&](const Asked& asked) { return service.handle(asked); }, {.connections = connections});
   if (!server.is_valid()) {
     std::cerr << "quillex_account_service: the certificates in " << folder << " cannot be used\n";
     return 1;
   }
   // The server's certificate is made again while it runs, before it ends.
   CertificateRenewal renewal(server.ssl_context(), folder, tell);
-  server.set_payload_max_length(kLargestRequest);
-  // A client keeps its connection for a whole pass and more. A connection left idle for a second is closed: a
-  // stop waits for every kept connection to close, and a client reconnects at once.
-  server.set_keep_alive_max_count(kRequestsOnAConnection);
-  server.set_keep_alive_timeout(1);
-  const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
-    ConnectionDeadlines::request_read();
-    answer_into(service.handle(asked_of(request)), response);
-  };
-  server.Get(".*", handler);
-  server.Post(".*", handler);
-  server.Put(".*", handler);
-  server.Delete(".*", handler);
-  // A request that announces no length, by neither Content-Length nor Transfer-Encoding, has no body. The
-  // HTTP layer would read the body of a POST, PUT or PATCH until the connection closes, and refuse it as
-  // unread at its read time-out; such a request is answered here, before that read, as the routes above
-  // answer it.
-  server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
-    // Answered by the error handler below, which closes the connection.
-    if (!length_is_sound(request)) {
-      response.status = 400;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
-      return httplib::Server::HandlerResponse::Unhandled;
-    if (routed(request.method)) {
-      handler(request, response);
-    } else {
-      response.status = 404;
-    }
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  // The HTTP layer's own answers (a request it cannot read, a method without a route) leave what is left of
-  // the request unread, where it would be taken for the next request: the connection closes after them.
-  server.set_error_handler([&](const httplib::Request&, httplib::Response& response) {
-    // Every answer of the service carries its Date.
-    if (response.has_header("Date")) return;
-    ConnectionDeadlines::request_read();
-    const int status = response.status;
-    Refusal refusal = bad_request("the request cannot be read");
-    if (status == 413) refusal = Refusal{413, "batch_too_large", "the body is too large", {}, {}};
-    if (status == 404) refusal = Refusal{404, "not_found", "no such operation", {}, {}};
-    if (status >= 500) refusal = Refusal{status, "internal_error", "an error of the service", {}, {}};
-    answer_into(refused(refusal), response, true);
-  });
 
   const int bound = server.bind_locally(port);
   if (bound < 0) {

@@ -704,18 +704,20 @@ TEST(AccountServiceConnections, AnAnswerOfTheHttpLayerClosesItsConnectionAndTheN
     std::string method;
     std::string path;
     std::vector<boundary::WebHeader> headers;
+    int status;
+    const char* code;
   };
   const std::vector<Case> cases{
-      {"an unknown method", "FOO", "account", {}},
-      {"a path of 10,000 characters", "POST", std::string(10'000, 'a'), {}},
-      {"a header of 10,000 characters", "POST", "signup", {{"X-Long", std::string(10'000, 'h')}}},
+      {"an unknown method", "FOO", "account", {}, 404, "not_found"},
+      {"a head past its bound", "POST", "signup", {{"X-Long", std::string(70'000, 'h')}}, 431, "bad_request"},
+      {"a body past its bound", "POST", "signup", {{"Content-Length", "10000000"}}, 413, "batch_too_large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Its body stays unread: were the connection kept, the body would be taken for the next request.
     const auto answer = service.send(c.method, c.path, R"({"email":"ann@example.org"})", c.headers);
-    EXPECT_EQ(answer.status, 400);
-    EXPECT_EQ(code_of(answer), "bad_request") << answer.body;
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(code_of(answer), c.code) << answer.body;
     EXPECT_TRUE(std::any_of(answer.headers.begin(), answer.headers.end(), [](const auto& header) {
       return header.name == "Connection" && header.value == "close";
     }));

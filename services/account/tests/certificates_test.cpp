@@ -6,10 +6,10 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +27,7 @@
 
 #include "QuillexCore/services/web_transport.hpp"
 #include "certificate_renewal.hpp"
+#include "https_server.hpp"
 
 namespace quillex::account_service {
 namespace {
@@ -230,14 +231,13 @@ TEST(AccountServiceCertificates, ARunningServerPresentsItsRenewedCertificateToNe
   const std::string authority = bytes_of(made.files.authority);
   const CertificatePointer first = read_certificate(made.files.certificate);
 
-  httplib::SSLServer server(made.files.certificate.c_str(), made.files.key.c_str());
-  ASSERT_TRUE(server.is_valid());
-  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("ok", "text/plain");
+  HttpsServer server(made.files.certificate, made.files.key, [](const Asked&) {
+    return Answer{.status = 200, .content_type = "text/plain", .body = "ok"};
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_TRUE(server.is_valid());
+  const int port = server.bind_locally(0);
   ASSERT_GT(port, 0);
-  std::thread serving([&] { server.listen_after_bind(); });
+  std::thread serving;
   std::atomic<CertificateClock::rep> clock{(today - days(70)).time_since_epoch().count()};
   std::mutex lock;
   std::vector<std::string> told_lines;
@@ -250,6 +250,8 @@ TEST(AccountServiceCertificates, ARunningServerPresentsItsRenewedCertificateToNe
         },
         [&] { return CertificateClock::time_point(CertificateClock::duration(clock.load())); },
         std::chrono::milliseconds(20));
+    // Served once its certificate callback is set, as the program does.
+    serving = std::thread([&] { server.listen_after_bind(); });
     // While the clock stands at the making, the certificate served is the one the server started with.
     const CertificatePointer before = presented(port, made.files.authority);
     ASSERT_TRUE(before);
@@ -269,7 +271,7 @@ TEST(AccountServiceCertificates, ARunningServerPresentsItsRenewedCertificateToNe
     // The application's transport, trusting the authority it was given before, takes it.
     core_services::AuthorityTransport transport(authority);
     const auto answer =
-        transport.send({"GET", "https://127.0.0.1:" + std::to_string(port) + "/", {}, {}, 30});
+        transport.send({"GET", "https://127.0.0.1:" + std::to_string(port) + "/v1/auth/me", {}, {}, 30});
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     EXPECT_EQ(bytes_of(made.files.authority), authority);

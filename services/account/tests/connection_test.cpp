@@ -1,6 +1,7 @@
 // The local account service's connections, byte by byte over plain sockets and OpenSSL: clients that trickle
-// their handshake or their request are closed at the deadline while others are served, each connection's
-// thread ends with it, and a request whose length is not one number is refused and its connection closed.
+// their handshake or their request are closed at the deadline while others are served, an honest slow upload
+// is served, heads the RFC says must be refused are, pipelined requests are answered in order, and a request
+// whose length is not one number is refused and its connection closed.
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -144,10 +145,9 @@ int threads_of(pid_t process) {
 
 constexpr const char* kAccountHead = "GET /v1/account HTTP/1.1\r\nHost: localhost\r\n\r\n";
 
-TEST(AccountServiceConnections,
-     ClientsThatTrickleTheirHandshakeOrRequestAreClosedAtTheDeadlineAndOthersServed) {
-  // A bound of 8 connections, held by 4 clients trickling a request and 8 trickling a ClientHello (4 of them
-  // waiting for a thread): a byte every 1.5 s, each well within the wait for one byte.
+TEST(AccountServiceConnections, ClientsThatTrickleTheirHandshakeOrHeadAreClosedAtTheDeadlineAndOthersServed) {
+  // A bound of 8 connections, all held by clients trickling a request's head (4) or a ClientHello (4): a byte
+  // every 1.5 s, each well within any wait for one byte.
   AccountServicePeer service({"--connections", "8"});
   ASSERT_TRUE(service.ready()) << service.failure();
   struct Trickler {
@@ -157,7 +157,7 @@ TEST(AccountServiceConnections,
     std::optional<Clock::duration> closed_after;
     std::size_t sent = 0;
   };
-  std::vector<Trickler> tricklers(12);
+  std::vector<Trickler> tricklers(8);
   const std::string hello = client_hello();
   ASSERT_GT(hello.size(), 20u);
   for (std::size_t i = 0; i < tricklers.size(); ++i) {
@@ -173,10 +173,16 @@ TEST(AccountServiceConnections,
     ASSERT_GE(trickler.socket, 0);
   }
   const auto started = Clock::now();
-  auto answered = std::async(std::launch::async, [&] { return service.send("GET", "account").status; });
+  // A real client at the bound: the connection waiting longest to be heard gives way to it.
+  std::optional<Clock::duration> answered_after;
+  auto answered = std::async(std::launch::async, [&] {
+    const int status = service.send("GET", "account").status;
+    answered_after = Clock::now() - started;
+    return status;
+  });
   const std::string head = kAccountHead;
   std::size_t open = tricklers.size();
-  while (open > 0 && Clock::now() - started < 40s) {
+  while (open > 0 && Clock::now() - started < 30s) {
     for (Trickler& trickler : tricklers) {
       if (trickler.closed_after) continue;
       if (closed(trickler.socket)) {
@@ -194,42 +200,175 @@ TEST(AccountServiceConnections,
   for (const Trickler& trickler : tricklers) {
     if (!trickler.tls) close(trickler.socket);
   }
-  // The other client was served within its own time-out, once the tricklers' threads were free.
   EXPECT_EQ(answered.get(), 401);
-  EXPECT_LT(Clock::now() - started, 30s);
+  ASSERT_TRUE(answered_after);
+  EXPECT_LT(*answered_after, 5s);
+  int gave_way = 0;
   for (std::size_t i = 0; i < tricklers.size(); ++i) {
     SCOPED_TRACE(i < 4 ? "a request's head, trickled" : "a ClientHello, trickled");
     const Trickler& trickler = tricklers[i];
     ASSERT_TRUE(trickler.closed_after);
-    // Closed at the deadline from when its thread took it up, though its bytes kept coming: not at a wait
-    // for one byte. The last four waited for a thread as long first.
-    const auto taken_up = i < 8 ? 0s : 10s;
-    EXPECT_GE(*trickler.closed_after, taken_up + 9500ms);
-    EXPECT_LT(*trickler.closed_after, taken_up + 15s);
+    if (*trickler.closed_after < 5s) {
+      ++gave_way;
+      continue;
+    }
+    // Closed at the deadline from its accept, though its bytes kept coming: not at a wait for one byte.
+    EXPECT_GE(*trickler.closed_after, 9500ms);
+    EXPECT_LT(*trickler.closed_after, 15s);
     EXPECT_GE(trickler.sent, 6u);
   }
+  EXPECT_EQ(gave_way, 1);
 }
 
-TEST(AccountServiceConnections, EachConnectionsThreadEndsWithIt) {
+TEST(AccountServiceConnections, ConnectionsTakeNoThreadOfTheirOwn) {
   AccountServicePeer service;
   ASSERT_TRUE(service.ready()) << service.failure();
   const int alone = threads_of(service.pid());
   ASSERT_GT(alone, 0);
-  constexpr int kClients = 12;
   std::vector<std::unique_ptr<TlsClient>> clients;
-  for (int i = 0; i < kClients; ++i) {
+  for (int i = 0; i < 12; ++i) {
     clients.push_back(std::make_unique<TlsClient>(service.port(), service.authority_file().string()));
     ASSERT_TRUE(clients.back()->handshake());
   }
-  EXPECT_EQ(threads_of(service.pid()), alone + kClients);
+  EXPECT_EQ(threads_of(service.pid()), alone);
   for (const auto& client : clients) ASSERT_TRUE(client->write(kAccountHead));
   for (const auto& client : clients) EXPECT_TRUE(client->read_all(200ms).starts_with("HTTP/1.1 401"));
-  clients.clear();
-  bool ended = false;
-  for (const auto until = Clock::now() + 10s; !ended && Clock::now() < until;
-       std::this_thread::sleep_for(50ms))
-    ended = threads_of(service.pid()) == alone;
-  EXPECT_TRUE(ended) << threads_of(service.pid()) << " threads, " << alone << " before the connections";
+  EXPECT_EQ(threads_of(service.pid()), alone);
+}
+
+// The statuses of the answers in what came, in their order.
+std::vector<int> statuses_in(const std::string& answers) {
+  std::vector<int> statuses;
+  for (std::size_t at = answers.find("HTTP/1.1 "); at != std::string::npos;
+       at = answers.find("HTTP/1.1 ", at + 1))
+    statuses.push_back(std::atoi(answers.substr(at + 9, 3).c_str()));
+  return statuses;
+}
+
+TEST(AccountServiceConnections, HeadsThatMustBeRefusedAreAnsweredAndTheirConnectionClosed) {
+  AccountServicePeer service;
+  ASSERT_TRUE(service.ready()) << service.failure();
+  const std::string body = R"({"email":"nobody@example.org"})";
+  const std::string post = "POST /v1/auth/forgot/code HTTP/1.1\r\n";
+  const std::string host = "Host: localhost\r\n";
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  std::string fields;
+  for (int i = 0; i < 101; ++i) fields += "X-Field-" + std::to_string(i) + ": a\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"a space before a field's colon",
+       post + host + "Transfer-Encoding : chunked\r\n\r\n1e\r\n" + body + "\r\n0\r\n\r\n", 400},
+      {"a chunk size that is not hex digits",
+       post + host + "Transfer-Encoding: chunked\r\n\r\n0x1e\r\n" + body + "\r\n0\r\n\r\n", 400},
+      {"a chunk longer than its size",
+       post + host + "Transfer-Encoding: chunked\r\n\r\n1d\r\n" + body + "\r\n0\r\n\r\n", 400},
+      {"a transfer coding that does not end in chunked",
+       post + host + "Transfer-Encoding: chunked, gzip\r\n\r\n" + body, 400},
+      {"NUL in a field", post + host + length + "X-Note: a" + std::string(1, '\0') + "b\r\n\r\n" + body, 400},
+      {"a bare CR in a field", post + host + length + "X-Note: a\rb\r\n\r\n" + body, 400},
+      {"a folded field", post + host + length + "X-Note: a\r\n b\r\n\r\n" + body, 400},
+      {"two Host fields", post + host + host + length + "\r\n" + body, 400},
+      {"no Host", post + length + "\r\n" + body, 400},
+      {"another version of HTTP", "GET /v1/account HTTP/2.0\r\n" + host + "\r\n", 505},
+      {"more than 100 fields", post + host + length + fields + "\r\n" + body, 431},
+      // Refused as it is read: its end never comes.
+      {"a head past 64 KB", post + host + "X-Long: " + std::string(70'000, 'a'), 431},
+      {"101 fields of a head that does not end", post + host + fields, 431},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TlsClient client(service.port(), service.authority_file().string());
+    ASSERT_TRUE(client.handshake());
+    // A request of its own after each: it must not be taken from what the refused one left.
+    ASSERT_TRUE(client.write(c.request + kAccountHead));
+    const std::string answers = client.read_all(3s);
+    EXPECT_EQ(statuses_in(answers), std::vector<int>{c.status}) << answers;
+    EXPECT_NE(answers.find("Connection: close"), std::string::npos) << answers;
+    EXPECT_TRUE(client.closed());
+  }
+  // The sound forms of the same: answered, and the connection goes on.
+  const std::vector<std::pair<const char*, std::string>> sound{
+      {"chunks with an extension and a trailer", post + host +
+                                                     "Transfer-Encoding: chunked\r\n\r\n1E;note=1\r\n" +
+                                                     body + "\r\n0\r\nX-After: 1\r\n\r\n"},
+      {"empty lines before the request", "\r\n" + post + host + length + "\r\n" + body},
+      {"a target in absolute form",
+       "POST https://localhost/v1/auth/forgot/code HTTP/1.1\r\n" + host + length + "\r\n" + body},
+  };
+  for (const auto& [what, request] : sound) {
+    SCOPED_TRACE(what);
+    TlsClient client(service.port(), service.authority_file().string());
+    ASSERT_TRUE(client.handshake());
+    ASSERT_TRUE(client.write(request + kAccountHead));
+    const std::string answers = client.read_all(500ms);
+    EXPECT_EQ(statuses_in(answers), (std::vector<int>{204, 401})) << answers;
+    EXPECT_FALSE(client.closed());
+  }
+}
+
+TEST(AccountServiceConnections, PipelinedRequestsAreEachAnsweredInTheirOrder) {
+  AccountServicePeer service;
+  ASSERT_TRUE(service.ready()) << service.failure();
+  const auto code = [](const std::string& body) {
+    return "POST /v1/auth/forgot/code HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  std::string requests;
+  std::vector<int> expected;
+  for (int i = 0; i < 20; ++i) {
+    const std::string asked = code(R"({"email":"nobody)" + std::to_string(i) + R"(@example.org"})");
+    requests += i % 3 == 0 ? asked : i % 3 == 1 ? std::string(kAccountHead) : code("{}");
+    expected.push_back(i % 3 == 0 ? 204 : i % 3 == 1 ? 401 : 400);
+  }
+  TlsClient client(service.port(), service.authority_file().string());
+  ASSERT_TRUE(client.handshake());
+  ASSERT_TRUE(client.write(requests));
+  std::string answers;
+  for (const auto until = Clock::now() + 10s; statuses_in(answers).size() < 20 && Clock::now() < until;)
+    answers += client.read_all(1s);
+  EXPECT_EQ(statuses_in(answers), expected) << answers;
+}
+
+TEST(AccountServiceConnections, AnUploadOnASlowLinkIsServedAndATrickledBodyClosed) {
+  AccountServicePeer service;
+  ASSERT_TRUE(service.ready()) << service.failure();
+  // 12 s of a body at 64 KB/s, past the time a head has; and a body trickled a byte every 1.5 s.
+  constexpr std::size_t kSecond = 64 * 1024;
+  constexpr std::size_t kBody = 12 * kSecond;
+  const auto head = [](std::size_t size) {
+    return "PUT /v1/journals/j1/images/a HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+           std::to_string(size) + "\r\n\r\n";
+  };
+  TlsClient upload(service.port(), service.authority_file().string());
+  TlsClient trickle(service.port(), service.authority_file().string());
+  ASSERT_TRUE(upload.handshake());
+  ASSERT_TRUE(trickle.handshake());
+  ASSERT_TRUE(upload.write(head(kBody)));
+  ASSERT_TRUE(trickle.write(head(kBody)));
+  const auto started = Clock::now();
+  std::optional<Clock::duration> trickle_closed;
+  std::size_t sent = 0;
+  for (int tick = 0; sent < kBody; ++tick) {
+    // Four quarters of a second's share each second.
+    ASSERT_TRUE(upload.write(std::string(kSecond / 4, 'x'))) << "cut after " << sent << " bytes";
+    sent += kSecond / 4;
+    if (!trickle_closed) {
+      if (tick % 6 == 5 && !trickle.write("x")) trickle_closed = Clock::now() - started;
+      if (closed(trickle.descriptor())) trickle_closed = Clock::now() - started;
+    }
+    std::this_thread::sleep_for(250ms);
+  }
+  const std::string answer = upload.read_all(5s);
+  // Answered (no session), not cut.
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 401")) << answer;
+  EXPECT_GT(Clock::now() - started, 11s);
+  ASSERT_TRUE(trickle_closed);
+  EXPECT_GE(*trickle_closed, 9500ms);
+  EXPECT_LT(*trickle_closed, 12s);
 }
 
 TEST(AccountServiceConnections, ARequestWhoseLengthIsNotOneNumberIsRefusedAndItsConnectionClosed) {

@@ -1,22 +1,29 @@
-// The local account service as a user starts it: its command line (help, version, wrong arguments), the
-// systemd user unit of its package, checked by systemd and run as the unit runs it, and its certificates
-// found near or past their end at a start.
+// The local account service as a user starts it: its command line (help, version, wrong arguments), its store
+// beside a crowd of connections with few descriptors, the systemd user unit of its package, checked by
+// systemd and run as the unit runs it, and its certificates found near or past their end at a start.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QuillexCore/services/web_transport.hpp"
@@ -163,7 +170,7 @@ std::optional<std::string> listening(const fs::path& output) {
   return std::nullopt;
 }
 
-TEST(AccountServiceProgram, TheUserUnitIsSoundAndKeepsTheStateAndCertificatesInItsStateFolder) {
+TEST(AccountServiceProgram, TheUserUnitIsSoundSandboxedAndKeepsTheStateAndCertificatesInItsStateFolder) {
   const std::string unit =
       text_of(fs::path(QUILLEX_SOURCE_DIR) / "debian/quillex5-account-service.user.service");
   ASSERT_NE(unit.find("StateDirectory=quillex5-account-service\n"), std::string::npos) << unit;
@@ -181,6 +188,12 @@ TEST(AccountServiceProgram, TheUserUnitIsSoundAndKeepsTheStateAndCertificatesInI
            "--user", (folder.path / "quillex5-account-service.service").string()});
   EXPECT_EQ(verified.status, 0) << verified.errors;
   EXPECT_EQ(verified.errors, "");
+  // Sandboxed: systemd's measure of its exposure under 5 of 10.
+  const Ran measured = ran({"/usr/bin/env", "XDG_RUNTIME_DIR=" + runtime.string(), "systemd-analyze",
+                            "security", "--offline=yes", "--threshold=49", "--user",
+                            (folder.path / "quillex5-account-service.service").string()});
+  EXPECT_EQ(measured.status, 0) << measured.output << measured.errors;
+  EXPECT_NE(unit.find("\nLimitNOFILE="), std::string::npos) << unit;
 
   // Run twice as the unit runs it, in the folder systemd makes for StateDirectory=.
   const fs::path state = folder.path / "state";
@@ -260,6 +273,74 @@ TEST(AccountServiceProgram, AStartRenewsCertificatesNearOrPastTheirEndAndSaysOnc
         EXPECT_TRUE(errors.starts_with("quillex_account_service: the server's certificate in ")) << errors;
       }
     }
+  }
+}
+
+// A connection to 127.0.0.1 that says nothing; -1 when none could be made.
+int silent_connection(std::uint16_t port) {
+  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (descriptor >= 0 &&
+      connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return descriptor;
+  if (descriptor >= 0) close(descriptor);
+  return -1;
+}
+
+TEST(AccountServiceProgram, ItsStoreKeepsEveryWriteWhileMoreConnectionsComeThanItHasDescriptors) {
+  // 160 descriptors at most, soft and hard, and 200 connections that say nothing.
+  Folder folder;
+  const pid_t service =
+      started({"/usr/bin/prlimit", "--nofile=160:160", QUILLEX_ACCOUNT_SERVICE, "--certificates",
+               (folder.path / "tls").string(), "--store", (folder.path / "state.sqlite").string()},
+              folder.path, "service");
+  ASSERT_GT(service, 0);
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> stopping(&service, [](const pid_t* child) {
+    kill(*child, SIGTERM);
+    waitpid(*child, nullptr, 0);
+  });
+  const std::optional<std::string> address = listening(folder.path / "service.out");
+  ASSERT_TRUE(address) << text_of(folder.path / "service.err");
+  const auto port = static_cast<std::uint16_t>(std::stoi(address->substr(address->rfind(':') + 1)));
+  // Each reopened as soon as the service closes it, as a crowd of clients does.
+  struct Crowd {
+    std::atomic<bool> going = true;
+    std::atomic<int> opened = 0;
+    std::thread thread;
+    ~Crowd() {
+      going = false;
+      if (thread.joinable()) thread.join();
+    }
+  } crowd;
+  crowd.thread = std::thread([&crowd, port] {
+    std::vector<int> silent(200, -1);
+    while (crowd.going) {
+      for (int& descriptor : silent) {
+        pollfd said{descriptor, POLLIN, 0};
+        if (descriptor >= 0 && poll(&said, 1, 0) == 0) continue;
+        if (descriptor >= 0) close(descriptor);
+        descriptor = silent_connection(port);
+        if (descriptor >= 0) ++crowd.opened;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const int descriptor : silent) {
+      if (descriptor >= 0) close(descriptor);
+    }
+  });
+  for (int waited = 0; crowd.opened < 200 && waited < 500; ++waited) usleep(10'000);
+  ASSERT_GE(crowd.opened, 200);
+  core_services::AuthorityTransport transport(text_of(folder.path / "tls/authority.pem"));
+  for (int i = 0; i < 12; ++i) {
+    const std::string sign_up =
+        R"({"email":"ann)" + std::to_string(i) +
+        R"(@example.org","password":"tangerine tree","lang":"en","device":{"id":"desk-1","name":"Desk","platform":"linux"},"marketingConsent":false})";
+    const auto answer = transport.send({"POST", *address + "/signup", {}, sign_up, 30});
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ(answer->status, 200) << i << ": " << answer->body;
   }
 }
 
