@@ -90,6 +90,8 @@ TEST(FailedCommit, TheStoreAnswersWhatTheBaseHolds) {
          f.line("layouts", "F.wide", {{"familyId", json::Value("F")}});
        }},
       {"trash", [](FixtureBase& f) { f.card("c1", "F", std::nullopt, "2024-05-02T10:00:00.000Z"); }},
+      {"member taken out", [](FixtureBase& f) { f.tombstone("listMembers", "L.c2"); }},
+      {"card erased", [](FixtureBase& f) { f.tombstone("cards", "c2", true); }},
   };
   const std::vector<Fault> faults = {
       {"a full disk", [](FailingFlush& layer, int at) { layer.fail_wal_write(at, SQLITE_FULL); }},
