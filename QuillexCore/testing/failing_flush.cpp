@@ -15,6 +15,9 @@ namespace {
 std::atomic<int> flushes_to_fail{0};
 std::atomic<int> base_flushes_to_fail{0};
 std::atomic<int> flushes_failed{0};
+// The WAL writes still let through before the one that fails, none failing when negative, and its answer.
+std::atomic<int> wal_writes_before_failure{-1};
+std::atomic<int> wal_write_answer{SQLITE_OK};
 
 // Whether one of the flushes still to fail is this one, counted down.
 bool take_one(std::atomic<int>& to_fail) {
@@ -50,6 +53,11 @@ int layer_read(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
   return below(f)->pMethods->xRead(below(f), out, amount, offset);
 }
 int layer_write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+  if (reinterpret_cast<LayerFile*>(f)->wal && wal_writes_before_failure.load() >= 0 &&
+      wal_writes_before_failure.fetch_sub(1) == 0) {
+    ++flushes_failed;
+    return wal_write_answer.load();
+  }
   reinterpret_cast<LayerFile*>(f)->last_write = offset;
   return below(f)->pMethods->xWrite(below(f), data, amount, offset);
 }
@@ -178,6 +186,7 @@ FailingFlush::FailingFlush() {
   flushes_to_fail = 0;
   base_flushes_to_fail = 0;
   flushes_failed = 0;
+  wal_writes_before_failure = -1;
   if (sqlite3_vfs_register(&layer_vfs, 1) != SQLITE_OK) throw std::runtime_error("the layer was not taken");
   layer_registered = true;
 }
@@ -186,6 +195,7 @@ FailingFlush::FailingFlush() {
 FailingFlush::~FailingFlush() {
   flushes_to_fail = 0;
   base_flushes_to_fail = 0;
+  wal_writes_before_failure = -1;
   sqlite3_vfs_unregister(&layer_vfs);
   sqlite3_vfs_register(lower, 1);
   layer_registered = false;
@@ -194,6 +204,11 @@ FailingFlush::~FailingFlush() {
 void FailingFlush::fail_wal_flushes(int count) { flushes_to_fail = count; }
 
 void FailingFlush::fail_base_flushes(int count) { base_flushes_to_fail = count; }
+
+void FailingFlush::fail_wal_write(int after, int answer) {
+  wal_write_answer = answer;
+  wal_writes_before_failure = after;
+}
 
 int FailingFlush::failed() const { return flushes_failed; }
 

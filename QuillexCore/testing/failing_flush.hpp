@@ -5,6 +5,7 @@
 // frames in a WAL file, or those of a base file itself. They answer an I/O error after the bytes were
 // written, as a disk does that refuses to flush (full, or removed): a commit fails, yet its frames lie whole
 // in the WAL file; a checkpoint, which writes the WAL's pages into the base file, fails and keeps the WAL.
+// It also fails, when told, one write of a WAL file's frames, as a full disk or a failing one does.
 //
 //   FailingFlush layer;
 //   layer.fail_wal_flushes(1);
@@ -28,7 +29,10 @@ class FailingFlush {
   // The next `count` flushes of a base file in WAL mode fail: those of a checkpoint, which happens when the
   // last connection to a base closes, after a large commit, or when asked for.
   void fail_base_flushes(int count);
-  // How many flushes have failed so far.
+  // After `after` more writes into a WAL file, the next one answers `answer` (SQLITE_FULL for a full disk,
+  // SQLITE_IOERR_WRITE for one that refuses) and writes nothing; the writes after it pass.
+  void fail_wal_write(int after, int answer);
+  // How many flushes and writes have failed so far.
   int failed() const;
 
   // What a restart of the machine does to the base at `path`, whose connections are between transactions:

@@ -786,28 +786,47 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cut(std::pair<std::int64_t, s
   }
 }
 
-// The reads that fill the cells of the columns from `val` and `item`, each touching cells no other touches:
-// the values of chosen cards card by card through the key of `val`, their elements through the index of each
-// field, as those of a sparse numbering; else, as the plan settled, walks of each table over the family's
-// numbers cut into parts so that the walks share the connections, or each shown field's values through its
-// index and its elements through the key of each card.
-// With `shares` (a large choice cut into shares of its numbers, each a JSON array), the values and each
-// field's elements of the chosen cards are read share by share, so that the shares take the connections.
-std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPlan& plan, bool only_chosen,
-                                                                 const CardPositions& position_of,
-                                                                 ColumnCells& cells, std::size_t connections,
-                                                                 const std::vector<std::string>& shares) {
-  using store::sqlite::Database;
-  using store::sqlite::RowView;
-  std::vector<store::CollectionStore::ConnectionRead> reads;
-  const ShownFields& shown = plan.shown;
+using ConnectionReads = std::vector<store::CollectionStore::ConnectionRead>;
+using NumberRange = std::pair<std::int64_t, std::int64_t>;
+
+// How the reads of `val` and of `item` fill the cells, chosen before any runs. The values: walks of `val`
+// over the family's numbers cut into parts, the chosen cards card by card through the key of `val`, or each
+// shown field through its index. The elements: walks of `item` in parts, each shown field through the key of
+// each card in parts, or each field's elements through its index (the chosen cards' or all of them).
+struct CellReadPlan {
+  enum class Values { walk, chosen_cards, by_field } values;
+  enum class Elements { walk, by_card, by_field } elements;
+  // The family's numbers when they are dense enough to be cut into parts; never for chosen cards.
+  std::optional<NumberRange> range;
+  bool only_chosen;
+  std::size_t connections;
+};
+
+CellReadPlan plan_cell_reads(const ColumnPlan& plan, bool only_chosen, const CardPositions& position_of,
+                             std::size_t connections) {
+  using Values = CellReadPlan::Values;
+  using Elements = CellReadPlan::Elements;
   const auto range = only_chosen ? std::nullopt : position_of.dense_range();
+  const Values values = range && plan.walk_values                   ? Values::walk
+                        : only_chosen && !plan.shown.values.empty() ? Values::chosen_cards
+                                                                    : Values::by_field;
+  const Elements elements = range && plan.walk_items ? Elements::walk
+                            : range                  ? Elements::by_card
+                                                     : Elements::by_field;
+  return {values, elements, range, only_chosen, connections};
+}
+
+// Where the reads put what they read: the columns of each field, the row of each card and the cells. Small,
+// and copied into each read; what it refers to outlives the reads.
+struct CellPutter {
+  const ShownFields& shown;
+  const CardPositions& position_of;
+  ColumnCells& cells;
 
   // The value of a row whose card is at column 0, its `v` at column `v` and its `j` after it, put into the
   // text `into` for the columns at `positions`.
-  auto put_cells = [&shown, &position_of, &cells](const RowView& row,
-                                                  const std::vector<std::size_t>& positions, int v,
-                                                  std::uint32_t into) -> Result<void> {
+  Result<void> put_cells(const store::sqlite::RowView& row, const std::vector<std::size_t>& positions, int v,
+                         std::uint32_t into) const {
     auto card = row.integer(0);
     auto at = card ? position_of.find(*card) : std::nullopt;
     if (!at) return {};
@@ -819,58 +838,15 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
       cells.set_from(*at, p, into, from);
     }
     return {};
-  };
+  }
   // A row of `val` (card, field, v, j) put into the text `into`.
-  auto put_value = [&shown, put_cells](const RowView& row, std::uint32_t into) -> Result<void> {
+  Result<void> put_value(const store::sqlite::RowView& row, std::uint32_t into) const {
     auto field = row.integer(1);
     auto positions = field ? shown.values.find(*field) : shown.values.end();
     if (positions == shown.values.end()) return {};
     return put_cells(row, positions->second, 2, into);
-  };
-  // The rows of a statement of values put into a text of their own.
-  const auto values_read = [put_value, &cells](std::string sql, std::vector<store::sqlite::Value> params) {
-    return
-        [put_value, sql = std::move(sql), params = std::move(params), into = cells.new_text()](Database& db) {
-          return db.each_row_view(sql, params, [&](const RowView& row) { return put_value(row, into); });
-        };
-  };
-  if (range && plan.walk_values) {
-    // Parts small enough that the connections, each taking the next, end together.
-    for (auto part : cut(*range, connections > 1 ? 4 * connections : 1))
-      reads.push_back(values_read("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
-                                  {part.first, part.second}));
-  } else if (only_chosen && !shown.values.empty()) {
-    // Card by card, every shown field of a card read while its page is at hand.
-    const ChosenSource source = shares.empty() ? store_choice : bound_share;
-    std::vector<store::sqlite::Value> fields;
-    std::string sql = "SELECT card, field, v, j FROM val WHERE card IN (SELECT " +
-                      std::string(source.column) + " FROM " + std::string(source.table) + ") AND field IN (";
-    for (const auto& [n, positions] : shown.values) {
-      sql += fields.empty() ? "?" : ", ?";
-      fields.emplace_back(n);
-    }
-    sql += ")";
-    for (const std::string& share : shares) {
-      std::vector<store::sqlite::Value> params{share};
-      params.insert(params.end(), fields.begin(), fields.end());
-      reads.push_back(values_read(sql, std::move(params)));
-    }
-    if (shares.empty()) reads.push_back(values_read(std::move(sql), std::move(fields)));
-  } else {
-    // One field a read: its columns are found once rather than at each row, and its number is not read back.
-    for (const std::int64_t n : plan.value_order) {
-      const std::uint32_t into = cells.new_text();
-      if (const auto guessed = plan.value_bytes.find(n); guessed != plan.value_bytes.end())
-        cells.text(into).reserve(guessed->second);
-      reads.push_back([put_cells, &positions = shown.values.at(n), n, into](Database& db) {
-        return db.each_row_view("SELECT card, v, j FROM val WHERE field = ?", {n},
-                                [&](const RowView& row) { return put_cells(row, positions, 1, into); });
-      });
-    }
   }
-
-  auto put_elements = [&shown, &position_of, &cells](
-                          std::int64_t field, const std::vector<CardElement>& elements, std::uint32_t into) {
+  void put_elements(std::int64_t field, const std::vector<CardElement>& elements, std::uint32_t into) const {
     auto positions = shown.items.find(field);
     if (positions == shown.items.end()) return;
     for (const CardElement& element : elements) {
@@ -878,12 +854,11 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
       if (!at) continue;
       for (std::size_t p : positions->second) cells.put_element(*at, p, into, element.text);
     }
-  };
-  // The cells of the element columns of the cards within `part` made again from elements sorted here, when
-  // the rows of a walk came out of the order of cards.
-  auto sorted_again = [&shown, &position_of, &cells, put_elements](
-                          Database& db, std::pair<std::int64_t, std::int64_t> part,
-                          std::optional<std::int64_t> field, std::uint32_t into) -> Result<void> {
+  }
+  // The cells of the element columns (of `field`, or of every shown field) of the cards within `part` made
+  // again from elements sorted here, when the rows of a walk came out of the order of cards.
+  Result<void> sorted_again(store::sqlite::Database& db, NumberRange part, std::optional<std::int64_t> field,
+                            std::uint32_t into) const {
     for (std::int64_t card = part.first; card <= part.second; ++card) {
       const auto at = position_of.find(card);
       if (!at) continue;
@@ -902,72 +877,167 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     if (!read) return std::unexpected(std::move(read.error()));
     for (const auto& [n, elements] : *read) put_elements(n, elements, into);
     return {};
+  }
+};
+
+// The rows of a statement of values put into a text of their own.
+store::CollectionStore::ConnectionRead values_read(CellPutter put, std::string sql,
+                                                   std::vector<store::sqlite::Value> params) {
+  return [put, sql = std::move(sql), params = std::move(params),
+          into = put.cells.new_text()](store::sqlite::Database& db) {
+    return db.each_row_view(sql, params,
+                            [&](const store::sqlite::RowView& row) { return put.put_value(row, into); });
   };
-  if (range && plan.walk_items) {
-    // The walk keeps the rows of the shown fields in SQLite, which passes over the others without making
-    // their texts: the rows of fields not shown are often as many. The `+` keeps the walk on the table's
-    // key, in the order of cards, rather than on the index of the field.
-    std::string walk = "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ? AND +field IN (";
-    std::vector<store::sqlite::Value> walked_fields;
-    for (const auto& [n, positions] : shown.items) {
-      walk += walked_fields.empty() ? "?" : ", ?";
-      walked_fields.emplace_back(n);
-    }
-    walk += ")";
-    // The reads of `val` go first, the longest first, and the walk's parts, small enough to end together,
-    // fill the connections after them: a field's values come in one read, the longest of them all. The
-    // elements of a stretch of cards vary, and the last part read keeps the other connections waiting: at
-    // four parts a connection, its last part ran alone for a tenth of a second at 300,000 cards.
-    for (auto part : cut(*range, connections > 1 ? 16 * connections : 1)) {
-      std::vector<store::sqlite::Value> params{part.first, part.second};
-      params.insert(params.end(), walked_fields.begin(), walked_fields.end());
-      reads.push_back([&shown, &position_of, &cells, sorted_again, part, walk, params = std::move(params),
-                       into = cells.new_text()](Database& db) -> Result<void> {
-        auto streamed = stream_elements(db, walk, params, shown.items, position_of, cells, into);
+}
+
+// Walks of `val` in parts small enough that the connections, each taking the next, end together.
+void add_value_walks(const CellReadPlan& road, CellPutter put, ConnectionReads& reads) {
+  for (auto part : cut(*road.range, road.connections > 1 ? 4 * road.connections : 1))
+    reads.push_back(values_read(put, "SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
+                                {part.first, part.second}));
+}
+
+// The chosen cards card by card, every shown field of a card read while its page is at hand; share by share
+// when there are shares.
+void add_chosen_value_reads(CellPutter put, const std::vector<std::string>& shares, ConnectionReads& reads) {
+  const ChosenSource source = shares.empty() ? store_choice : bound_share;
+  std::vector<store::sqlite::Value> fields;
+  std::string sql = "SELECT card, field, v, j FROM val WHERE card IN (SELECT " + std::string(source.column) +
+                    " FROM " + std::string(source.table) + ") AND field IN (";
+  for (const auto& [n, positions] : put.shown.values) {
+    sql += fields.empty() ? "?" : ", ?";
+    fields.emplace_back(n);
+  }
+  sql += ")";
+  for (const std::string& share : shares) {
+    std::vector<store::sqlite::Value> params{share};
+    params.insert(params.end(), fields.begin(), fields.end());
+    reads.push_back(values_read(put, sql, std::move(params)));
+  }
+  if (shares.empty()) reads.push_back(values_read(put, std::move(sql), std::move(fields)));
+}
+
+// One field a read: its columns are found once rather than at each row, and its number is not read back.
+void add_field_value_reads(const ColumnPlan& plan, CellPutter put, ConnectionReads& reads) {
+  for (const std::int64_t n : plan.value_order) {
+    const std::uint32_t into = put.cells.new_text();
+    if (const auto guessed = plan.value_bytes.find(n); guessed != plan.value_bytes.end())
+      put.cells.text(into).reserve(guessed->second);
+    reads.push_back([put, &positions = put.shown.values.at(n), n, into](store::sqlite::Database& db) {
+      return db.each_row_view(
+          "SELECT card, v, j FROM val WHERE field = ?", {n},
+          [&](const store::sqlite::RowView& row) { return put.put_cells(row, positions, 1, into); });
+    });
+  }
+}
+
+// Walks of `item` that keep the rows of the shown fields in SQLite, which passes over the others without
+// making their texts: the rows of fields not shown are often as many. The `+` keeps the walk on the table's
+// key, in the order of cards, rather than on the index of the field. The reads of `val` go first, the
+// longest first, and the walk's parts, small enough to end together, fill the connections after them: a
+// field's values come in one read, the longest of them all. The elements of a stretch of cards vary, and the
+// last part read keeps the other connections waiting: at four parts a connection, its last part ran alone
+// for a tenth of a second at 300,000 cards.
+void add_element_walks(const CellReadPlan& road, CellPutter put, ConnectionReads& reads) {
+  std::string walk = "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ? AND +field IN (";
+  std::vector<store::sqlite::Value> walked_fields;
+  for (const auto& [n, positions] : put.shown.items) {
+    walk += walked_fields.empty() ? "?" : ", ?";
+    walked_fields.emplace_back(n);
+  }
+  walk += ")";
+  for (auto part : cut(*road.range, road.connections > 1 ? 16 * road.connections : 1)) {
+    std::vector<store::sqlite::Value> params{part.first, part.second};
+    params.insert(params.end(), walked_fields.begin(), walked_fields.end());
+    reads.push_back([put, part, walk, params = std::move(params),
+                     into = put.cells.new_text()](store::sqlite::Database& db) -> Result<void> {
+      auto streamed = stream_elements(db, walk, params, put.shown.items, put.position_of, put.cells, into);
+      if (!streamed) return std::unexpected(std::move(streamed.error()));
+      if (*streamed) return {};
+      return put.sorted_again(db, part, std::nullopt, into);
+    });
+  }
+}
+
+// Each field's elements through the key of each card, the rank read with them, in parts of the range that
+// share the connections.
+void add_element_reads_by_card(const CellReadPlan& road, CellPutter put, ConnectionReads& reads) {
+  for (const auto& [n, positions] : put.shown.items) {
+    for (auto part : cut(*road.range, road.connections)) {
+      reads.push_back([put, n, part,
+                       into = put.cells.new_text()](store::sqlite::Database& db) -> Result<void> {
+        const std::unordered_map<std::int64_t, std::vector<std::size_t>> one{{n, put.shown.items.at(n)}};
+        const std::array<store::sqlite::Value, 3> params{part.first, part.second, n};
+        auto streamed = stream_elements(db,
+                                        "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i "
+                                        "ON i.card = c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
+                                        params, one, put.position_of, put.cells, into);
         if (!streamed) return std::unexpected(std::move(streamed.error()));
         if (*streamed) return {};
-        return sorted_again(db, part, std::nullopt, into);
+        return put.sorted_again(db, part, n, into);
       });
     }
-  } else if (range) {
-    // Each field's elements through the key of each card, the rank read with them, in parts of the range
-    // that share the connections.
-    for (const auto& [n, positions] : shown.items) {
-      for (auto part : cut(*range, connections)) {
-        reads.push_back([&shown, &position_of, &cells, sorted_again, n, part,
-                         into = cells.new_text()](Database& db) -> Result<void> {
-          const std::unordered_map<std::int64_t, std::vector<std::size_t>> one{{n, shown.items.at(n)}};
-          const std::array<store::sqlite::Value, 3> params{part.first, part.second, n};
-          auto streamed = stream_elements(db,
-                                          "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i "
-                                          "ON i.card = c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
-                                          params, one, position_of, cells, into);
-          if (!streamed) return std::unexpected(std::move(streamed.error()));
-          if (*streamed) return {};
-          return sorted_again(db, part, n, into);
-        });
-      }
+  }
+}
+
+// Each field's elements through its index: the chosen cards' (share by share when there are shares) or all.
+void add_field_element_reads(const CellReadPlan& road, CellPutter put, const std::vector<std::string>& shares,
+                             ConnectionReads& reads) {
+  for (const auto& [n, positions] : put.shown.items) {
+    if (shares.empty()) {
+      reads.push_back([put, n, only_chosen = road.only_chosen,
+                       into = put.cells.new_text()](store::sqlite::Database& db) -> Result<void> {
+        auto elements = field_elements(db, n, only_chosen);
+        if (!elements) return std::unexpected(std::move(elements.error()));
+        put.put_elements(n, *elements, into);
+        return {};
+      });
     }
-  } else {
-    for (const auto& [n, positions] : shown.items) {
-      if (shares.empty()) {
-        reads.push_back(
-            [put_elements, n, only_chosen, into = cells.new_text()](Database& db) -> Result<void> {
-              auto elements = field_elements(db, n, only_chosen);
-              if (!elements) return std::unexpected(std::move(elements.error()));
-              put_elements(n, *elements, into);
-              return {};
-            });
-      }
-      for (const std::string& share : shares) {
-        reads.push_back([put_elements, n, &share, into = cells.new_text()](Database& db) -> Result<void> {
-          auto elements = chosen_elements(db, bound_share, {share, n}, n);
-          if (!elements) return std::unexpected(std::move(elements.error()));
-          put_elements(n, *elements, into);
-          return {};
-        });
-      }
+    for (const std::string& share : shares) {
+      reads.push_back(
+          [put, n, &share, into = put.cells.new_text()](store::sqlite::Database& db) -> Result<void> {
+            auto elements = chosen_elements(db, bound_share, {share, n}, n);
+            if (!elements) return std::unexpected(std::move(elements.error()));
+            put.put_elements(n, *elements, into);
+            return {};
+          });
     }
+  }
+}
+
+// The reads that fill the cells of the columns from `val` and `item`, as `plan_cell_reads` chooses them,
+// each touching cells no other touches. With `shares` (a large choice cut into shares of its numbers, each a
+// JSON array), the values and each field's elements of the chosen cards are read share by share, so that
+// the shares take the connections.
+ConnectionReads column_reads(const ColumnPlan& plan, bool only_chosen, const CardPositions& position_of,
+                             ColumnCells& cells, std::size_t connections,
+                             const std::vector<std::string>& shares) {
+  using Values = CellReadPlan::Values;
+  using Elements = CellReadPlan::Elements;
+  const CellReadPlan road = plan_cell_reads(plan, only_chosen, position_of, connections);
+  const CellPutter put{plan.shown, position_of, cells};
+  ConnectionReads reads;
+  switch (road.values) {
+    case Values::walk:
+      add_value_walks(road, put, reads);
+      break;
+    case Values::chosen_cards:
+      add_chosen_value_reads(put, shares, reads);
+      break;
+    case Values::by_field:
+      add_field_value_reads(plan, put, reads);
+      break;
+  }
+  switch (road.elements) {
+    case Elements::walk:
+      add_element_walks(road, put, reads);
+      break;
+    case Elements::by_card:
+      add_element_reads_by_card(road, put, reads);
+      break;
+    case Elements::by_field:
+      add_field_element_reads(road, put, shares, reads);
+      break;
   }
   return reads;
 }
@@ -1037,180 +1107,240 @@ class ChosenNumbers {
 
 namespace {
 
+// How the rows of a family are read, chosen before any runs: its cards whole (their ids read with them, for
+// the maps too), chosen through the store's selection, or a large choice in shares of its numbers that take
+// the connections with their ids looked up on the store's thread (the reads need neither the store's
+// choice nor its maps); with the created columns or not; and the statement of the family's cards.
+struct RowsPlan {
+  std::int64_t family;
+  bool whole;
+  bool in_shares;
+  bool with_created;
+  // The created columns shown among the columns (elements standing apart show none).
+  bool created_shown;
+  bool created_at_shown;
+  std::string sql;
+};
+
+std::optional<RowsPlan> plan_rows(store::CollectionStore& store, std::string_view family_id,
+                                  std::span<const Field* const> columns, const RowOptions& options) {
+  auto family = store.known_number(family_id);
+  if (!family) return std::nullopt;
+  const auto inside = [&](const std::optional<std::size_t>& column) {
+    return !options.elements_apart && column && *column < columns.size();
+  };
+  RowsPlan plan{*family,
+                !options.cards,
+                options.cards && !options.elements_apart && store.shares_chosen(options.cards->size()),
+                options.created_column || options.created_at_column,
+                inside(options.created_column),
+                inside(options.created_at_column),
+                "SELECT c.n, "};
+  plan.sql += plan.with_created ? "c.created" : "NULL";
+  plan.sql += plan.whole ? ", u.uuid FROM card c JOIN uuid u ON u.n = c.n" : " FROM card c";
+  plan.sql += " WHERE c.family = ? AND ";
+  plan.sql += options.trashed ? "c.trashed IS NOT NULL" : "c.trashed IS NULL";
+  if (options.cards)
+    plan.sql += plan.in_shares ? " AND c.n IN (SELECT value FROM json_each(?)) ORDER BY c.n"
+                               : " AND c.n IN (SELECT n FROM temp.chosen)";
+  return plan;
+}
+
+// The cards of one part of a family's read: their ids and numbers, and the cells of the created columns.
+struct CardPart {
+  Texts ids;
+  std::vector<std::int64_t> numbers;
+  Texts created, created_at;
+};
+
+// What the stages of a read of rows fill in turn: the parts of the family's cards, then, put together, the
+// rows' ids, each card's row and the cells; for a whole family, the pairs its cards give the number maps.
+struct RowsRead {
+  const RowsPlan& plan;
+  const RowOptions& options;
+  store::CollectionStore& store;
+  ColumnPlan columns;
+  ChosenNumbers chosen;
+  std::vector<std::string> shares;
+  std::vector<CardPart> parts;
+  CardPositions position_of;
+  std::string ids;
+  std::vector<std::uint64_t> id_ends;
+  store::CollectionStore::KnownNumbers known;
+  ColumnCells cells;
+};
+
+// The family's cards within `range` (all without one), or those of a share, read into `part`. A range of
+// numbers holds at most as many cards: room for them all at once spares copying what is read each time it
+// outgrows its room (the pages a guess too large reserves are never touched).
+Result<void> read_card_part(store::sqlite::Database& db, const RowsRead& read, CardPart& part,
+                            std::optional<NumberRange> range, const std::string* share) {
+  const RowsPlan& plan = read.plan;
+  std::vector<store::sqlite::Value> params{plan.family};
+  if (range) params.insert(params.end(), {range->first, range->second});
+  if (share) params.emplace_back(*share);
+  constexpr std::int64_t most_reserved = std::int64_t{1} << 22;
+  const std::size_t expected =
+      range && range->second >= range->first && range->second - range->first < most_reserved
+          ? static_cast<std::size_t>(range->second - range->first + 1)
+          : 0;
+  part.numbers.reserve(expected);
+  part.ids.ends.reserve(expected);
+  return db.each_row_view(range ? plan.sql + " AND c.n BETWEEN ? AND ?" : plan.sql, params,
+                          [&](const store::sqlite::RowView& row) -> Result<void> {
+                            auto n = row.integer(0);
+                            // An id that is not UTF-8 has no number in the maps either.
+                            auto id = !n           ? std::nullopt
+                                      : plan.whole ? row.text(2)
+                                      : share      ? read.chosen.id(*n)
+                                                   : read.store.uuid(*n);
+                            if (!id) return {};
+                            if (part.numbers.empty())
+                              part.ids.bytes.reserve(expected * std::min<std::size_t>(id->size(), 64));
+                            part.numbers.push_back(*n);
+                            part.ids.add(*id);
+                            if (!plan.with_created) return {};
+                            const std::string_view created = row.text(1).value_or(std::string_view());
+                            if (plan.created_shown) part.created.add(table::created_cell_text(created));
+                            if (plan.created_at_shown) part.created_at.add(created);
+                            return {};
+                          });
+}
+
+// The ranges of a whole family's numbers that its cards are read in on several connections: parts small
+// enough that the connections, each taking the next, end together. One read of all without a range on one
+// connection, for chosen cards, or for a family without cards.
+Result<std::vector<std::optional<NumberRange>>> card_ranges(store::sqlite::Database& db, const RowsPlan& plan,
+                                                            std::size_t connections) {
+  std::vector<std::optional<NumberRange>> ranges{std::nullopt};
+  if (connections <= 1 || !plan.whole) return ranges;
+  // Each bound alone: SQLite finds one min or max at an end of the family's index, where both in one
+  // statement walk every card of the family.
+  auto bounds = db.first(
+      "SELECT (SELECT min(n) FROM card WHERE family = ?1), (SELECT max(n) FROM card WHERE family = ?1)",
+      {plan.family});
+  if (!bounds) return std::unexpected(std::move(bounds.error()));
+  const auto low =
+      *bounds && (*bounds)->size() == 2 ? store::sqlite::as_integer((**bounds)[0]) : std::nullopt;
+  const auto high =
+      *bounds && (*bounds)->size() == 2 ? store::sqlite::as_integer((**bounds)[1]) : std::nullopt;
+  if (!low || !high) return ranges;
+  ranges.clear();
+  for (auto part : cut({*low, *high}, 4 * connections)) ranges.emplace_back(part);
+  return ranges;
+}
+
+// The first stage: the reads of the family's cards, a share or a range of numbers each.
+Result<ConnectionReads> card_reads(store::sqlite::Database& db, RowsRead& read, std::size_t connections) {
+  ConnectionReads reads;
+  if (read.plan.in_shares) {
+    read.shares = read.chosen.shares(connections);
+    read.parts.resize(read.shares.size());
+    for (std::size_t k = 0; k < read.shares.size(); ++k) {
+      reads.push_back([&read, k](store::sqlite::Database& on) {
+        return read_card_part(on, read, read.parts[k], std::nullopt, &read.shares[k]);
+      });
+    }
+    return reads;
+  }
+  auto ranges = card_ranges(db, read.plan, connections);
+  if (!ranges) return std::unexpected(std::move(ranges.error()));
+  read.parts.resize(ranges->size());
+  for (std::size_t k = 0; k < ranges->size(); ++k) {
+    reads.push_back([&read, k, range = (*ranges)[k]](store::sqlite::Database& on) {
+      return read_card_part(on, read, read.parts[k], range, nullptr);
+    });
+  }
+  return reads;
+}
+
+// The parts of the cards put together in their order, each let go of once taken: the rows' ids, each
+// card's row, the created cells and, for a whole family, the numbers the maps are given.
+void gather_cards(RowsRead& read) {
+  std::size_t total = 0, id_bytes = 0;
+  for (const CardPart& part : read.parts) {
+    total += part.numbers.size();
+    id_bytes += part.ids.bytes.size();
+  }
+  read.ids.reserve(id_bytes);
+  read.id_ends.reserve(total);
+  read.position_of.reserve(total);
+  read.cells.resize(total);
+  const bool whole = read.plan.whole;
+  if (whole) read.known.numbers.reserve(total);
+  for (CardPart& part : read.parts) {
+    if (whole) read.known.numbers.insert(read.known.numbers.end(), part.numbers.begin(), part.numbers.end());
+    for (std::size_t i = 0; i < part.numbers.size(); ++i) {
+      const std::size_t row = read.id_ends.size();
+      read.position_of.add(part.numbers[i], row);
+      if (read.plan.created_shown) read.cells.set(row, *read.options.created_column, 0, part.created.at(i));
+      if (read.plan.created_at_shown)
+        read.cells.set(row, *read.options.created_at_column, 0, part.created_at.at(i));
+      read.ids += part.ids.at(i);
+      read.id_ends.push_back(read.ids.size());
+    }
+    part = {};
+  }
+  read.known.texts = read.ids;
+  read.known.ends = read.id_ends;
+  read.position_of.index();
+}
+
+// The second stage: the cards gathered, the walks settled as the options or the sampled rows say, then the
+// reads of the cells.
+Result<ConnectionReads> cell_reads(store::sqlite::Database& db, RowsRead& read, std::size_t connections) {
+  gather_cards(read);
+  using CellReads = RowOptions::CellReads;
+  ColumnPlan& columns = read.columns;
+  if (read.options.cell_reads != CellReads::ByRows) {
+    columns.walk_values = columns.walk_items = read.options.cell_reads == CellReads::Walks;
+  } else if (const auto range = read.position_of.dense_range(); range && read.plan.whole) {
+    if (auto settled = settle_walks(db, *range, columns); !settled)
+      return std::unexpected(std::move(settled.error()));
+  }
+  return column_reads(columns, !read.plan.whole, read.position_of, read.cells, connections, read.shares);
+}
+
 // The rows `rows_asked` reads, as a table; when the elements stand apart, the table holds the ids alone and
-// the rows, each with its elements, go to `apart`.
+// the rows, each with its elements, go to `apart`. The family's cards first, in parts of their numbers
+// read at once, then their cells: all of one moment of the base.
 Result<table::RowTable> read_rows(store::CollectionStore& store, std::string_view family_id,
                                   std::span<const Field* const> columns, const RowOptions& options,
                                   std::vector<table::ListRow>* apart) {
-  auto family = store.known_number(family_id);
-  if (!family) return table::RowTable();
-  // A large choice is read in shares of its numbers that take the connections, its ids looked up here on
-  // the store's thread: the reads need neither the store's choice nor its maps.
-  const bool in_shares =
-      options.cards && !options.elements_apart && store.shares_chosen(options.cards->size());
-  ChosenNumbers chosen;
+  const auto plan = plan_rows(store, family_id, columns, options);
+  if (!plan) return table::RowTable();
+  RowsRead read{
+      *plan, options, store,
+      {},    {},      {},
+      {},    {},      {},
+      {},    {},      ColumnCells(options.elements_apart ? 0 : columns.size(), options.elements_apart)};
   if (options.cards) {
     store.expect_numbers(options.cards->size());
-    if (in_shares) {
-      chosen = ChosenNumbers(store, *options.cards);
+    if (plan->in_shares) {
+      read.chosen = ChosenNumbers(store, *options.cards);
     } else if (auto made = store.choose(*options.cards); !made) {
       return std::unexpected(std::move(made.error()));
     }
   }
-  ColumnPlan plan = plan_columns(store, columns);
-  plan.shown.apart = options.elements_apart;
-  const bool with_created = options.created_column || options.created_at_column;
-  // A whole family's ids come with its cards, so that its reads ask the store's maps for none; the maps take
-  // those pairs and read meanwhile only the other ids (`CollectionStore::read_numbering_meanwhile`).
-  const bool whole = !options.cards;
-  std::string sql = "SELECT c.n, ";
-  sql += with_created ? "c.created" : "NULL";
-  sql += whole ? ", u.uuid FROM card c JOIN uuid u ON u.n = c.n" : " FROM card c";
-  sql += " WHERE c.family = ? AND ";
-  sql += options.trashed ? "c.trashed IS NOT NULL" : "c.trashed IS NULL";
-  if (options.cards)
-    sql += in_shares ? " AND c.n IN (SELECT value FROM json_each(?)) ORDER BY c.n"
-                     : " AND c.n IN (SELECT n FROM temp.chosen)";
-  std::vector<std::string> shares;
-  // The family's cards first, in parts of their numbers read at once, then their cells: all of one moment
-  // of the base.
-  const auto inside = [&](const std::optional<std::size_t>& column) {
-    return !options.elements_apart && column && *column < columns.size();
+  read.columns = plan_columns(store, columns);
+  read.columns.shown.apart = options.elements_apart;
+  const store::CollectionStore::FirstRead first = [&read](store::sqlite::Database& db,
+                                                          std::size_t connections) {
+    return card_reads(db, read, connections);
   };
-  const bool created_shown = inside(options.created_column),
-             created_at_shown = inside(options.created_at_column);
-  struct CardPart {
-    Texts ids;
-    std::vector<std::int64_t> numbers;
-    // The cells of the created columns, by row.
-    Texts created, created_at;
+  const store::CollectionStore::FirstRead second = [&read](store::sqlite::Database& db,
+                                                           std::size_t connections) {
+    return cell_reads(db, read, connections);
   };
-  std::vector<CardPart> parts;
-  const auto read_part = [&](store::sqlite::Database& db, CardPart& part,
-                             std::optional<std::pair<std::int64_t, std::int64_t>> range,
-                             const std::string* share) -> Result<void> {
-    std::vector<store::sqlite::Value> params{*family};
-    if (range) params.insert(params.end(), {range->first, range->second});
-    if (share) params.emplace_back(*share);
-    // A range of numbers holds at most as many cards: room for them all at once spares copying what is
-    // read each time it outgrows its room (the pages a guess too large reserves are never touched).
-    constexpr std::int64_t most_reserved = std::int64_t{1} << 22;
-    const std::size_t expected =
-        range && range->second >= range->first && range->second - range->first < most_reserved
-            ? static_cast<std::size_t>(range->second - range->first + 1)
-            : 0;
-    part.numbers.reserve(expected);
-    part.ids.ends.reserve(expected);
-    return db.each_row_view(
-        range ? sql + " AND c.n BETWEEN ? AND ?" : sql, params,
-        [&](const store::sqlite::RowView& row) -> Result<void> {
-          auto n = row.integer(0);
-          // An id that is not UTF-8 has no number in the maps either.
-          auto id = !n ? std::nullopt : whole ? row.text(2) : share ? chosen.id(*n) : store.uuid(*n);
-          if (!id) return {};
-          if (part.numbers.empty()) part.ids.bytes.reserve(expected * std::min<std::size_t>(id->size(), 64));
-          part.numbers.push_back(*n);
-          part.ids.add(*id);
-          if (!with_created) return {};
-          const std::string_view created = row.text(1).value_or(std::string_view());
-          if (created_shown) part.created.add(table::created_cell_text(created));
-          if (created_at_shown) part.created_at.add(created);
-          return {};
-        });
-  };
-  // Cut by the family's first and last numbers on several connections; whole on one, or for chosen cards.
-  const auto read_cards =
-      [&](store::sqlite::Database& db,
-          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
-    std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> ranges{std::nullopt};
-    if (connections > 1 && !options.cards) {
-      // Each bound alone: SQLite finds one min or max at an end of the family's index, where both in one
-      // statement walk every card of the family.
-      auto bounds = db.first(
-          "SELECT (SELECT min(n) FROM card WHERE family = ?1), (SELECT max(n) FROM card WHERE family = ?1)",
-          {*family});
-      if (!bounds) return std::unexpected(std::move(bounds.error()));
-      const auto low =
-          *bounds && (*bounds)->size() == 2 ? store::sqlite::as_integer((**bounds)[0]) : std::nullopt;
-      const auto high =
-          *bounds && (*bounds)->size() == 2 ? store::sqlite::as_integer((**bounds)[1]) : std::nullopt;
-      if (low && high) {
-        ranges.clear();
-        // Parts small enough that the connections, each taking the next, end together.
-        for (auto part : cut({*low, *high}, 4 * connections)) ranges.emplace_back(part);
-      }
-    }
-    std::vector<store::CollectionStore::ConnectionRead> reads;
-    if (in_shares) {
-      shares = chosen.shares(connections);
-      parts.resize(shares.size());
-      for (std::size_t k = 0; k < shares.size(); ++k) {
-        reads.push_back([&read_part, &parts, &shares, k](store::sqlite::Database& on) {
-          return read_part(on, parts[k], std::nullopt, &shares[k]);
-        });
-      }
-      return reads;
-    }
-    parts.resize(ranges.size());
-    for (std::size_t k = 0; k < ranges.size(); ++k) {
-      reads.push_back([&read_part, &parts, k, range = ranges[k]](store::sqlite::Database& on) {
-        return read_part(on, parts[k], range, nullptr);
-      });
-    }
-    return reads;
-  };
-  CardPositions position_of;
-  std::string ids;
-  std::vector<std::uint64_t> id_ends;
-  // A whole family's cards give the maps their ids, which they then need not read again.
-  store::CollectionStore::KnownNumbers known;
-  ColumnCells cells(options.elements_apart ? 0 : columns.size(), options.elements_apart);
-  const auto read_cells =
-      [&](store::sqlite::Database& db,
-          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
-    std::size_t total = 0, id_bytes = 0;
-    for (const CardPart& part : parts) {
-      total += part.numbers.size();
-      id_bytes += part.ids.bytes.size();
-    }
-    ids.reserve(id_bytes);
-    id_ends.reserve(total);
-    position_of.reserve(total);
-    cells.resize(total);
-    if (whole) known.numbers.reserve(total);
-    for (CardPart& part : parts) {
-      if (whole) known.numbers.insert(known.numbers.end(), part.numbers.begin(), part.numbers.end());
-      for (std::size_t i = 0; i < part.numbers.size(); ++i) {
-        const std::size_t row = id_ends.size();
-        position_of.add(part.numbers[i], row);
-        if (created_shown) cells.set(row, *options.created_column, 0, part.created.at(i));
-        if (created_at_shown) cells.set(row, *options.created_at_column, 0, part.created_at.at(i));
-        ids += part.ids.at(i);
-        id_ends.push_back(ids.size());
-      }
-      part = {};
-    }
-    known.texts = ids;
-    known.ends = id_ends;
-    position_of.index();
-    using CellReads = RowOptions::CellReads;
-    if (options.cell_reads != CellReads::ByRows) {
-      plan.walk_values = plan.walk_items = options.cell_reads == CellReads::Walks;
-    } else if (const auto range = position_of.dense_range(); range && !options.cards) {
-      if (auto settled = settle_walks(db, *range, plan); !settled)
-        return std::unexpected(std::move(settled.error()));
-    }
-    return column_reads(plan, options.cards.has_value(), position_of, cells, connections, shares);
-  };
-  const std::array<store::CollectionStore::FirstRead, 2> stages{read_cards, read_cells};
-  if (auto read = in_shares ? store.read_chosen_at_one_moment(stages)
-                  : whole   ? store.read_numbering_meanwhile(stages, known)
-                            : store.read_at_one_moment(stages, true);
-      !read)
-    return std::unexpected(std::move(read.error()));
-  if (apart == nullptr) return cells.table(std::move(ids), std::move(id_ends));
-  const table::RowTable read_ids(std::move(ids), std::move(id_ends), {}, {});
-  *apart = cells.apart_rows(read_ids);
+  const std::array<store::CollectionStore::FirstRead, 2> stages{first, second};
+  if (auto done = plan->in_shares ? store.read_chosen_at_one_moment(stages)
+                  : plan->whole   ? store.read_numbering_meanwhile(stages, read.known)
+                                  : store.read_at_one_moment(stages, true);
+      !done)
+    return std::unexpected(std::move(done.error()));
+  if (apart == nullptr) return read.cells.table(std::move(read.ids), std::move(read.id_ends));
+  const table::RowTable read_ids(std::move(read.ids), std::move(read.id_ends), {}, {});
+  *apart = read.cells.apart_rows(read_ids);
   return table::RowTable();
 }
 

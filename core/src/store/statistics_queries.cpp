@@ -513,159 +513,184 @@ struct Read {
   Counts families;
 };
 
-// `with_facts` is given the facts once the measures' reads have ended, on the thread of the last of them,
-// while the other connections count the fields no measure reads: the report is worked out meanwhile rather
-// than after every read, with the processors otherwise idle.
-sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::string> cards,
-                                std::span<const std::int64_t> numbers, const FieldsByMeasure& fields,
-                                std::span<const Field> counted,
-                                const std::function<void(const Facts&)>& with_facts) {
-  const std::size_t n = cards.size();
-  const Positions positions = numbers.size() == n ? Positions(numbers) : Positions(store, cards);
-  const bool chosen = n <= CollectionStore::most_chosen_for_statistics;
-  if (chosen) {
-    if (auto chose = store.choose(cards); !chose) return std::unexpected(std::move(chose.error()));
-  }
-  const std::string_view condition = chosen ? kChosenOnly : "";
+// A counted field and the read that counts the cards holding something in it.
+struct Count {
+  std::int64_t number;
+  bool items;
+  // The read of a measure that counts it, or nothing for one of its own.
+  const FactsRead* by = nullptr;
+  std::int64_t holding = 0;
+};
 
-  // The reads of the measures in the order of the measures and of their fields, later ones replacing what
-  // earlier ones gave a card; each counted field counted by the first read of its table and number.
+// How the report's reads go, chosen before any of them runs: where each card stands, whether the reads
+// go through the selection, the reads of the measures, the counts of their own, and the runs of numbers
+// that tell the cards apart where the values counted apart are read whole.
+struct FactsPlan {
+  Positions positions;
+  bool chosen;
+  std::string_view condition;
+  // In the order of the measures and of their fields, later ones replacing what earlier ones gave a card.
   std::vector<FactsRead> measure_reads;
+  // Each counted field once by its number and table, counted by the first read of a measure there is.
+  std::vector<Count> counts;
+  std::optional<Runs> runs;
+};
+
+FactsPlan plan_facts(CollectionStore& store, std::span<const std::string> cards,
+                     std::span<const std::int64_t> numbers, const FieldsByMeasure& fields,
+                     std::span<const Field> counted) {
+  const bool chosen = cards.size() <= CollectionStore::most_chosen_for_statistics;
+  FactsPlan plan{numbers.size() == cards.size() ? Positions(numbers) : Positions(store, cards),
+                 chosen,
+                 chosen ? kChosenOnly : "",
+                 {},
+                 {},
+                 std::nullopt};
   for (const auto& [measure, list] : fields) {
     for (const Field& field : list) {
       const auto type = field.kind();
       const auto number = store.known_number(field.id);
-      if (type && number) measure_reads.push_back(FactsRead{measure, *number, *type, Facts(), {}, 0});
+      if (type && number) plan.measure_reads.push_back(FactsRead{measure, *number, *type, Facts(), {}, 0});
     }
   }
-  struct Count {
-    std::int64_t number;
-    bool items;
-    // The read that counts it, or nothing for one of its own.
-    const FactsRead* by = nullptr;
-    std::int64_t holding = 0;
-  };
-  std::vector<Count> counts;
   for (const Field& field : counted) {
     const auto number = store.known_number(field.id);
     const auto type = field.kind();
     const bool items = type && type->holds_items();
-    if (!number ||
-        std::ranges::any_of(counts, [&](const Count& c) { return c.number == *number && c.items == items; }))
+    if (!number || std::ranges::any_of(
+                       plan.counts, [&](const Count& c) { return c.number == *number && c.items == items; }))
       continue;
-    const auto by = std::ranges::find_if(measure_reads, [&](const FactsRead& read) {
+    const auto by = std::ranges::find_if(plan.measure_reads, [&](const FactsRead& read) {
       return read.number == *number && read.type.holds_items() == items;
     });
-    counts.push_back(Count{*number, items, by == measure_reads.end() ? nullptr : &*by, 0});
+    plan.counts.push_back(Count{*number, items, by == plan.measure_reads.end() ? nullptr : &*by, 0});
   }
-  std::vector<std::pair<std::int64_t, std::int64_t>> by_family;
   // Only values counted apart are told by runs; the selection, where there is one, holds the cards.
-  const auto runs = chosen || std::ranges::all_of(counts, [](const Count& c) { return c.by || c.items; })
-                        ? std::nullopt
-                        : positions.runs(CollectionStore::most_runs_for_statistics);
+  if (!chosen && !std::ranges::all_of(plan.counts, [](const Count& c) { return c.by || c.items; }))
+    plan.runs = plan.positions.runs(CollectionStore::most_runs_for_statistics);
+  return plan;
+}
 
-  Read out{Facts(n), {}, {}};
-  // The facts of each measure, which are its own, put in place on threads of their own for many cards, in
-  // the order of the reads; every text kept first.
-  bool finished = false;
-  const auto finish = [&] {
-    std::vector<std::vector<Facts::Text>> texts;
-    std::vector<Measure> measures;
-    for (const FactsRead& read : measure_reads) {
-      texts.push_back(out.facts.keep_texts(read.cells));
-      if (std::ranges::find(measures, read.measure) == measures.end()) measures.push_back(read.measure);
-    }
-    model::for_each_index(
-        measures.size(),
-        [&](std::size_t m) {
-          for (std::size_t r = 0; r < measure_reads.size(); ++r) {
-            const FactsRead& read = measure_reads[r];
-            if (read.measure != measures[m]) continue;
-            for (const auto& [position, slot] : read.held)
-              out.facts.copy(read.measure, position, read.cells, slot, texts[r]);
-          }
-        },
-        n >= model::statistics::kManyCards ? measures.size() : 1);
-    // What the reads held is in place: freed before the report is worked out, as the counts go on.
-    texts = {};
-    for (FactsRead& read : measure_reads) {
-      read.cells = Facts();
-      read.held = {};
-    }
-    with_facts(out.facts);
-    finished = true;
-  };
-  // The ranges of cards outside the runs, when the counts apart take every row of their fields less those of
-  // these cards: the fields so counted and the rows of these cards in each.
+// The facts of each measure, which are its own, put in place on threads of their own for many cards, in
+// the order of the reads; every text kept first. What the reads held is freed.
+void put_facts_in_place(std::vector<FactsRead>& measure_reads, Facts& facts, std::size_t cards) {
+  std::vector<std::vector<Facts::Text>> texts;
+  std::vector<Measure> measures;
+  for (const FactsRead& read : measure_reads) {
+    texts.push_back(facts.keep_texts(read.cells));
+    if (std::ranges::find(measures, read.measure) == measures.end()) measures.push_back(read.measure);
+  }
+  model::for_each_index(
+      measures.size(),
+      [&](std::size_t m) {
+        for (std::size_t r = 0; r < measure_reads.size(); ++r) {
+          const FactsRead& read = measure_reads[r];
+          if (read.measure != measures[m]) continue;
+          for (const auto& [position, slot] : read.held)
+            facts.copy(read.measure, position, read.cells, slot, texts[r]);
+        }
+      },
+      cards >= model::statistics::kManyCards ? measures.size() : 1);
+  for (FactsRead& read : measure_reads) {
+    read.cells = Facts();
+    read.held = {};
+  }
+}
+
+// What the reads of a plan give as they run, beside what the plan's reads hold: the ranges of cards
+// outside the runs, when the counts apart take every row of their fields less those of these cards (the
+// fields so counted and the rows of these cards in each), and the cards of each family by number.
+struct FactsRun {
+  FactsPlan& plan;
+  std::size_t cards;
+  // Given the facts once in place, on the thread of the last measure's read or after all the reads.
+  const std::function<void(const Facts&)>& with_facts;
+  Read out{Facts(cards), {}, {}};
   std::optional<std::vector<Outside>> outside;
   std::vector<std::int64_t> wholly_counted;
   std::vector<std::int64_t> held_outside;
-  std::atomic<std::size_t> measures_left = measure_reads.size();
+  std::vector<std::pair<std::int64_t, std::int64_t>> by_family;
+  std::atomic<std::size_t> measures_left = plan.measure_reads.size();
   std::atomic<bool> measure_failed = false;
+  bool finished = false;
 
-  const CollectionStore::FirstRead reads_first =
-      [&](sqlite::Database& db, std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
-    std::vector<CollectionStore::ConnectionRead> all;
-    // The fields of elements first: each of their cards holds several rows, so theirs are the longest reads
-    // and the others share the connections around them.
-    for (const bool items : {true, false}) {
-      for (FactsRead& read : measure_reads) {
-        if (read.type.holds_items() != items) continue;
-        all.emplace_back([&, items](sqlite::Database& db) {
-          auto done = items ? read_element_facts(db, positions, condition, n, read)
-                            : read_value_facts(db, positions, condition, n, read);
-          if (!done) measure_failed = true;
-          if (measures_left.fetch_sub(1) == 1 && !measure_failed) finish();
-          return done;
-        });
-      }
-    }
-    if (runs) {
-      auto ranges = outside_runs(db, *runs);
-      if (!ranges) return std::unexpected(std::move(ranges.error()));
-      outside = std::move(*ranges);
-    }
-    for (Count& count : counts) {
-      if (count.by) continue;
-      const bool whole = outside && !count.items;
-      if (whole) wholly_counted.push_back(count.number);
-      all.emplace_back([&, whole](sqlite::Database& db) -> sqlite::Result<void> {
-        auto held = whole ? every_row(db, count.number)
-                          : counted_holding(db, positions, runs, condition, count.number, count.items, n);
-        if (!held) return std::unexpected(std::move(held.error()));
-        count.holding = *held;
-        return {};
+  void finish() {
+    put_facts_in_place(plan.measure_reads, out.facts, cards);
+    with_facts(out.facts);
+    finished = true;
+  }
+};
+
+// The reads of each measure, the last to end putting the facts in place; the fields of elements first: each
+// of their cards holds several rows, so theirs are the longest reads and the others share the connections
+// around them.
+void add_measure_reads(FactsRun& run, std::vector<CollectionStore::ConnectionRead>& all) {
+  for (const bool items : {true, false}) {
+    for (FactsRead& read : run.plan.measure_reads) {
+      if (read.type.holds_items() != items) continue;
+      all.emplace_back([&run, &read, items](sqlite::Database& db) {
+        const FactsPlan& plan = run.plan;
+        auto done = items ? read_element_facts(db, plan.positions, plan.condition, run.cards, read)
+                          : read_value_facts(db, plan.positions, plan.condition, run.cards, read);
+        if (!done) run.measure_failed = true;
+        if (run.measures_left.fetch_sub(1) == 1 && !run.measure_failed) run.finish();
+        return done;
       });
     }
-    if (!wholly_counted.empty()) {
-      all.emplace_back([&](sqlite::Database& db) -> sqlite::Result<void> {
-        auto rows = rows_outside(db, *outside, wholly_counted);
-        if (!rows) return std::unexpected(std::move(rows.error()));
-        held_outside = std::move(*rows);
-        return {};
-      });
-    }
-    all.emplace_back([&](sqlite::Database& db) -> sqlite::Result<void> {
-      auto read = family_counts(db, positions, chosen);
-      if (!read) return std::unexpected(std::move(read.error()));
-      by_family = std::move(*read);
+  }
+}
+
+// The counts of their own, each field's every row where the runs tell the cards apart, with the rows of
+// the cards outside them, then the cards of each family.
+sqlite::Result<void> add_count_reads(sqlite::Database& db, FactsRun& run,
+                                     std::vector<CollectionStore::ConnectionRead>& all) {
+  const FactsPlan& plan = run.plan;
+  if (plan.runs) {
+    auto ranges = outside_runs(db, *plan.runs);
+    if (!ranges) return std::unexpected(std::move(ranges.error()));
+    run.outside = std::move(*ranges);
+  }
+  for (Count& count : run.plan.counts) {
+    if (count.by) continue;
+    const bool whole = run.outside && !count.items;
+    if (whole) run.wholly_counted.push_back(count.number);
+    all.emplace_back([&run, &count, whole](sqlite::Database& db) -> sqlite::Result<void> {
+      const FactsPlan& plan = run.plan;
+      auto held = whole ? every_row(db, count.number)
+                        : counted_holding(db, plan.positions, plan.runs, plan.condition, count.number,
+                                          count.items, run.cards);
+      if (!held) return std::unexpected(std::move(held.error()));
+      count.holding = *held;
       return {};
     });
-    return all;
-  };
-  if (auto read = store.read_at_one_moment(std::span<const CollectionStore::FirstRead>(&reads_first, 1),
-                                           chosen, kReadWeight, true);
-      !read)
-    return std::unexpected(std::move(read.error()));
-  // No measure read, or none ended last.
-  if (!finished) finish();
+  }
+  if (!run.wholly_counted.empty()) {
+    all.emplace_back([&run](sqlite::Database& db) -> sqlite::Result<void> {
+      auto rows = rows_outside(db, *run.outside, run.wholly_counted);
+      if (!rows) return std::unexpected(std::move(rows.error()));
+      run.held_outside = std::move(*rows);
+      return {};
+    });
+  }
+  all.emplace_back([&run](sqlite::Database& db) -> sqlite::Result<void> {
+    auto read = family_counts(db, run.plan.positions, run.plan.chosen);
+    if (!read) return std::unexpected(std::move(read.error()));
+    run.by_family = std::move(*read);
+    return {};
+  });
+  return {};
+}
 
+// The cards holding something in each counted field, once every read has ended: a count of every row less
+// the rows outside the runs, or the count of the measure's read that counted it.
+Counts filled_counts(const CollectionStore& store, FactsRun& run, std::span<const Field> counted) {
+  std::vector<Count>& counts = run.plan.counts;
   for (Count& count : counts) {
     if (count.by || count.items) continue;
-    if (const auto at = std::ranges::find(wholly_counted, count.number); at != wholly_counted.end())
-      count.holding -= held_outside[static_cast<std::size_t>(at - wholly_counted.begin())];
+    if (const auto at = std::ranges::find(run.wholly_counted, count.number); at != run.wholly_counted.end())
+      count.holding -= run.held_outside[static_cast<std::size_t>(at - run.wholly_counted.begin())];
   }
-  out.families = family_ids(store, by_family);
+  Counts filled;
   for (const Field& field : counted) {
     const auto number = store.known_number(field.id);
     const auto type = field.kind();
@@ -676,9 +701,40 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
           counts, [&](const Count& c) { return c.number == *number && c.items == items; });
       held = count->by ? count->by->holding : count->holding;
     }
-    out.filled.insert(field.id, held);
+    filled.insert(field.id, held);
   }
-  return out;
+  return filled;
+}
+
+// `with_facts` is given the facts once the measures' reads have ended, on the thread of the last of them,
+// while the other connections count the fields no measure reads: the report is worked out meanwhile rather
+// than after every read, with the processors otherwise idle.
+sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::string> cards,
+                                std::span<const std::int64_t> numbers, const FieldsByMeasure& fields,
+                                std::span<const Field> counted,
+                                const std::function<void(const Facts&)>& with_facts) {
+  FactsPlan plan = plan_facts(store, cards, numbers, fields, counted);
+  if (plan.chosen) {
+    if (auto chose = store.choose(cards); !chose) return std::unexpected(std::move(chose.error()));
+  }
+  FactsRun run{plan, cards.size(), with_facts};
+  const CollectionStore::FirstRead reads_first =
+      [&run](sqlite::Database& db,
+             std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
+    std::vector<CollectionStore::ConnectionRead> all;
+    add_measure_reads(run, all);
+    if (auto added = add_count_reads(db, run, all); !added) return std::unexpected(std::move(added.error()));
+    return all;
+  };
+  if (auto read = store.read_at_one_moment(std::span<const CollectionStore::FirstRead>(&reads_first, 1),
+                                           plan.chosen, kReadWeight, true);
+      !read)
+    return std::unexpected(std::move(read.error()));
+  // No measure read, or none ended last.
+  if (!run.finished) run.finish();
+  run.out.families = family_ids(store, run.by_family);
+  run.out.filled = filled_counts(store, run, counted);
+  return std::move(run.out);
 }
 
 }  // namespace

@@ -86,6 +86,14 @@ class FixtureBase {
     return line("listMembers", std::string(list) + "." + std::string(card), std::move(members));
   }
 
+  // The key deleted, marked (fixture_at, fixture_by); for good when `final`.
+  FixtureBase& tombstone(std::string_view table, std::string_view id, bool final = false) {
+    change_.tombstones.insert(
+        model::lines::LineState::key(table, id),
+        model::lines::Tombstone{std::string(fixture_at), std::string(fixture_by), final});
+    return *this;
+  }
+
   // A card line, in the family, for each card that a value, element or member line of the change names and
   // that has none in it: the write point refuses lines of cards the collection does not hold.
   FixtureBase& cards_of_lines(std::string_view family) {
