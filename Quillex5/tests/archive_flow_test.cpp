@@ -10,9 +10,16 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string_view>
 #include <system_error>
 
+#include "Quillex5/model/library/adoption.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/killed_at_call.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
@@ -758,6 +765,96 @@ TEST_F(ArchiveFlowTest, AFourthEditionFolderAndADeliciousLibrary3StoreImportThro
     EXPECT_TRUE(staging_empty());
     flow().close_notice(false);
   }
+}
+
+// The data folder, source and format of a child run's import, and after which rename into the collections
+// folder it is killed; unset in every other run.
+constexpr const char* child_variable = "QUILLEX_IMPORT_CHILD";
+
+// A launch of the library on a data folder, on virtual time.
+std::shared_ptr<Library> launch(const fs::path& data,
+                                const std::shared_ptr<core_services::Preferences>& defaults,
+                                ManualScheduler& scheduler) {
+  auto library = std::make_shared<Library>(
+      Library::Setup{data.string(), QUILLEX_TEST_RESOURCES, defaults, scheduler.scheduling(), nullptr, true});
+  scheduler.run_until_idle();
+  return library;
+}
+
+// Not a test of its own: the child run of the next test, which imports from a window until it is killed.
+TEST(ArchiveFlowChild, ImportsUntilKilled) {
+  const char* asked = std::getenv(child_variable);
+  if (!asked)
+    GTEST_SKIP() << "run by ArchiveFlowTest.AKillAfterEachRenameOfTheAdoptionKeepsTheCollectionWhole";
+  std::istringstream words(asked);
+  std::string data, source, format;
+  int renames = 0;
+  std::getline(words, data, '\n');
+  std::getline(words, source, '\n');
+  std::getline(words, format, '\n');
+  words >> renames;
+  auto scheduler = std::make_shared<ManualScheduler>();
+  auto defaults = std::make_shared<core_services::MemoryPreferences>();
+  const auto library = launch(data, defaults, *scheduler);
+  const auto window = AppModel::make(
+      std::make_shared<LibraryLink>(library, std::make_shared<core_services::AppSettings>(defaults)),
+      scheduler->scheduling());
+  ArchiveFlow& import = window->part<ArchiveFlow>();
+  import.open(source, format.empty() ? std::nullopt : std::optional(format));
+  scheduler->run_until_idle();
+  ASSERT_TRUE(import.preview()) << (import.notice() ? import.notice()->title : "");
+  const std::string collections = (fs::path(data) / "collections").string() + "/";
+  killed_at_call::after_renames(renames, [collections](std::string_view to) {
+    return to.starts_with(collections) && (to.ends_with(".sqlite") || to.ends_with(".images"));
+  });
+  import.import_preview(*import.preview(), false);
+  scheduler->run_until_idle();
+  FAIL() << "the import ended without its renames";
+}
+
+// The window's import of each road into a library of its own, in a child process killed right after one of
+// the adoption's renames into the collections folder. The next launch lists the collection once, with every
+// image it names, and leaves nothing in the importing folder.
+TEST_F(ArchiveFlowTest, AKillAfterEachRenameOfTheAdoptionKeepsTheCollectionWhole) {
+  const std::string archive = exported(books(1));
+  const fs::path cover = folder_ / "cover.jpg";
+  std::ofstream(cover, std::ios::binary) << core_services::testing::photo_jpeg(64, 48);
+  std::ofstream(folder_ / "older.py") << older_sources_script;
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + (folder_ / "older.py").string() + "' '" + folder_.string() +
+                         "' '" + cover.string() + "'")
+                            .c_str()),
+            0);
+  const struct {
+    std::string path;
+    std::string format;
+    std::int64_t cards;
+    long image_files;
+  } roads[] = {{archive, "", 3, 4},
+               {(folder_ / "Home Items.deliciouslibrary3").string(), "deliciouslibrary3", 2, 2}};
+  int run = 0;
+  for (const auto& road : roads)
+    for (const int renames : {1, 2}) {
+      SCOPED_TRACE(road.path + ", killed after rename " + std::to_string(renames));
+      const fs::path data = folder_ / ("data-" + std::to_string(++run));
+      const int status =
+          killed_at_call::run_child("ArchiveFlowChild.ImportsUntilKilled",
+                                    {{child_variable, data.string() + "\n" + road.path + "\n" + road.format +
+                                                          "\n" + std::to_string(renames)}});
+      ASSERT_TRUE(killed_at_call::was_killed(status)) << "the child ended with " << status;
+
+      const auto library = launch(data, std::make_shared<core_services::MemoryPreferences>(), *scheduler);
+      ASSERT_EQ(library->collections().size(), 1u);
+      const std::string id = library->collections()[0].id;
+      EXPECT_EQ(core_services::CollectionStore(library->collection_path(id), false).card_count(), road.cards);
+      std::error_code missing;
+      EXPECT_EQ(
+          std::distance(fs::directory_iterator(library->images_path(id), missing), fs::directory_iterator()),
+          road.image_files);
+      EXPECT_FALSE(fs::exists(data / "importing"));
+      EXPECT_FALSE(fs::exists(Adoption::record_of(data / "collections", id)));
+      EXPECT_FALSE(fs::exists(data / "recovered"));
+      EXPECT_EQ(library->status(), "");
+    }
 }
 
 TEST_F(ArchiveFlowTest, ProgressReachesTheSheetAboutTwoHundredTimesPerCount) {

@@ -22,6 +22,7 @@
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/tests/killed_at_call.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/store/image_folder.hpp"
@@ -857,6 +858,52 @@ TEST_F(LibraryTest, AKillDuringAnAdoptionLeavesTheCollectionListedOnceOrNotMoved
       EXPECT_TRUE(fs::exists(prepared.base));
     }
   }
+}
+
+// An adoption from the importing folder killed right after its first rename: a launch whose move of the base
+// cannot finish (its place is taken) leaves the prepared base, the images and the record where they lie and
+// says so, and a process without the data folder's lock touches none of them; once the place is free, the
+// next launch finishes the adoption and lists the collection whole.
+TEST_F(LibraryTest, AnAdoptionThatCannotBeFinishedAtLaunchWaitsWholeForTheNext) {
+  const fs::path collections = root / "data" / "collections";
+  { open(); }
+  const Prepared prepared = prepare(root / "data" / "importing" / "staged");
+  const std::string id = uuid::new_();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const Adoption adoption(collections, id, prepared.base, prepared.images);
+    if (!adoption.note(named("Imported"))) ::_exit(2);
+    testing::killed_at_call::after_renames(1, [](std::string_view) { return true; });
+    (void)adoption.move_in();
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::killed_at_call::was_killed(status)) << status;
+  ASSERT_TRUE(fs::exists(collections / (id + ".images") / "cover.jpg"));
+  write(collections / (id + ".sqlite"), "not this collection's base");
+  {
+    const auto library = open();
+    EXPECT_TRUE(library->collections().empty());
+    EXPECT_EQ(
+        library->status(),
+        "An imported collection could not be moved into the library yet; it stays where it was prepared, "
+        "and the next launch tries again.");
+  }
+  { open(false); }
+  EXPECT_TRUE(fs::exists(prepared.base));
+  EXPECT_TRUE(fs::exists(Adoption::record_of(collections, id)));
+  EXPECT_FALSE(fs::exists(root / "data" / "recovered"));
+
+  fs::remove(collections / (id + ".sqlite"));
+  const auto library = open();
+  EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Imported"});
+  EXPECT_EQ(CollectionStore(library->collection_path(id), false).card_count(), 2);
+  EXPECT_TRUE(fs::exists(fs::path(library->images_path(id)) / "cover.jpg"));
+  EXPECT_FALSE(fs::exists(root / "data" / "importing"));
+  EXPECT_FALSE(fs::exists(Adoption::record_of(collections, id)));
+  EXPECT_EQ(library->status(), "");
 }
 
 // A base and an image folder that no line names, with no record of an adoption (a creation killed while it
