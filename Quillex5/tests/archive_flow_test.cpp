@@ -2,6 +2,9 @@
 #include "Quillex5/model/exchange/archive_flow.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <system_error>
 
 #include "Quillex5/model/library/adoption.hpp"
+#include "Quillex5/model/library/export_scratch.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
@@ -132,6 +136,41 @@ TEST_F(ArchiveFlowTest, ExportsAnArchiveAndImportsItBackAsANewCollectionWithItsL
   EXPECT_TRUE(images.has(cover, core_services::ImageFolder::Size::large));
   EXPECT_TRUE(images.has(cover, core_services::ImageFolder::Size::thumbnail));
   EXPECT_TRUE(staging_empty());
+}
+
+// An export removes what a killed export of an earlier run left, as its note names it, before it writes; its
+// own note goes with its end, written or failed.
+TEST_F(ArchiveFlowTest, AnExportRemovesTheScratchAKilledExportLeftAndNotesItsOwnWhileItRuns) {
+  const std::string id = books();
+  const fs::path exporting = library->exporting_folder();
+  std::ofstream(folder_ / "Old.quillex.partial") << "half an archive";
+  fs::create_directories(folder_ / "Old (CSV).partial");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (const char* scratch : {"Old.quillex.partial", "Old (CSV).partial"})
+      if (!export_scratch::note(exporting.string(), (folder_ / scratch).string())) ::_exit(2);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(killed_at_call::was_killed(status)) << status;
+
+  flow().start_export(id, "Books", (folder_ / "Books.quillex").string());
+  // Step by step until the archive is being written, its note beside it.
+  const auto notes = [&] {
+    std::error_code none;
+    return std::distance(fs::directory_iterator(exporting, none), fs::directory_iterator());
+  };
+  for (int step = 0; step < 100 && notes() != 1; ++step)
+    if (scheduler->run_posted() == 0) scheduler->run_background();
+  EXPECT_EQ(notes(), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "Old.quillex.partial"));
+  EXPECT_FALSE(fs::exists(folder_ / "Old (CSV).partial"));
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().notice());
+  EXPECT_EQ(flow().notice()->title, "“Books” has been exported.");
+  EXPECT_EQ(notes(), 0);
 }
 
 TEST_F(ArchiveFlowTest, RefusesNewerDamagedAndForeignFilesWithTheirSentences) {

@@ -17,6 +17,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/adoption.hpp"
+#include "Quillex5/model/library/export_scratch.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
 #include "Quillex5/model/library/new_items.hpp"
@@ -904,6 +905,43 @@ TEST_F(LibraryTest, AnAdoptionThatCannotBeFinishedAtLaunchWaitsWholeForTheNext) 
   EXPECT_FALSE(fs::exists(root / "data" / "importing"));
   EXPECT_FALSE(fs::exists(Adoption::record_of(collections, id)));
   EXPECT_EQ(library->status(), "");
+}
+
+// The scratch files of exports in a process killed before their renames: the next launch removes them and
+// their notes, and leaves alone a look-alike of the user's, a note naming anything but a scratch, and the
+// scratch of an export still under way in this process.
+TEST_F(LibraryTest, WhatKilledExportsLeftIsRemovedAtTheNextLaunchAndNothingElse) {
+  const fs::path exporting = root / "data" / "exporting";
+  const fs::path documents = root / "Documents";
+  fs::create_directories(documents / "Books (CSV).partial");
+  write(documents / "Books (CSV).partial" / "Books.csv", "Title\n");
+  write(documents / "Books.quillex.partial", "half an archive");
+  write(documents / "Mine.quillex.partial", "the user's own");
+  write(documents / "Kept.quillex", "a finished archive");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (const char* scratch : {"Books (CSV).partial", "Books.quillex.partial"})
+      if (!export_scratch::note(exporting.string(), (documents / scratch).string())) ::_exit(2);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::killed_at_call::was_killed(status)) << status;
+  write(exporting / "hand-made.json", R"({"scratch":")" + (documents / "Kept.quillex").string() + R"("}))");
+  write(documents / "Running.quillex.partial", "being written");
+  const auto running =
+      export_scratch::note(exporting.string(), (documents / "Running.quillex.partial").string());
+  ASSERT_TRUE(running);
+
+  { open(false); }
+  EXPECT_TRUE(fs::exists(documents / "Books.quillex.partial"));
+  { open(); }
+  EXPECT_EQ(files_in(documents),
+            (std::set<std::string>{"Kept.quillex", "Mine.quillex.partial", "Running.quillex.partial"}));
+  EXPECT_EQ(files_in(exporting), std::set<std::string>{fs::path(*running).filename().string()});
+  export_scratch::done(running);
+  EXPECT_TRUE(files_in(exporting).empty());
 }
 
 // A base and an image folder that no line names, with no record of an adoption (a creation killed while it

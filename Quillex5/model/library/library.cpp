@@ -10,6 +10,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/adoption.hpp"
+#include "Quillex5/model/library/export_scratch.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/services/codec_service.hpp"
@@ -100,6 +101,7 @@ Library::Library(Setup setup)
     const Unfinished left = finish_adoptions(place("collections"), place("importing"));
     empty_importing(place("importing"), left.sources);
     unfinished.insert(left.ids.begin(), left.ids.end());
+    export_scratch::clear(exporting_folder());
   }
   if (!made) trash_.empty_discarded();
   const bool listed = list_.open(made ? std::optional(system_phrase(made)) : std::nullopt);

@@ -106,6 +106,8 @@ class Library {
   std::string images_path(const std::string& id) const;
   // Where an import stages its new collection; emptied at each start by the process holding the lock.
   std::string importing_folder() const { return place("importing"); }
+  // Where the exports under way note their scratch files (`export_scratch`).
+  std::string exporting_folder() const { return place("exporting"); }
   // The drafts base, or why it is not open.
   std::expected<std::shared_ptr<bridge::FieldDrafts>, DraftsRefused> drafts() const;
 
