@@ -896,6 +896,48 @@ TEST_F(ArchiveFlowTest, AKillAfterEachRenameOfTheAdoptionKeepsTheCollectionWhole
     }
 }
 
+// The destination of a child run's export, and the file it names its own folder in; unset in every other run.
+constexpr const char* export_child_variable = "QUILLEX_EXPORT_CHILD";
+
+// Not a test of its own: the child run of the next test, which exports an archive, killed with its scratch
+// written and flushed, before its rename.
+class ArchiveExportChild : public ArchiveFlowTest {};
+TEST_F(ArchiveExportChild, ExportsUntilKilledBeforeItsRename) {
+  const char* asked = std::getenv(export_child_variable);
+  if (!asked)
+    GTEST_SKIP()
+        << "run by ArchiveFlowTest.AnArchiveExportKilledBeforeItsRenameLeavesNothingAfterTheNextLaunch";
+  std::istringstream words(asked);
+  std::string destination, told;
+  std::getline(words, destination, '\n');
+  std::getline(words, told, '\n');
+  const std::string id = books();
+  std::ofstream(told) << folder_.string();
+  killed_at_call::before_renames(1, [destination](std::string_view to) { return to == destination; });
+  flow().start_export(id, "Books", destination);
+  scheduler->run_until_idle();
+  FAIL() << "the export ended without its rename";
+}
+
+TEST_F(ArchiveFlowTest, AnArchiveExportKilledBeforeItsRenameLeavesNothingAfterTheNextLaunch) {
+  const fs::path destination = folder_ / "Books.quillex";
+  const fs::path told = folder_ / "child-folder";
+  const int status =
+      killed_at_call::run_child("ArchiveExportChild.ExportsUntilKilledBeforeItsRename",
+                                {{export_child_variable, destination.string() + "\n" + told.string()}});
+  std::ifstream read(told);
+  const fs::path data{std::string(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>())};
+  ASSERT_FALSE(data.empty()) << status;
+  ASSERT_TRUE(killed_at_call::was_killed(status)) << status;
+  EXPECT_TRUE(fs::exists(destination.string() + ".partial"));
+  EXPECT_FALSE(fs::exists(destination));
+
+  launch(data, std::make_shared<core_services::MemoryPreferences>(), *scheduler);
+  EXPECT_FALSE(fs::exists(destination.string() + ".partial"));
+  EXPECT_TRUE(fs::is_empty(data / "exporting"));
+  fs::remove_all(data);
+}
+
 TEST_F(ArchiveFlowTest, ProgressReachesTheSheetAboutTwoHundredTimesPerCount) {
   EXPECT_TRUE(ArchiveFlow::reported(0, 1000));
   EXPECT_TRUE(ArchiveFlow::reported(995, 1000));

@@ -17,6 +17,8 @@ namespace {
 std::atomic<int> flushes_left{0};
 std::atomic<int> renames_left{0};
 std::function<bool(std::string_view)> renames_counted;
+// Whether the counted rename is the last call, not the one after it.
+bool before_rename = false;
 
 // The C library's own function of that name, found once.
 template <typename Function>
@@ -61,6 +63,13 @@ bool was_killed(int status) { return status >= 0 && WIFSIGNALED(status) && WTERM
 
 void after_renames(int count, std::function<bool(std::string_view)> counts) {
   renames_counted = std::move(counts);
+  before_rename = false;
+  renames_left = count;
+}
+
+void before_renames(int count, std::function<bool(std::string_view)> counts) {
+  renames_counted = std::move(counts);
+  before_rename = true;
   renames_left = count;
 }
 
@@ -84,8 +93,9 @@ extern "C" int fdatasync(int fd) {
 
 extern "C" int rename(const char* from, const char* to) {
   static const auto call = killed::real<int (*)(const char*, const char*)>("rename");
+  const bool counted = killed::renames_left.load() > 0 && killed::renames_counted(to);
+  if (counted && killed::before_rename) killed::count_down(killed::renames_left);
   const int result = call(from, to);
-  if (result == 0 && killed::renames_left.load() > 0 && killed::renames_counted(to))
-    killed::count_down(killed::renames_left);
+  if (counted && !killed::before_rename && result == 0) killed::count_down(killed::renames_left);
   return result;
 }

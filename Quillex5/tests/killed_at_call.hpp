@@ -25,6 +25,8 @@ namespace quillex::app::testing::killed_at_call {
 
 void after_flushes(int count);
 void after_renames(int count, std::function<bool(std::string_view to)> counts);
+// Killed at the Nth rename that `counts`, before it is made.
+void before_renames(int count, std::function<bool(std::string_view to)> counts);
 
 // Runs this program's one test in a process of its own, with those variables set, and waits for its end
 // (at most `seconds`, then it is killed); its wait status.
