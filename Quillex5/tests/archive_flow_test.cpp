@@ -171,6 +171,22 @@ TEST_F(ArchiveFlowTest, AnExportRemovesTheScratchAKilledExportLeftAndNotesItsOwn
   ASSERT_TRUE(flow().notice());
   EXPECT_EQ(flow().notice()->title, "“Books” has been exported.");
   EXPECT_EQ(notes(), 0);
+  flow().close_notice(false);
+
+  // A CSV export beside an earlier one notes the scratch of the next free name, the one it writes.
+  fs::create_directories(folder_ / "Books (CSV)");
+  flow().start_csv_export(id, "Books", folder_.string(), bridge::CsvSeparator::comma);
+  for (int step = 0; step < 100 && notes() != 1; ++step)
+    if (scheduler->run_posted() == 0) scheduler->run_background();
+  ASSERT_EQ(notes(), 1);
+  std::ifstream note(fs::directory_iterator(exporting)->path());
+  const auto noted = core_services::JSONValue::read(std::string(std::istreambuf_iterator<char>(note), {}));
+  ASSERT_TRUE(noted.as_object() && noted.as_object()->find("scratch"));
+  EXPECT_EQ(*noted.as_object()->find("scratch"),
+            core_services::JSONValue((folder_ / "Books (CSV) 2.partial").string()));
+  scheduler->run_until_idle();
+  EXPECT_TRUE(fs::is_directory(folder_ / "Books (CSV) 2"));
+  EXPECT_EQ(notes(), 0);
 }
 
 TEST_F(ArchiveFlowTest, RefusesNewerDamagedAndForeignFilesWithTheirSentences) {

@@ -436,8 +436,8 @@ void ArchiveFlow::write_csv(const std::string& id, const std::string& name, cons
                             bridge::CsvSeparator separator, std::shared_ptr<ArchiveProgress> progress) {
   progress->detail.clear();
   notices_.note(ArchiveFlowChange::Progress);
-  const auto noted =
-      note_scratch((fs::path(folder) / (core_services::CsvBridge::folder_name(name) + ".partial")).string());
+  const std::string scratch = core_services::CsvBridge::scratch_folder(folder, name);
+  const auto noted = note_scratch(scratch);
   auto work =
       [base = model_.context().collection_file(id),
        images = (fs::path(model_.context().library->collections_folder()) / (id + ".images")).string(), name,
@@ -446,16 +446,17 @@ void ArchiveFlow::write_csv(const std::string& id, const std::string& name, cons
             core_services::CollectionStore(base, true), core_services::ImageFolder(images), name, folder,
             separator, language, counting(counts, "csv.progress"), [stop] { return stop->is_stopped(); });
       };
-  hand_off_counted(
-      progress, std::move(work), [this, name, folder, noted](Attempted<bridge::CsvWritten> written) {
-        export_scratch::done(noted);
-        if (written.value) {
-          ArchiveNotice done = titled(phrases::filled("csv.exported", {{"name", name}}));
-          done.show_file = written.value->folder;
-          return end(std::move(done));
-        }
-        end_export(written.failure, core_services::CsvBridge::folder_name(name) + ".partial", folder);
-      });
+  hand_off_counted(progress, std::move(work),
+                   [this, name, scratch, noted](Attempted<bridge::CsvWritten> written) {
+                     export_scratch::done(noted);
+                     if (written.value) {
+                       ArchiveNotice done = titled(phrases::filled("csv.exported", {{"name", name}}));
+                       done.show_file = written.value->folder;
+                       return end(std::move(done));
+                     }
+                     end_export(written.failure, fs::path(scratch).filename().string(),
+                                fs::path(scratch).parent_path().string());
+                   });
 }
 
 void ArchiveFlow::open(const std::string& path, std::optional<std::string> chosen) {
