@@ -2,6 +2,9 @@
 #include "Quillex5/model/exchange/archive_flow.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -10,9 +13,17 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string_view>
 #include <system_error>
 
+#include "Quillex5/model/library/adoption.hpp"
+#include "Quillex5/model/library/export_scratch.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/killed_at_call.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
@@ -125,6 +136,57 @@ TEST_F(ArchiveFlowTest, ExportsAnArchiveAndImportsItBackAsANewCollectionWithItsL
   EXPECT_TRUE(images.has(cover, core_services::ImageFolder::Size::large));
   EXPECT_TRUE(images.has(cover, core_services::ImageFolder::Size::thumbnail));
   EXPECT_TRUE(staging_empty());
+}
+
+// An export removes what a killed export of an earlier run left, as its note names it, before it writes; its
+// own note goes with its end, written or failed.
+TEST_F(ArchiveFlowTest, AnExportRemovesTheScratchAKilledExportLeftAndNotesItsOwnWhileItRuns) {
+  const std::string id = books();
+  const fs::path exporting = library->exporting_folder();
+  std::ofstream(folder_ / "Old.quillex.partial") << "half an archive";
+  fs::create_directories(folder_ / "Old (CSV).partial");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (const char* scratch : {"Old.quillex.partial", "Old (CSV).partial"})
+      if (!export_scratch::note(exporting.string(), (folder_ / scratch).string())) ::_exit(2);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(killed_at_call::was_killed(status)) << status;
+
+  flow().start_export(id, "Books", (folder_ / "Books.quillex").string());
+  // Step by step until the archive is being written, its note beside it.
+  const auto notes = [&] {
+    std::error_code none;
+    return std::distance(fs::directory_iterator(exporting, none), fs::directory_iterator());
+  };
+  for (int step = 0; step < 100 && notes() != 1; ++step)
+    if (scheduler->run_posted() == 0) scheduler->run_background();
+  EXPECT_EQ(notes(), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "Old.quillex.partial"));
+  EXPECT_FALSE(fs::exists(folder_ / "Old (CSV).partial"));
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().notice());
+  EXPECT_EQ(flow().notice()->title, "“Books” has been exported.");
+  EXPECT_EQ(notes(), 0);
+  flow().close_notice(false);
+
+  // A CSV export beside an earlier one notes the scratch of the next free name, the one it writes.
+  fs::create_directories(folder_ / "Books (CSV)");
+  flow().start_csv_export(id, "Books", folder_.string(), bridge::CsvSeparator::comma);
+  for (int step = 0; step < 100 && notes() != 1; ++step)
+    if (scheduler->run_posted() == 0) scheduler->run_background();
+  ASSERT_EQ(notes(), 1);
+  std::ifstream note(fs::directory_iterator(exporting)->path());
+  const auto noted = core_services::JSONValue::read(std::string(std::istreambuf_iterator<char>(note), {}));
+  ASSERT_TRUE(noted.as_object() && noted.as_object()->find("scratch"));
+  EXPECT_EQ(*noted.as_object()->find("scratch"),
+            core_services::JSONValue((folder_ / "Books (CSV) 2.partial").string()));
+  scheduler->run_until_idle();
+  EXPECT_TRUE(fs::is_directory(folder_ / "Books (CSV) 2"));
+  EXPECT_EQ(notes(), 0);
 }
 
 TEST_F(ArchiveFlowTest, RefusesNewerDamagedAndForeignFilesWithTheirSentences) {
@@ -758,6 +820,138 @@ TEST_F(ArchiveFlowTest, AFourthEditionFolderAndADeliciousLibrary3StoreImportThro
     EXPECT_TRUE(staging_empty());
     flow().close_notice(false);
   }
+}
+
+// The data folder, source and format of a child run's import, and after which rename into the collections
+// folder it is killed; unset in every other run.
+constexpr const char* child_variable = "QUILLEX_IMPORT_CHILD";
+
+// A launch of the library on a data folder, on virtual time.
+std::shared_ptr<Library> launch(const fs::path& data,
+                                const std::shared_ptr<core_services::Preferences>& defaults,
+                                ManualScheduler& scheduler) {
+  auto library = std::make_shared<Library>(
+      Library::Setup{data.string(), QUILLEX_TEST_RESOURCES, defaults, scheduler.scheduling(), nullptr, true});
+  scheduler.run_until_idle();
+  return library;
+}
+
+// Not a test of its own: the child run of the next test, which imports from a window until it is killed.
+TEST(ArchiveFlowChild, ImportsUntilKilled) {
+  const char* asked = std::getenv(child_variable);
+  if (!asked)
+    GTEST_SKIP() << "run by ArchiveFlowTest.AKillAfterEachRenameOfTheAdoptionKeepsTheCollectionWhole";
+  std::istringstream words(asked);
+  std::string data, source, format;
+  int renames = 0;
+  std::getline(words, data, '\n');
+  std::getline(words, source, '\n');
+  std::getline(words, format, '\n');
+  words >> renames;
+  auto scheduler = std::make_shared<ManualScheduler>();
+  auto defaults = std::make_shared<core_services::MemoryPreferences>();
+  const auto library = launch(data, defaults, *scheduler);
+  const auto window = AppModel::make(
+      std::make_shared<LibraryLink>(library, std::make_shared<core_services::AppSettings>(defaults)),
+      scheduler->scheduling());
+  ArchiveFlow& import = window->part<ArchiveFlow>();
+  import.open(source, format.empty() ? std::nullopt : std::optional(format));
+  scheduler->run_until_idle();
+  ASSERT_TRUE(import.preview()) << (import.notice() ? import.notice()->title : "");
+  const std::string collections = (fs::path(data) / "collections").string() + "/";
+  killed_at_call::after_renames(renames, [collections](std::string_view to) {
+    return to.starts_with(collections) && (to.ends_with(".sqlite") || to.ends_with(".images"));
+  });
+  import.import_preview(*import.preview(), false);
+  scheduler->run_until_idle();
+  FAIL() << "the import ended without its renames";
+}
+
+// The window's import of each road into a library of its own, in a child process killed right after one of
+// the adoption's renames into the collections folder. The next launch lists the collection once, with every
+// image it names, and leaves nothing in the importing folder.
+TEST_F(ArchiveFlowTest, AKillAfterEachRenameOfTheAdoptionKeepsTheCollectionWhole) {
+  const std::string archive = exported(books(1));
+  const fs::path cover = folder_ / "cover.jpg";
+  std::ofstream(cover, std::ios::binary) << core_services::testing::photo_jpeg(64, 48);
+  std::ofstream(folder_ / "older.py") << older_sources_script;
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + (folder_ / "older.py").string() + "' '" + folder_.string() +
+                         "' '" + cover.string() + "'")
+                            .c_str()),
+            0);
+  const struct {
+    std::string path;
+    std::string format;
+    std::int64_t cards;
+    long image_files;
+  } roads[] = {{archive, "", 3, 4},
+               {(folder_ / "Home Items.deliciouslibrary3").string(), "deliciouslibrary3", 2, 2}};
+  int run = 0;
+  for (const auto& road : roads)
+    for (const int renames : {1, 2}) {
+      SCOPED_TRACE(road.path + ", killed after rename " + std::to_string(renames));
+      const fs::path data = folder_ / ("data-" + std::to_string(++run));
+      const int status =
+          killed_at_call::run_child("ArchiveFlowChild.ImportsUntilKilled",
+                                    {{child_variable, data.string() + "\n" + road.path + "\n" + road.format +
+                                                          "\n" + std::to_string(renames)}});
+      ASSERT_TRUE(killed_at_call::was_killed(status)) << "the child ended with " << status;
+
+      const auto library = launch(data, std::make_shared<core_services::MemoryPreferences>(), *scheduler);
+      ASSERT_EQ(library->collections().size(), 1u);
+      const std::string id = library->collections()[0].id;
+      EXPECT_EQ(core_services::CollectionStore(library->collection_path(id), false).card_count(), road.cards);
+      std::error_code missing;
+      EXPECT_EQ(
+          std::distance(fs::directory_iterator(library->images_path(id), missing), fs::directory_iterator()),
+          road.image_files);
+      EXPECT_FALSE(fs::exists(data / "importing"));
+      EXPECT_FALSE(fs::exists(Adoption::record_of(data / "collections", id)));
+      EXPECT_FALSE(fs::exists(data / "recovered"));
+      EXPECT_EQ(library->status(), "");
+    }
+}
+
+// The destination of a child run's export, and the file it names its own folder in; unset in every other run.
+constexpr const char* export_child_variable = "QUILLEX_EXPORT_CHILD";
+
+// Not a test of its own: the child run of the next test, which exports an archive, killed with its scratch
+// written and flushed, before its rename.
+class ArchiveExportChild : public ArchiveFlowTest {};
+TEST_F(ArchiveExportChild, ExportsUntilKilledBeforeItsRename) {
+  const char* asked = std::getenv(export_child_variable);
+  if (!asked)
+    GTEST_SKIP()
+        << "run by ArchiveFlowTest.AnArchiveExportKilledBeforeItsRenameLeavesNothingAfterTheNextLaunch";
+  std::istringstream words(asked);
+  std::string destination, told;
+  std::getline(words, destination, '\n');
+  std::getline(words, told, '\n');
+  const std::string id = books();
+  std::ofstream(told) << folder_.string();
+  killed_at_call::before_renames(1, [destination](std::string_view to) { return to == destination; });
+  flow().start_export(id, "Books", destination);
+  scheduler->run_until_idle();
+  FAIL() << "the export ended without its rename";
+}
+
+TEST_F(ArchiveFlowTest, AnArchiveExportKilledBeforeItsRenameLeavesNothingAfterTheNextLaunch) {
+  const fs::path destination = folder_ / "Books.quillex";
+  const fs::path told = folder_ / "child-folder";
+  const int status =
+      killed_at_call::run_child("ArchiveExportChild.ExportsUntilKilledBeforeItsRename",
+                                {{export_child_variable, destination.string() + "\n" + told.string()}});
+  std::ifstream read(told);
+  const fs::path data{std::string(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>())};
+  ASSERT_FALSE(data.empty()) << status;
+  ASSERT_TRUE(killed_at_call::was_killed(status)) << status;
+  EXPECT_TRUE(fs::exists(destination.string() + ".partial"));
+  EXPECT_FALSE(fs::exists(destination));
+
+  launch(data, std::make_shared<core_services::MemoryPreferences>(), *scheduler);
+  EXPECT_FALSE(fs::exists(destination.string() + ".partial"));
+  EXPECT_TRUE(fs::is_empty(data / "exporting"));
+  fs::remove_all(data);
 }
 
 TEST_F(ArchiveFlowTest, ProgressReachesTheSheetAboutTwoHundredTimesPerCount) {

@@ -237,6 +237,46 @@ TEST_F(CardModelTest, TypedTextIsKeptAsTheChangeItWouldWriteAndForgotten) {
   EXPECT_EQ(stored("c1").items.at("G"), std::vector<std::string>{"Desert"});
 }
 
+// A commit forgets the field's draft itself, and only once its change is kept: written in the base, or held
+// by the queue's own draft while another connection holds the base; for a text, a tag and an editor's value.
+TEST_F(CardModelTest, ACommitForgetsItsDraftOnlyOnceItsChangeIsKept) {
+  std::optional<typed_text::Refusal> refusal;
+  const struct {
+    std::string field;
+    std::function<void(const std::string&)> commit;
+  } commits[] = {
+      {"T", [&](const std::string& text) { typed_text::commit(text, field("T"), "c1", *model, refusal); }},
+      {"G", [&](const std::string& text) { typed_text::add_tags({text}, field("G"), "c1", *model); }},
+      {"T", [&](const std::string& text) {
+         typed_text::commit_value(JSONValue(text), field("T"), "c1", *model);
+       }}};
+  int made = 0;
+  for (const auto& [id, commit] : commits) {
+    const std::string key = "c1." + id;
+    SCOPED_TRACE(std::to_string(made));
+    const std::string written = "written " + std::to_string(++made);
+    typed_text::keep(written, field(id), "c1", *model);
+    ASSERT_EQ(drafts(key), 1);
+    commit(written);
+    EXPECT_EQ(drafts(), 0);
+
+    const std::string queued = "queued " + std::to_string(made);
+    typed_text::keep(queued, field(id), "c1", *model);
+    {
+      WriteHold hold(model->context().collection_file("books"));
+      commit(queued);
+      ASSERT_EQ(model->writing().unsaved().size(), 1u);
+      EXPECT_EQ(drafts(key), 0);
+      EXPECT_EQ(drafts(model->writing().unsaved()[0].draft), 1);
+    }
+    scheduler->run_until_idle();
+    EXPECT_TRUE(model->writing().unsaved().empty());
+    EXPECT_EQ(drafts(), 0);
+  }
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("queued 3"));
+  EXPECT_EQ(stored("c1").items.at("G"), (std::vector<std::string>{"sf", "written 2", "queued 2"}));
+}
+
 TEST_F(CardModelTest, TheFloatingCardReadsItsOwnCard) {
   const auto floating = FloatingCard::make(model);
   floating->show("c2");

@@ -33,17 +33,21 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/library/library_quit.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/killed_at_call.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -730,6 +734,98 @@ TEST_F(CardPaneTest, TypedTextOfAKilledProcessIsWrittenAtTheNextLaunch) {
   EXPECT_EQ(sqlite3_column_int64(count, 0), 0);
   sqlite3_finalize(count);
   sqlite3_close(db);
+}
+
+// The folder of a child run that types into a card and quits, and after how many flushes of the quit it is
+// killed; unset in every other run.
+constexpr const char* quitting_child_variable = "QUILLEX_QUITTING_CHILD";
+
+// The drafts a data folder's drafts base holds.
+std::int64_t drafts_in(const fs::path& folder) {
+  sqlite3* db = nullptr;
+  std::int64_t count = -1;
+  if (sqlite3_open_v2((folder / "drafts.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* counting = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM draft", -1, &counting, nullptr) == SQLITE_OK &&
+        sqlite3_step(counting) == SQLITE_ROW)
+      count = sqlite3_column_int64(counting, 0);
+    sqlite3_finalize(counting);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+// Not a test of its own: the child run of the next test, which types at the end of a card's title, the field
+// still open and its draft kept, then quits as the menu's Quit does, killed after a number of flushes.
+TEST(CardPaneChild, QuitsWithTextTypedInAField) {
+  const char* asked = std::getenv(quitting_child_variable);
+  if (!asked) GTEST_SKIP() << "run by CardPaneTest.TextTypedSurvivesAKillAtAnyFlushOfTheQuit";
+  std::istringstream words(asked);
+  std::string folder;
+  int flushes = 0;
+  std::getline(words, folder, '\n');
+  words >> flushes;
+  auto launch = std::make_unique<PaneLaunch>(folder);
+  CollectionWindow& window = launch->open_window();
+  show_books(window);
+  const std::string card = choose_row(window, 0);
+  const Field& title = field_labelled(*window.model(), "Titre");
+  QLineEdit* input = edit_field(*card_area(window).pane(), title);
+  ASSERT_NE(input, nullptr);
+  const std::string before = input->text().toStdString();
+  input->end(false);
+  QTest::keyClicks(input, " Zdraft");
+  WAIT_FOR(drafts_in(folder) == 1, 10000);
+  {
+    std::ofstream marker(fs::path(folder) / "typed.tmp");
+    marker << card << "\n"
+           << title.id << "\n"
+           << *window.model()->collection().id() << "\n"
+           << before << "\n";
+  }
+  fs::rename(fs::path(folder) / "typed.tmp", fs::path(folder) / "typed");
+
+  // The shell's quit: typed text committed, the decision taken, then the windows and the library let go of.
+  testing::killed_at_call::after_flushes(flushes);
+  QuitDecision quit({[] { typed_text::Fields::shared().commit_all(); }, [] { return true; }, [] {}, [] {}},
+                    launch->library, nullptr);
+  ASSERT_EQ(quit.should_terminate(false), QuitReply::Now);
+  QCoreApplication::processEvents();
+  launch.reset();
+  ::_exit(0);
+}
+
+// The quit killed right after each of its flushes in turn, until one run quits whole: each next launch shows
+// the typed text in the title, written once, and no draft is left.
+TEST_F(CardPaneTest, TextTypedSurvivesAKillAtAnyFlushOfTheQuit) {
+  for (int flushes = 1;; ++flushes) {
+    SCOPED_TRACE("killed after flush " + std::to_string(flushes));
+    ASSERT_LT(flushes, 80) << "the quit never ended";
+    const fs::path child_folder = folder_ / ("quit-" + std::to_string(flushes));
+    fs::create_directories(child_folder);
+    const int status = testing::killed_at_call::run_child(
+        "CardPaneChild.QuitsWithTextTypedInAField",
+        {{quitting_child_variable, child_folder.string() + "\n" + std::to_string(flushes)}});
+    std::ifstream read(child_folder / "typed");
+    std::string card, field, collection, before;
+    std::getline(read, card);
+    std::getline(read, field);
+    std::getline(read, collection);
+    std::getline(read, before);
+    ASSERT_FALSE(card.empty()) << "the child never typed (" << status << ")";
+    {
+      PaneLaunch next(child_folder);
+      const auto content =
+          core_services::CollectionStore(next.library->collection_path(collection), false).content(card);
+      ASSERT_TRUE(content.values.contains(field));
+      EXPECT_EQ(content.values.at(field), JSONValue(before + " Zdraft"));
+    }
+    EXPECT_EQ(drafts_in(child_folder), 0);
+    if (!testing::killed_at_call::was_killed(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      break;
+    }
+  }
 }
 
 TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {

@@ -17,11 +17,13 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/adoption.hpp"
+#include "Quillex5/model/library/export_scratch.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/tests/killed_at_call.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/store/image_folder.hpp"
@@ -857,6 +859,89 @@ TEST_F(LibraryTest, AKillDuringAnAdoptionLeavesTheCollectionListedOnceOrNotMoved
       EXPECT_TRUE(fs::exists(prepared.base));
     }
   }
+}
+
+// An adoption from the importing folder killed right after its first rename: a launch whose move of the base
+// cannot finish (its place is taken) leaves the prepared base, the images and the record where they lie and
+// says so, and a process without the data folder's lock touches none of them; once the place is free, the
+// next launch finishes the adoption and lists the collection whole.
+TEST_F(LibraryTest, AnAdoptionThatCannotBeFinishedAtLaunchWaitsWholeForTheNext) {
+  const fs::path collections = root / "data" / "collections";
+  { open(); }
+  const Prepared prepared = prepare(root / "data" / "importing" / "staged");
+  const std::string id = uuid::new_();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const Adoption adoption(collections, id, prepared.base, prepared.images);
+    if (!adoption.note(named("Imported"))) ::_exit(2);
+    testing::killed_at_call::after_renames(1, [](std::string_view) { return true; });
+    (void)adoption.move_in();
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::killed_at_call::was_killed(status)) << status;
+  ASSERT_TRUE(fs::exists(collections / (id + ".images") / "cover.jpg"));
+  write(collections / (id + ".sqlite"), "not this collection's base");
+  {
+    const auto library = open();
+    EXPECT_TRUE(library->collections().empty());
+    EXPECT_EQ(
+        library->status(),
+        "An imported collection could not be moved into the library yet; it stays where it was prepared, "
+        "and the next launch tries again.");
+  }
+  { open(false); }
+  EXPECT_TRUE(fs::exists(prepared.base));
+  EXPECT_TRUE(fs::exists(Adoption::record_of(collections, id)));
+  EXPECT_FALSE(fs::exists(root / "data" / "recovered"));
+
+  fs::remove(collections / (id + ".sqlite"));
+  const auto library = open();
+  EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Imported"});
+  EXPECT_EQ(CollectionStore(library->collection_path(id), false).card_count(), 2);
+  EXPECT_TRUE(fs::exists(fs::path(library->images_path(id)) / "cover.jpg"));
+  EXPECT_FALSE(fs::exists(root / "data" / "importing"));
+  EXPECT_FALSE(fs::exists(Adoption::record_of(collections, id)));
+  EXPECT_EQ(library->status(), "");
+}
+
+// The scratch files of exports in a process killed before their renames: the next launch removes them and
+// their notes, and leaves alone a look-alike of the user's, a note naming anything but a scratch, and the
+// scratch of an export still under way in this process.
+TEST_F(LibraryTest, WhatKilledExportsLeftIsRemovedAtTheNextLaunchAndNothingElse) {
+  const fs::path exporting = root / "data" / "exporting";
+  const fs::path documents = root / "Documents";
+  fs::create_directories(documents / "Books (CSV).partial");
+  write(documents / "Books (CSV).partial" / "Books.csv", "Title\n");
+  write(documents / "Books.quillex.partial", "half an archive");
+  write(documents / "Mine.quillex.partial", "the user's own");
+  write(documents / "Kept.quillex", "a finished archive");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (const char* scratch : {"Books (CSV).partial", "Books.quillex.partial"})
+      if (!export_scratch::note(exporting.string(), (documents / scratch).string())) ::_exit(2);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::killed_at_call::was_killed(status)) << status;
+  write(exporting / "hand-made.json", R"({"scratch":")" + (documents / "Kept.quillex").string() + R"("}))");
+  write(documents / "Running.quillex.partial", "being written");
+  const auto running =
+      export_scratch::note(exporting.string(), (documents / "Running.quillex.partial").string());
+  ASSERT_TRUE(running);
+
+  { open(false); }
+  EXPECT_TRUE(fs::exists(documents / "Books.quillex.partial"));
+  { open(); }
+  EXPECT_EQ(files_in(documents),
+            (std::set<std::string>{"Kept.quillex", "Mine.quillex.partial", "Running.quillex.partial"}));
+  EXPECT_EQ(files_in(exporting), std::set<std::string>{fs::path(*running).filename().string()});
+  export_scratch::done(running);
+  EXPECT_TRUE(files_in(exporting).empty());
 }
 
 // A base and an image folder that no line names, with no record of an adoption (a creation killed while it

@@ -363,6 +363,10 @@ const std::vector<bridge::CsvSeparator>& separators() {
 
 std::string folder_name(const std::string& collection_name) { return bridge::csvFolderName(collection_name); }
 
+std::string scratch_folder(const std::string& in_folder, const std::string& collection_name) {
+  return bridge::csvScratchFolder(in_folder, collection_name);
+}
+
 bridge::CsvSeparator default_separator(const std::string& decimal_separator) {
   return bridge::csvDefaultSeparator(std::nullopt, decimal_separator.empty() ? "." : decimal_separator);
 }

@@ -142,6 +142,8 @@ namespace CsvBridge {
 // The separators an export offers, in order: semicolon, comma, tab.
 const std::vector<bridge::CsvSeparator>& separators();
 std::string folder_name(const std::string& collection_name);
+// The ".partial" folder an export of the collection into that folder writes before its rename.
+std::string scratch_folder(const std::string& in_folder, const std::string& collection_name);
 // The locale's decimal separator, "." when it gives none.
 bridge::CsvSeparator default_separator(const std::string& decimal_separator);
 bridge::CsvWritten write(const CollectionStore& store, const ImageFolder& folder, const std::string& name,

@@ -26,24 +26,26 @@ std::string typing_name(const Field& field) {
   return phrases::filled("undo.typing", {{"field", field.label}});
 }
 
-void set_value(AppModel& model, const std::optional<JSONValue>& value, const Field& field,
+bool set_value(AppModel& model, const std::optional<JSONValue>& value, const Field& field,
                const std::optional<std::string>& card) {
   const auto target = single_card(model, card);
-  if (!target) return;
+  if (!target) return false;
   const std::string at = model.context().scheduling.clock->now_text();
-  model.writing().write_undoable(card_lines::value_change(model, value, *target, field, at), {}, at,
-                                 typing_name(field));
+  const bool kept = model.writing().write_undoable(card_lines::value_change(model, value, *target, field, at),
+                                                   {}, at, typing_name(field));
   card_rows::refresh_row(model, *target);
+  return kept;
 }
 
-void set_items(AppModel& model, const std::vector<std::string>& texts, const Field& field,
+bool set_items(AppModel& model, const std::vector<std::string>& texts, const Field& field,
                const std::optional<std::string>& card) {
   const auto target = single_card(model, card);
-  if (!target || !model.collection().store()) return;
+  if (!target || !model.collection().store()) return false;
   const std::string at = model.context().scheduling.clock->now_text();
-  model.writing().write_undoable(card_lines::items_change(model, texts, *target, field.id, at), {}, at,
-                                 typing_name(field));
+  const bool kept = model.writing().write_undoable(
+      card_lines::items_change(model, texts, *target, field.id, at), {}, at, typing_name(field));
   card_rows::refresh_row(model, *target);
+  return kept;
 }
 
 void choose_stars(CardSource& source, const Field& field, std::int64_t stars) {

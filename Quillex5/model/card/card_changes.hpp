@@ -21,10 +21,11 @@
 
 namespace quillex::app::card_changes {
 
-// No card given means the single chosen card; without one, nothing happens.
-void set_value(AppModel& model, const std::optional<JSONValue>& value, const Field& field,
+// No card given means the single chosen card; without one, nothing happens. Whether the change needs nothing
+// else to keep it, as the window's writing answers.
+bool set_value(AppModel& model, const std::optional<JSONValue>& value, const Field& field,
                const std::optional<std::string>& card);
-void set_items(AppModel& model, const std::vector<std::string>& texts, const Field& field,
+bool set_items(AppModel& model, const std::vector<std::string>& texts, const Field& field,
                const std::optional<std::string>& card);
 // The star the user chose on the card the source shows: that many stars, or none when the card has them
 // already.

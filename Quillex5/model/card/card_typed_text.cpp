@@ -144,12 +144,14 @@ std::string commit(const std::string& text, const Field& field, const std::strin
   const Content content = content_of(written, field);
   switch (content.kind) {
     case Content::Kind::Items:
-      card_changes::set_items(model, content.items, field, card);
+      if (card_changes::set_items(model, content.items, field, card)) forget(field, card, model);
       break;
     case Content::Kind::Value:
-      card_changes::set_value(model, content.value, field, card);
+      if (card_changes::set_value(model, content.value, field, card)) forget(field, card, model);
       break;
     case Content::Kind::Refused: {
+      // The user is told that this text was not kept: no draft stands for it.
+      forget(field, card, model);
       Writing& writing = model.writing();
       std::string said = phrases::filled("windows.cardNotANumber", {{"field", field.label}});
       refusal = Refusal{said, refusal ? refusal->before : writing.status()};
@@ -160,6 +162,11 @@ std::string commit(const std::string& text, const Field& field, const std::strin
   withdraw(refusal, model);
   return field.kind() == model::schema::FieldType::Url ? core_services::WebAddressRule::completed(written)
                                                        : text;
+}
+
+void commit_value(const std::optional<JSONValue>& value, const Field& field, const std::string& card,
+                  AppModel& model) {
+  if (card_changes::set_value(model, value, field, card)) forget(field, card, model);
 }
 
 void withdraw(std::optional<Refusal>& refusal, AppModel& model) {
@@ -202,10 +209,13 @@ bool add_tags(const std::vector<std::string>& texts, const Field& field, const s
   std::vector<std::string> kept;
   for (const std::string& text : texts)
     if (keys.insert(core_services::Grouping::Text(text).key).second) kept.push_back(text);
+  bool settled = true;
   if (!kept.empty()) {
     held->insert(held->end(), kept.begin(), kept.end());
-    card_changes::set_items(model, *held, field, card);
+    settled = card_changes::set_items(model, *held, field, card);
   }
+  // The draft was the card's items with the typed tags: it goes once they are kept.
+  if (settled) forget(field, card, model);
   return true;
 }
 

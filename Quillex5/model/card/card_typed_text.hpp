@@ -83,8 +83,15 @@ struct Refusal {
 // Writes what the text, without the white space around it, becomes as one undoable change and withdraws the
 // field's refusal; or says on the status line that the text was refused, the refusal standing in `refusal`
 // until it is withdrawn. Answers the text the field shows now: what was typed, a web address completed.
+// The field's draft is forgotten only once nothing else is needed to keep the change (written, or queued
+// with its own draft), so that a kill at any moment finds the text in one or the other; a refused text
+// forgets it.
 std::string commit(const std::string& text, const Field& field, const std::string& card, AppModel& model,
                    std::optional<Refusal>& refusal);
+// An editor's own value (none: its erasure) written as `commit` writes a text, its draft forgotten the same
+// way.
+void commit_value(const std::optional<JSONValue>& value, const Field& field, const std::string& card,
+                  AppModel& model);
 // The status line shows again what it showed before the refusal, unless something else was said since.
 void withdraw(std::optional<Refusal>& refusal, AppModel& model);
 // A web address typed that the browser could not open: marked under the field while it is not edited.
@@ -94,7 +101,8 @@ bool unrecognized_address(const std::string& text, const Field& field);
 std::optional<std::vector<std::string>> items(const Field& field, const std::string& card, AppModel& model);
 // Keeps as the draft the card's items with the typed tag after them; forgets it for a blank text.
 void keep_tags(const std::string& text, const Field& field, const std::string& card, AppModel& model);
-// Adds the texts whose folded form the card does not hold yet; false when the items cannot be read.
+// Adds the texts whose folded form the card does not hold yet, the field's draft forgotten as `commit` does;
+// false when the items cannot be read.
 bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card,
               AppModel& model);
 void remove_tag(const std::string& text, const Field& field, const std::string& card, AppModel& model);

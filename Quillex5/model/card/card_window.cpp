@@ -39,6 +39,11 @@ std::string CardWindow::commit_text(const std::string& text, const Field& field,
   return typed_text::commit(text, field, card, model_, refusal);
 }
 
+void CardWindow::commit_value(const std::optional<JSONValue>& value, const Field& field,
+                              const std::string& card) {
+  typed_text::commit_value(value, field, card, model_);
+}
+
 void CardWindow::withdraw_refusal(std::optional<typed_text::Refusal>& refusal) {
   typed_text::withdraw(refusal, model_);
 }

@@ -34,12 +34,14 @@ class CardWindow {
                     const std::vector<Field>& fields);
   void trash(const std::set<std::string>& cards);
 
-  // The typed text of a field, as `typed_text` keeps, commits and refuses it.
+  // The typed text of a field, as `typed_text` keeps, commits and refuses it; a commit forgets the draft
+  // once its change is kept.
   void keep_draft(const std::string& text, const Field& field, const std::string& card);
   void keep_draft_value(const std::optional<JSONValue>& value, const Field& field, const std::string& card);
   void forget_draft(const Field& field, const std::string& card);
   std::string commit_text(const std::string& text, const Field& field, const std::string& card,
                           std::optional<typed_text::Refusal>& refusal);
+  void commit_value(const std::optional<JSONValue>& value, const Field& field, const std::string& card);
   void withdraw_refusal(std::optional<typed_text::Refusal>& refusal);
   // The tags of a field, as `typed_text` keeps, adds and removes them, and the texts known to the field.
   void keep_tag_draft(const std::string& text, const Field& field, const std::string& card);

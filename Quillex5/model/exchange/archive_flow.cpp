@@ -6,6 +6,7 @@
 #include "Quillex5/model/exchange/import_choices.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/export_scratch.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/store/collection_import.hpp"
@@ -355,6 +356,7 @@ void ArchiveFlow::write_archive(const std::string& id, const std::string& name,
   const core_services::ArchiveCore::WriteRequest request{
       destination, std::move(collection),      "linux",
       "",          model_.context().device_id, model_.context().scheduling.clock->now_text()};
+  const auto noted = note_scratch(destination + ".partial");
   auto work = [base = model_.context().collection_file(id),
                images =
                    (fs::path(model_.context().library->collections_folder()) / (id + ".images")).string(),
@@ -364,15 +366,24 @@ void ArchiveFlow::write_archive(const std::string& id, const std::string& name,
         counting(counts, "archive.progress"), [stop] { return stop->is_stopped(); });
   };
   const fs::path target(destination);
-  hand_off_counted(
-      progress, std::move(work), [this, name, target](Attempted<core_services::ArchiveManifest> written) {
-        if (written.value) {
-          ArchiveNotice done = titled(phrases::filled("archive.exported", {{"name", name}}));
-          done.show_file = target.string();
-          return end(std::move(done));
-        }
-        end_export(written.failure, target.filename().string() + ".partial", target.parent_path().string());
-      });
+  hand_off_counted(progress, std::move(work),
+                   [this, name, target, noted](Attempted<core_services::ArchiveManifest> written) {
+                     export_scratch::done(noted);
+                     if (written.value) {
+                       ArchiveNotice done = titled(phrases::filled("archive.exported", {{"name", name}}));
+                       done.show_file = target.string();
+                       return end(std::move(done));
+                     }
+                     end_export(written.failure, target.filename().string() + ".partial",
+                                target.parent_path().string());
+                   });
+}
+
+std::optional<std::string> ArchiveFlow::note_scratch(const std::string& scratch) {
+  // What a killed export left is gone before this one writes beside it.
+  const std::string folder = model_.context().library->exporting_folder();
+  export_scratch::clear(folder);
+  return export_scratch::note(folder, scratch);
 }
 
 void ArchiveFlow::end_export(const std::exception_ptr& failure, const std::string& partial_name,
@@ -425,6 +436,8 @@ void ArchiveFlow::write_csv(const std::string& id, const std::string& name, cons
                             bridge::CsvSeparator separator, std::shared_ptr<ArchiveProgress> progress) {
   progress->detail.clear();
   notices_.note(ArchiveFlowChange::Progress);
+  const std::string scratch = core_services::CsvBridge::scratch_folder(folder, name);
+  const auto noted = note_scratch(scratch);
   auto work =
       [base = model_.context().collection_file(id),
        images = (fs::path(model_.context().library->collections_folder()) / (id + ".images")).string(), name,
@@ -433,14 +446,17 @@ void ArchiveFlow::write_csv(const std::string& id, const std::string& name, cons
             core_services::CollectionStore(base, true), core_services::ImageFolder(images), name, folder,
             separator, language, counting(counts, "csv.progress"), [stop] { return stop->is_stopped(); });
       };
-  hand_off_counted(progress, std::move(work), [this, name, folder](Attempted<bridge::CsvWritten> written) {
-    if (written.value) {
-      ArchiveNotice done = titled(phrases::filled("csv.exported", {{"name", name}}));
-      done.show_file = written.value->folder;
-      return end(std::move(done));
-    }
-    end_export(written.failure, core_services::CsvBridge::folder_name(name) + ".partial", folder);
-  });
+  hand_off_counted(progress, std::move(work),
+                   [this, name, scratch, noted](Attempted<bridge::CsvWritten> written) {
+                     export_scratch::done(noted);
+                     if (written.value) {
+                       ArchiveNotice done = titled(phrases::filled("csv.exported", {{"name", name}}));
+                       done.show_file = written.value->folder;
+                       return end(std::move(done));
+                     }
+                     end_export(written.failure, fs::path(scratch).filename().string(),
+                                fs::path(scratch).parent_path().string());
+                   });
 }
 
 void ArchiveFlow::open(const std::string& path, std::optional<std::string> chosen) {

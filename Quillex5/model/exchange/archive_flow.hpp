@@ -167,6 +167,8 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
                      std::shared_ptr<ArchiveProgress> progress);
   void write_csv(const std::string& id, const std::string& name, const std::string& folder,
                  bridge::CsvSeparator separator, std::shared_ptr<ArchiveProgress> progress);
+  // Removes what killed exports left, then notes this export's scratch (`export_scratch`).
+  std::optional<std::string> note_scratch(const std::string& scratch);
   void end_export(const std::exception_ptr& failure, const std::string& partial_name,
                   const std::string& folder);
   void import_source(ArchivePreview preview);

@@ -1,5 +1,6 @@
 #include "Quillex5/model/library/adoption.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -24,20 +25,50 @@ constexpr const char* images_suffix = ".images";
 // A rename, told as a value; the folder of `to` is flushed after it.
 bool moved(const fs::path& from, const fs::path& to) { return disk::move_for_good(from, to).has_value(); }
 
-// The line a record keeps; none when it does not read as a line with a name.
-std::optional<JSONObject> read_record(const fs::path& record) {
+// What a record keeps: the line, and where an adoption's files come from.
+struct Record {
+  JSONObject line;
+  std::optional<PreparedFiles> from;
+};
+
+// A record's place of a prepared file, when it names one.
+std::optional<fs::path> place_in(const JSONObject& record, const char* key) {
+  const JSONValue* value = record.find(key);
+  const std::string* text = value ? value->as_string() : nullptr;
+  if (!text || text->empty()) return std::nullopt;
+  return fs::path(*text);
+}
+
+// A record: {"line": …, "base": …, "images": …}, or a line alone (a creation's, or one written before the
+// records said where the files come from); none when it does not read as a line with a name.
+std::optional<Record> read_record(const fs::path& record) {
   std::ifstream in(record, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in.good() && !in.eof()) return std::nullopt;
   try {
-    JSONValue line = JSONValue::read(text);
-    const JSONObject* object = line.as_object();
-    const JSONValue* name = object ? object->find("name") : nullptr;
+    JSONValue read = JSONValue::read(text);
+    const JSONObject* object = read.as_object();
+    if (!object) return std::nullopt;
+    const JSONValue* wrapped = object->find("line");
+    const JSONObject* line = wrapped && wrapped->as_object() ? wrapped->as_object() : object;
+    const JSONValue* name = line->find("name");
     if (!name || !name->as_string()) return std::nullopt;
-    return *object;
+    Record out{*line, std::nullopt};
+    if (line != object) {
+      const auto base = place_in(*object, "base");
+      if (base) out.from = PreparedFiles{*base, place_in(*object, "images").value_or(fs::path())};
+    }
+    return out;
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+// Whether the path lies inside the folder, by its words: a record's places are moved only from there.
+bool lies_in(const fs::path& path, const fs::path& folder) {
+  if (!path.is_absolute()) return false;
+  const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+  return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
 // A base with its WAL and shared index, moved together: the WAL may hold what the file lacks.
@@ -62,10 +93,7 @@ fs::path free_place(const fs::path& recovered, const std::string& name) {
 }  // namespace
 
 Adoption::Adoption(fs::path collections, std::string id, fs::path base, fs::path images)
-    : collections_(std::move(collections)),
-      id_(std::move(id)),
-      base_(std::move(base)),
-      images_(std::move(images)) {}
+    : collections_(std::move(collections)), id_(std::move(id)), from_{std::move(base), std::move(images)} {}
 
 fs::path Adoption::record_of(const fs::path& collections, const std::string& id) {
   return collections / (id + record_suffix);
@@ -75,18 +103,19 @@ fs::path Adoption::in_base() const { return collections_ / (id_ + base_suffix); 
 fs::path Adoption::in_images() const { return collections_ / (id_ + images_suffix); }
 
 std::expected<void, Adoption::Refusal> Adoption::note(const JSONObject& line) const {
-  if (!note_record(collections_, id_, line)) return std::unexpected(std::string("collection.notNoted"));
+  if (!note_record(collections_, id_, line, from_))
+    return std::unexpected(std::string("collection.notNoted"));
   return {};
 }
 
 std::expected<void, Adoption::Refusal> Adoption::move_in() const {
   std::error_code unknown;
-  const bool with_images = fs::exists(images_, unknown);
-  if (!moved(base_, in_base())) {
+  // The base's rename, the last, makes the collection: until then a launch finds the images alone.
+  if (fs::exists(from_.images, unknown) && !moved(from_.images, in_images())) {
     forget_record(collections_, id_);
     return std::unexpected(std::string("collection.notMovedIn"));
   }
-  if (with_images && !moved(images_, in_images())) {
+  if (!moved(from_.base, in_base())) {
     put_back();
     return std::unexpected(std::string("collection.notMovedIn"));
   }
@@ -99,13 +128,78 @@ void Adoption::done() const { forget_record(collections_, id_); }
 
 void Adoption::put_back() const {
   std::error_code unknown;
-  if (fs::exists(in_images(), unknown) && !moved(in_images(), images_)) return;
-  if (fs::exists(in_base(), unknown) && !moved(in_base(), base_)) return;
+  if (fs::exists(in_base(), unknown) && !moved(in_base(), from_.base)) return;
+  if (fs::exists(in_images(), unknown) && !moved(in_images(), from_.images)) return;
   forget_record(collections_, id_);
 }
 
-bool note_record(const fs::path& collections, const std::string& id, const JSONObject& line) {
-  return disk::write_for_good(Adoption::record_of(collections, id), JSONValue(line).canonical()).has_value();
+bool note_record(const fs::path& collections, const std::string& id, const JSONObject& line,
+                 const std::optional<PreparedFiles>& from) {
+  JSONObject record;
+  record.set("line", line);
+  if (from) {
+    // Absolute: the next launch may not start in the same folder.
+    std::error_code unknown;
+    record.set("base", fs::absolute(from->base, unknown).string());
+    record.set("images", fs::absolute(from->images, unknown).string());
+  }
+  return disk::write_for_good(Adoption::record_of(collections, id), JSONValue(record).canonical())
+      .has_value();
+}
+
+Unfinished finish_adoptions(const fs::path& collections, const fs::path& importing_folder) {
+  Unfinished unfinished;
+  std::error_code failed;
+  const fs::path importing = fs::absolute(importing_folder, failed);
+  if (failed) return unfinished;
+  for (fs::directory_iterator it(collections, failed), end; !failed && it != end; it.increment(failed)) {
+    const std::string name = it->path().filename().string();
+    const std::string_view text(name);
+    if (!text.ends_with(record_suffix)) continue;
+    const std::string id(text.substr(0, text.size() - std::string_view(record_suffix).size()));
+    if (!is_collection_id(id)) continue;
+    const auto record = read_record(it->path());
+    if (!record || !record->from) continue;
+    const PreparedFiles& from = *record->from;
+    // A file already moved, or gone, has nothing left to do; one that cannot move stays, and the base waits
+    // for its images.
+    const auto waits = [&](const fs::path& source) {
+      std::error_code unknown;
+      return lies_in(source, importing) && fs::exists(source, unknown);
+    };
+    const auto move_in = [&](const fs::path& source, const std::string& suffix, bool base) {
+      std::error_code unknown;
+      const fs::path target = collections / (id + suffix);
+      return !fs::exists(target, unknown) && (base ? move_base(source, target) : moved(source, target));
+    };
+    const bool images_in = !waits(from.images) || move_in(from.images, images_suffix, false);
+    const bool base_in = images_in && (!waits(from.base) || move_in(from.base, base_suffix, true));
+    if (base_in) continue;
+    unfinished.ids.push_back(id);
+    for (const fs::path& source : {from.images, from.base})
+      if (waits(source)) unfinished.sources.push_back(source);
+  }
+  return unfinished;
+}
+
+void empty_importing(const fs::path& importing_folder, const std::vector<fs::path>& kept) {
+  std::error_code failed;
+  const fs::path importing = fs::absolute(importing_folder, failed);
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(importing, failed), end; !failed && it != end; it.increment(failed))
+    entries.push_back(it->path());
+  for (const fs::path& entry : entries) {
+    if (std::ranges::any_of(kept, [&](const fs::path& source) {
+          return source.lexically_normal() == entry.lexically_normal() || lies_in(source, entry);
+        }))
+      continue;
+    std::error_code ignored;
+    fs::remove_all(entry, ignored);
+  }
+  if (kept.empty()) {
+    std::error_code ignored;
+    fs::remove(importing, ignored);
+  }
 }
 
 void forget_record(const fs::path& collections, const std::string& id) {
@@ -115,7 +209,8 @@ void forget_record(const fs::path& collections, const std::string& id) {
 }
 
 Unlisted settle(const fs::path& collections, const std::set<std::string>& listed,
-                const std::set<std::string>& deleted, const fs::path& recovered) {
+                const std::set<std::string>& deleted, const std::set<std::string>& unfinished,
+                const fs::path& recovered) {
   // By id: whether it has a base, an image folder, a record.
   struct Found {
     bool base = false;
@@ -137,14 +232,14 @@ Unlisted settle(const fs::path& collections, const std::set<std::string>& listed
   }
   Unlisted unlisted;
   for (const auto& [id, has] : found) {
-    if (deleted.contains(id)) continue;
+    if (deleted.contains(id) || unfinished.contains(id)) continue;
     if (listed.contains(id) || (has.record && !has.base)) {
       if (has.record) forget_record(collections, id);
       continue;
     }
     if (has.base && has.record) {
       if (auto line = read_record(Adoption::record_of(collections, id))) {
-        unlisted.to_list.emplace_back(id, std::move(*line));
+        unlisted.to_list.emplace_back(id, std::move(line->line));
         continue;
       }
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 // A prepared collection moved into the collections folder under a new id, whole across a kill or a failing
-// disk. Its line is first written beside the files it names ("<id>.adopting", flushed), then the base and
-// the image folder move in and the folder is flushed; the library writes the line into the list and the
-// record goes. A failed step puts back what moved. At launch, `settle` finds what no line names: a base
-// whose record survived is listed with the record's line; any other base or image folder moves, never
-// erased, to the data folder's "recovered" folder, where a user can get it back.
+// disk. Its record ("<id>.adopting", flushed) is written first: the line, and where the base and the image
+// folder lie. Then the image folder moves in, and the base last, the folder flushed: a base in the folder
+// always has its images beside it. The library writes the line into the list and the record goes. A failed
+// step puts back what moved. At launch, before the importing folder is emptied, `finish_adoptions` moves in
+// what a killed adoption left there; then `settle` finds what no line names: a base whose record survived is
+// listed with the record's line; any other base or image folder moves, never erased, to the data folder's
+// "recovered" folder, where a user can get it back.
 //
 //   Adoption adoption(collections, id, base, images);
 //   if (auto noted = adoption.note(line); !noted) return noted;   // nothing moved
@@ -16,6 +18,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,6 +28,12 @@
 
 namespace quillex::app {
 
+// Where an adoption's prepared files lie until they move in.
+struct PreparedFiles {
+  std::filesystem::path base;
+  std::filesystem::path images;
+};
+
 class Adoption {
  public:
   // Why a step failed: a key of the string tables, never the system's own words.
@@ -33,9 +42,9 @@ class Adoption {
   Adoption(std::filesystem::path collections, std::string id, std::filesystem::path base,
            std::filesystem::path images);
 
-  // The record of the line, flushed with its folder; nothing has moved yet.
+  // The record of the line and of the prepared files' places, flushed with its folder; nothing has moved yet.
   std::expected<void, Refusal> note(const core_services::JSONObject& line) const;
-  // The base, then the image folder, renamed in, the collections folder flushed. A failure puts back what
+  // The image folder, then the base, renamed in, the collections folder flushed. A failure puts back what
   // had moved and removes the record.
   std::expected<void, Refusal> move_in() const;
   // The line is in the list: the record goes.
@@ -53,8 +62,7 @@ class Adoption {
 
   std::filesystem::path collections_;
   std::string id_;
-  std::filesystem::path base_;
-  std::filesystem::path images_;
+  PreparedFiles from_;
 };
 
 // What a launch found in the collections folder that no line names, once settled.
@@ -65,18 +73,37 @@ struct Unlisted {
   std::vector<std::string> recovered;
 };
 
+// What a launch could not move in of the adoptions a kill cut short: their ids, whose records and files stay
+// for the next launch, and the prepared files that stay under the importing folder.
+struct Unfinished {
+  std::vector<std::string> ids;
+  std::vector<std::filesystem::path> sources;
+};
+
+// Before anything under `importing` is removed: each record whose prepared files still lie there has them
+// moved in, the image folder first and the base last. Files elsewhere are not this recovery's to move. A move
+// that fails leaves that adoption's prepared files where they lie, with its record.
+Unfinished finish_adoptions(const std::filesystem::path& collections, const std::filesystem::path& importing);
+
+// Removes everything under `importing` but the entries that hold one of `kept`.
+void empty_importing(const std::filesystem::path& importing, const std::vector<std::filesystem::path>& kept);
+
 // Looks at every collection id of the folder's bases and image folders (other names are left alone): `listed`
 // are the ids the list names (in use and in the trash), `deleted` those erased elsewhere (their files are the
-// erasure's). Records of listed collections, and records whose base is gone, are removed; a base with a
-// record that reads is to be listed; every other unlisted base and image folder, with its WAL, moves to
-// `recovered`. What cannot move stays for the next launch.
+// erasure's), `unfinished` those whose adoption waits for the next launch (left alone). Records of listed
+// collections, and records whose base is gone, are removed; a base with a record that reads is to be listed;
+// every other unlisted base and image folder, with its WAL, moves to `recovered`. What cannot move stays for
+// the next launch.
 Unlisted settle(const std::filesystem::path& collections, const std::set<std::string>& listed,
-                const std::set<std::string>& deleted, const std::filesystem::path& recovered);
+                const std::set<std::string>& deleted, const std::set<std::string>& unfinished,
+                const std::filesystem::path& recovered);
 
 // The record of the line of a collection whose files lie in the folder, flushed with it: until the line is in
-// the list, a launch lists the collection with it. False when the disk refused it.
+// the list, a launch lists the collection with it. False when the disk refused it. An adoption's record also
+// says where its files come from.
 bool note_record(const std::filesystem::path& collections, const std::string& id,
-                 const core_services::JSONObject& line);
+                 const core_services::JSONObject& line,
+                 const std::optional<PreparedFiles>& from = std::nullopt);
 // The record of a collection that is now listed goes.
 void forget_record(const std::filesystem::path& collections, const std::string& id);
 

@@ -260,8 +260,10 @@ bool CollectionList::write_line(const std::string& id, JSONObject line, const st
   return false;
 }
 
-void CollectionList::settle_unlisted(const std::vector<std::string>& deleted) {
+void CollectionList::settle_unlisted(const std::vector<std::string>& deleted,
+                                     const std::set<std::string>& unfinished) {
   if (!meta_) return;
+  if (!unfinished.empty()) status_.set(phrases::text("collection.adoptionUnfinished"));
   std::set<std::string> listed;
   try {
     for (const auto& [id, line] : meta_->lines("collections")) listed.insert(id);
@@ -271,7 +273,7 @@ void CollectionList::settle_unlisted(const std::vector<std::string>& deleted) {
   }
   const fs::path collections = fs::path(library_.data_folder()) / "collections";
   const Unlisted found = settle(collections, listed, std::set<std::string>(deleted.begin(), deleted.end()),
-                                fs::path(library_.data_folder()) / "recovered");
+                                unfinished, fs::path(library_.data_folder()) / "recovered");
   bool wrote = false;
   for (const auto& [id, line] : found.to_list) {
     const std::string at = library_.scheduling().clock->now_text();

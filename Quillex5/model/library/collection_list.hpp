@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,9 @@ class CollectionList {
                                                 core_services::JSONObject line);
   // At launch, by the process that holds the data folder: what the collections folder holds that no line
   // names is listed when a killed adoption left its line beside it, and moved to "recovered" otherwise; the
-  // files of `deleted` collections are left to their erasure.
-  void settle_unlisted(const std::vector<std::string>& deleted);
+  // files of `deleted` collections are left to their erasure. The `unfinished` adoptions, whose files could
+  // not move in, are left for the next launch, and the status says so.
+  void settle_unlisted(const std::vector<std::string>& deleted, const std::set<std::string>& unfinished);
   // Writes only what changes on the collection's line; a collection not listed changes nothing.
   std::expected<void, std::string> rename(const std::string& id, const std::string& name);
   std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,
@@ -110,7 +112,7 @@ class CollectionList {
   std::optional<core_services::CollectionStore> meta_;
   Observed<std::vector<CollectionEntry>> listed_;
   Observed<std::vector<CollectionEntry>> trashed_;
-  // Why there is no list; empty while there is one.
+  // Why there is no list, or that an imported collection waits to be moved in; empty otherwise.
   Observed<std::string> status_;
   // The count whose result may still be written: a new count cancels the one before.
   Delayed counting_;

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/adoption.hpp"
+#include "Quillex5/model/library/export_scratch.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/services/codec_service.hpp"
@@ -87,12 +90,19 @@ Library::Library(Setup setup)
       windows_(*this),
       list_(*this),
       trash_(*this) {
-  std::error_code ignored;
-  fs::remove_all(place("importing"), ignored);
   device_id_ = load_device_id();
 
   std::error_code made;
   fs::create_directories(place("collections"), made);
+  // What an import left in its scratch folder goes, but what a killed adoption still needs: only the
+  // process that holds the data folder touches it, since another's import may be under way there.
+  std::set<std::string> unfinished;
+  if (setup_.holds_lock) {
+    const Unfinished left = finish_adoptions(place("collections"), place("importing"));
+    empty_importing(place("importing"), left.sources);
+    unfinished.insert(left.ids.begin(), left.ids.end());
+    export_scratch::clear(exporting_folder());
+  }
   if (!made) trash_.empty_discarded();
   const bool listed = list_.open(made ? std::optional(system_phrase(made)) : std::nullopt);
   if (listed)
@@ -101,16 +111,16 @@ Library::Library(Setup setup)
     // A demo made now could never be listed: each launch would leave another base behind.
     windows_.forget_demo_request();
   if (!setup_.clean_up_later) {
-    finish_launch(listed);
+    finish_launch(listed, unfinished);
     return;
   }
-  setup_.scheduling.main->post([this, alive = lifetime_.guard(), listed] {
-    if (!alive.expired()) finish_launch(listed);
+  setup_.scheduling.main->post([this, alive = lifetime_.guard(), listed, unfinished] {
+    if (!alive.expired()) finish_launch(listed, unfinished);
   });
 }
 
-void Library::finish_launch(bool listed) {
-  if (listed) clean_up_at_launch();
+void Library::finish_launch(bool listed, const std::set<std::string>& unfinished) {
+  if (listed) clean_up_at_launch(unfinished);
   const SyncTiming& delays = sync_timing();
   trash_.erase_old_fields(delays.field_trash_seconds);
   trash_.erase_old_collections(delays.collection_trash_seconds);
@@ -163,7 +173,7 @@ void Library::recover_drafts() {
   }
 }
 
-void Library::clean_up_at_launch() {
+void Library::clean_up_at_launch(const std::set<std::string>& unfinished) {
   if (!setup_.holds_lock) return;
   std::vector<std::string> deleted;
   try {
@@ -177,7 +187,7 @@ void Library::clean_up_at_launch() {
     if (fs::exists(images_path(id), unknown) || fs::exists(collection_path(id), unknown))
       trash_.erase_files(id);
   }
-  list_.settle_unlisted(deleted);
+  list_.settle_unlisted(deleted, unfinished);
   for (const CollectionEntry& entry : collections.get()) {
     // A folder holding no file has nothing to remove or to complete: the whole base is not read for it.
     std::error_code unknown;

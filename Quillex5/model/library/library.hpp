@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ class Library {
   // The keyring's service of the collections' site secrets, each under the account "site.<id>".
   static constexpr const char* site_secret_service = "com.lanternwick.quillex5.site";
 
-  // Start-up, in order: clears "importing", loads the device id and the models index, makes "collections",
+  // Start-up, in order: loads the device id and the models index, makes "collections", finishes the
+  // adoptions a kill cut short and clears "importing" but what they still need (both only with the lock),
   // empties the discarded images in the background, opens the meta base, reads the list, recovers drafts,
   // cleans up, and erases the trashed fields and collections past their delay (these last two on the main
   // queue's next turn with `clean_up_later`). Never fails: a meta base that does not open leaves its reason
@@ -102,8 +104,10 @@ class Library {
   const Scheduling& scheduling() const { return setup_.scheduling; }
   std::string collection_path(const std::string& id) const;
   std::string images_path(const std::string& id) const;
-  // Where an import stages its new collection; emptied at each start.
+  // Where an import stages its new collection; emptied at each start by the process holding the lock.
   std::string importing_folder() const { return place("importing"); }
+  // Where the exports under way note their scratch files (`export_scratch`).
+  std::string exporting_folder() const { return place("exporting"); }
   // The drafts base, or why it is not open.
   std::expected<std::shared_ptr<bridge::FieldDrafts>, DraftsRefused> drafts() const;
 
@@ -145,9 +149,10 @@ class Library {
   std::string place(std::string_view name) const;
   std::string load_device_id();
   void recover_drafts();
-  void clean_up_at_launch();
+  // `unfinished`: the adoptions a kill cut short whose files could not move in yet, left as they lie.
+  void clean_up_at_launch(const std::set<std::string>& unfinished);
   // The launch's last steps: the clean-up when the list was read, then the trashes past their delay.
-  void finish_launch(bool listed);
+  void finish_launch(bool listed, const std::set<std::string>& unfinished);
 
   Setup setup_;
   std::string device_id_;

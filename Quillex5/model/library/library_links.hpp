@@ -50,6 +50,7 @@ class LibraryLink final : public AppLibrary {
   }
   std::optional<std::string> resources() const override { return library_->resources().folder(); }
   std::string importing_folder() const override { return library_->importing_folder(); }
+  std::string exporting_folder() const override { return library_->exporting_folder(); }
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                 core_services::JSONObject line) override {
     return library_->list().adopt(base, images, std::move(line));

@@ -137,6 +137,7 @@ class TestLibrary final : public AppLibrary {
   std::optional<std::string> model_images_path() const override { return std::nullopt; }
   std::optional<std::string> resources() const override { return resources_folder; }
   std::string importing_folder() const override { return (folder_ / "importing").string(); }
+  std::string exporting_folder() const override { return (folder_ / "exporting").string(); }
   // Listed under a new id, its line kept for the test to read.
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                 core_services::JSONObject line) override {

@@ -124,6 +124,9 @@ class AppLibrary {
   virtual std::optional<std::string> resources() const = 0;
   // Where an import stages its new collection; emptied at each start of the library.
   virtual std::string importing_folder() const = 0;
+  // Where the exports under way note their scratch files; what a killed one left is removed at each start
+  // of the library and before each export.
+  virtual std::string exporting_folder() const = 0;
   // Moves a prepared base and image folder in under a new id and lists them with the given line; the new
   // id, or why not. A base whose WAL still lies beside it is refused before anything moves.
   virtual std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,

@@ -83,37 +83,41 @@ void Writing::collection_closed() {
   set_status("");
 }
 
-void Writing::write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
+bool Writing::write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
                              const std::string& name) {
   const Target target = target_();
-  if (!target.store || !target.collection) return;
+  if (!target.store || !target.collection) return false;
   auto record = std::make_shared<UndoRecord>();
-  write(change, patch, at, record);
+  const bool kept = write(change, patch, at, record);
   register_undo(record, name);
+  return kept;
 }
 
-void Writing::write(const LineState& change, const LinePatch& patch, const std::string& at,
+bool Writing::write(const LineState& change, const LinePatch& patch, const std::string& at,
                     std::shared_ptr<UndoRecord> undo) {
   const NoticeHold held(notices_);
-  save(change, patch, at, std::move(undo));
+  return save(change, patch, at, std::move(undo));
 }
 
-void Writing::save(const LineState& change, const LinePatch& patch, const std::string& at,
+bool Writing::save(const LineState& change, const LinePatch& patch, const std::string& at,
                    std::shared_ptr<UndoRecord> undo) {
   const Target target = target_();
-  if (!target.store || !target.collection) return;
-  if (!unsaved_.empty()) {
-    queue(*target.collection, change, patch, at, std::move(undo), nullptr);
-    return;
-  }
+  if (!target.store || !target.collection) return false;
+  if (!unsaved_.empty()) return queue(*target.collection, change, patch, at, std::move(undo), nullptr);
   Tried tried = attempt_write([&]() -> CollectionStore& { return *target.store; }, change, patch, at,
                               context_.device_id, undo != nullptr, true);
   const Outcome<void> settled =
       settle(*target.collection, change, patch, at, std::move(tried), std::move(undo), true);
-  if (settled) return;
-  if (of_erased_card(settled.error())) return card_erased();
+  // Written, or queued with the draft that keeps it until it is.
+  if (settled) return unsaved_.empty() || unsaved_.back().kept;
+  // Refused for good: no later attempt would write it.
+  if (of_erased_card(settled.error())) {
+    card_erased();
+    return true;
+  }
   set_status(phrases::filled("status.saveFailed", {{"error", failure_phrase(settled.error())}}));
   say_save_trouble(failure_phrase(settled.error()));
+  return true;
 }
 
 void Writing::card_erased() {
@@ -169,7 +173,7 @@ Outcome<void> Writing::settle(const std::string& collection, const LineState& ch
   return {};
 }
 
-void Writing::queue(const std::string& collection, const LineState& change, const LinePatch& patch,
+bool Writing::queue(const std::string& collection, const LineState& change, const LinePatch& patch,
                     const std::string& at, std::shared_ptr<UndoRecord> undo,
                     std::shared_ptr<UndoRecord> before) {
   const std::string key = draft_key(at);
@@ -192,6 +196,7 @@ void Writing::queue(const std::string& collection, const LineState& change, cons
   unsaved_.push_back({collection, context_.collection_file(collection), change, patch, at, key, kept,
                       std::move(undo), std::move(before)});
   notices_.note(WritingChange::Queue);
+  return kept;
 }
 
 void Writing::say_save_trouble(const std::string& text) {

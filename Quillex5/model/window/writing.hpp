@@ -96,10 +96,12 @@ class Writing final : public NoticedPart<WritingChange> {
   const std::shared_ptr<core_services::UndoKeeper>& undo_keeper() const { return undo_keeper_; }
   void set_announce(std::function<void(const std::string&)> announce) { announce_ = std::move(announce); }
 
-  // Writing (writing.cpp). Nothing is written without an open collection and its store.
-  void write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
+  // Writing (writing.cpp). Nothing is written without an open collection and its store. Both answer whether
+  // the change needs nothing else to keep it: written, queued with its own draft, or refused for good; a
+  // draft of the text it came from may go only then.
+  bool write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
                       const std::string& name);
-  void write(const LineState& change, const LinePatch& patch, const std::string& at,
+  bool write(const LineState& change, const LinePatch& patch, const std::string& at,
              std::shared_ptr<UndoRecord> undo);
   // Off the main thread: the change written once through the store, undoable when asked.
   static Attempt write_once(CollectionStore& store, LineState change, LinePatch patch, std::string at,
@@ -160,13 +162,14 @@ class Writing final : public NoticedPart<WritingChange> {
   void mark_fresh(std::set<std::string> cards);
 
  private:
-  void save(const LineState& change, const LinePatch& patch, const std::string& at,
+  bool save(const LineState& change, const LinePatch& patch, const std::string& at,
             std::shared_ptr<UndoRecord> undo);
   Outcome<void> settle(const std::string& collection, const LineState& change, const LinePatch& patch,
                        const std::string& at, Tried tried, std::shared_ptr<UndoRecord> undo,
                        bool queue_what_can_pass);
   void run_step(const std::string& name, const std::function<void()>& step, const void* target);
-  void queue(const std::string& collection, const LineState& change, const LinePatch& patch,
+  // Whether the drafts base took the change.
+  bool queue(const std::string& collection, const LineState& change, const LinePatch& patch,
              const std::string& at, std::shared_ptr<UndoRecord> undo, std::shared_ptr<UndoRecord> before);
   void bring_back_images(std::vector<std::string> names, std::string collection,
                          std::shared_ptr<const int> kept);

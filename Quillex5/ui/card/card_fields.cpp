@@ -327,8 +327,10 @@ void FieldEditor::commit() {
     original_ = draft_;
     // The input shows what is kept, and what it could undo is now the window's step.
     set_input_text(draft_);
+  } else {
+    // The text is the stored one: a draft kept on the way has nothing to bring back.
+    window.forget_draft(field_, *card_);
   }
-  window.forget_draft(field_, *card_);
   show_marks();
 }
 

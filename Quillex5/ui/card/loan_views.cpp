@@ -207,8 +207,10 @@ void LoanEditor::commit() {
   const bool differs = value != original_.value();
   original_ = draft_;
   CardWindow window(source_);
-  if (differs) window.set_value(value, field_, card_);
-  window.forget_draft(field_, *card_);
+  if (differs)
+    window.commit_value(value, field_, *card_);
+  else
+    window.forget_draft(field_, *card_);
   show_draft();
 }
 

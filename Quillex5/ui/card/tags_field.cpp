@@ -110,7 +110,6 @@ void TagsField::add(const std::string& text) {
   if (!window.add_tags(parts, field_, *card_)) return;
   input_->clear();
   offered_->setStringList({});
-  window.forget_draft(field_, *card_);
   typed_text::add_known(known_, parts);
 }
 

@@ -29,6 +29,27 @@ std::string csv_folder_name(std::string_view collection) {
   return archive::format::name_of(collection) + " (CSV)";
 }
 
+namespace {
+
+// The nth name an export's folder tries: the name itself, then with " 2", " 3" ….
+std::string folder_candidate(const std::string& base, std::uint64_t n) {
+  return n == 1 ? base : base + " " + platform_text::decimal(n);
+}
+
+}  // namespace
+
+std::string csv_scratch_folder(std::string_view destination, std::string_view collection) {
+  const std::string base = csv_folder_name(collection);
+  for (std::uint64_t n = 1;; ++n) {
+    const std::filesystem::path folder = std::filesystem::path(destination) / folder_candidate(base, n);
+    std::filesystem::path scratch = folder;
+    scratch += ".partial";
+    std::error_code absent;
+    if (!std::filesystem::exists(folder, absent) && !std::filesystem::exists(scratch, absent))
+      return scratch.string();
+  }
+}
+
 CsvSeparator csv_default_separator(std::optional<std::string_view> list_separator,
                                    std::string_view decimal_separator) {
   if (list_separator && list_separator->size() == 1) {
@@ -342,10 +363,6 @@ std::uint64_t size_of(const std::string& path) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::string folder_candidate(const std::string& base, std::uint64_t n) {
-  return n == 1 ? base : base + " " + platform_text::decimal(n);
-}
-
 // The connections that read the column tables beside the source's own: the cells are made on as many
 // threads, no more than the processors.
 std::size_t columns_read_beside() { return std::min<std::size_t>(foundation::processors(), 16) - 1; }
@@ -491,17 +508,10 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
   const archive::ArchiveVolume volume = platform.volume(platform_text::utf8_lossy_text(writer.destination));
   if (volume.available && *volume.available < estimate) return problem(Kind::NoRoom);
 
-  const std::string base = csv_folder_name(writer.name);
-  std::filesystem::path final_folder;
-  for (std::uint64_t n = 1;; ++n) {
-    final_folder = std::filesystem::path(writer.destination) / folder_candidate(base, n);
-    std::error_code absent;
-    if (!std::filesystem::exists(final_folder, absent)) break;
-  }
-  std::filesystem::path partial = final_folder;
-  partial += ".partial";
+  const std::filesystem::path partial = csv_scratch_folder(writer.destination, writer.name);
+  std::filesystem::path final_folder = partial;
+  final_folder.replace_extension();
   std::error_code ignored;
-  std::filesystem::remove_all(partial, ignored);
   std::error_code made;
   std::filesystem::create_directories(partial, made);
   if (made) return std::unexpected(ArchiveProblem::io(archive::disk::error_text(made.value())));

@@ -56,6 +56,9 @@ archive::ArchiveResult<CsvWritten> csv_write(const CsvWriteRequest& request,
                                              archive::ArchiveWriteSource& source);
 // The collection's name made valid as a file name, then " (CSV)".
 std::string csv_folder_name(std::string_view collection);
+// The scratch folder an export of the collection into `destination` writes: that of the first folder name
+// whose folder and scratch are both free, so that nothing already there is ever replaced or removed.
+std::string csv_scratch_folder(std::string_view destination, std::string_view collection);
 // A list separator of one byte (tab, "," or ";") decides; otherwise a decimal comma gives the semicolon.
 CsvSeparator csv_default_separator(std::optional<std::string_view> list_separator,
                                    std::string_view decimal_separator);

@@ -307,11 +307,16 @@ TEST(CsvExport, PlansFilesColumnsAndCardsInTheirOrder) {
   EXPECT_EQ(platform.reported.front(), std::make_pair(std::uint64_t{0}, std::uint64_t{4}));
   EXPECT_EQ(platform.reported.back(), std::make_pair(std::uint64_t{4}, std::uint64_t{4}));
 
-  std::filesystem::create_directories(dir / (csv::csv_folder_name("Ciné/Club") + " 2.partial") / "leftover");
+  // A scratch folder already there is nobody's to remove here (the application removes its own killed
+  // exports' from its notes): the export takes the next name, free with its scratch.
+  const auto leftover = dir / (csv::csv_folder_name("Ciné/Club") + " 2.partial") / "leftover";
+  std::filesystem::create_directories(leftover);
+  EXPECT_EQ(csv::csv_scratch_folder(dir.path().string(), "Ciné/Club"),
+            (dir / (csv::csv_folder_name("Ciné/Club") + " 3.partial")).string());
   auto second = csv::csv_write(request, platform);
   ASSERT_TRUE(second) << second.error().text();
-  EXPECT_EQ(second->folder, (dir / (csv::csv_folder_name("Ciné/Club") + " 2")).string());
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(second->folder) / "leftover"));
+  EXPECT_EQ(second->folder, (dir / (csv::csv_folder_name("Ciné/Club") + " 3")).string());
+  EXPECT_TRUE(std::filesystem::exists(leftover));
 }
 
 TEST(CsvExport, StopsWithoutLeavingAFolderOrKeepsItWhenTheRenameFails) {

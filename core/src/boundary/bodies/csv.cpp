@@ -47,4 +47,8 @@ CsvSeparator csv_default_separator(std::optional<std::string> list_separator, st
 
 std::string csv_folder_name(std::string collection) { return csv::csv_folder_name(collection); }
 
+std::string csv_scratch_folder(std::string destination, std::string collection) {
+  return csv::csv_scratch_folder(destination, collection);
+}
+
 }  // namespace quillex::boundary::bodies
