@@ -471,10 +471,13 @@ class FtpLink final : public link::RemoteLink {
     if (stored || !stored.error().is_problem<PublishProblem::Refused>() || all_known) return stored;
     for (const std::string& folder : above) {
       if (folders_->has(folder)) continue;
-      // A folder that exists already answers with an error, and one that cannot be made shows at the store.
+      // A folder that exists already answers with a refusal, and one that cannot be made shows at the store;
+      // but a folder whose making was cut short is not known to exist.
       auto made = exchange<void>([folder](Session& session) -> Result<void> {
-        (void)session.command("MKD", folder, {257, 200});
-        return {};
+        auto answer = session.command("MKD", folder, {257, 200});
+        if (answer || (answer.error().kind == ClientError::Kind::reply && answer.error().code >= 500))
+          return {};
+        return std::unexpected(failure(std::move(answer.error()), folder));
       });
       if (!made) return made;
       folders_->add(folder);

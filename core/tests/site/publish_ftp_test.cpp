@@ -254,6 +254,22 @@ TEST(FtpFiles, MissingFoldersAreMadeOncePerPublication) {
   EXPECT_EQ(with_verb(server.commands(), "MKD").size(), 2u);
 }
 
+// A folder whose making did not get its answer may not exist: it is not recorded, and the failure is the
+// exchange's, worth another link, not the refusal of the store that follows.
+TEST(FtpFiles, AFolderWhoseMakingWasCutShortIsNotRecorded) {
+  ScriptedFtp server([](const std::string& line) -> std::optional<std::string> {
+    if (line == "MKD e") return "421 closing";
+    if (line.starts_with("STOR e/")) return "553 no folder";
+    return std::nullopt;
+  });
+  Opened opened = open_link(server_at(server.port()));
+  ASSERT_TRUE(opened.link);
+  auto put = opened.link->put("e/f.html", "f", *opened.signals, false);
+  ASSERT_FALSE(put);
+  EXPECT_TRUE(put.error().is<Failure::Busy>());
+  EXPECT_FALSE(opened.folders->has("e"));
+}
+
 TEST(FtpFiles, FallsBackToPassiveModeOnceForTheLink) {
   ScriptedFtp server(replies({{"EPSV", "500 unknown"}}));
   Opened opened = open_link(server_at(server.port()));
