@@ -29,7 +29,10 @@ constexpr std::size_t read_limit = 256 * 1024 * 1024;
 template <class T>
 using Answer = std::expected<T, ClientError>;
 
+// A refusal of TLS itself: an alert, a failed handshake or check. A stream that ends without TLS's closing
+// alert is a connection dropped under it, as a plain one that ends or is reset: worth a new link.
 bool is_tls_error(const std::error_code& error) {
+  if (error == asio::ssl::error::stream_truncated) return false;
   return error.category() == asio::error::get_ssl_category() ||
          error.category() == asio::ssl::error::get_stream_category();
 }
