@@ -359,6 +359,34 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   EXPECT_EQ(pane.footer()->text().toStdString(), phrases::text("settings.signInHelp"));
 }
 
+TEST_F(AccountWindowsTest, ALockedKeyringIsSaidWithItsUnlockingAndTheSessionComesOnceUnlocked) {
+  auto desk = device("desk");
+  sign_up(*desk);
+  ASSERT_TRUE(keyring.lock(true));
+  testing::CloudDevice relaunched(root / "desk", service.base_url(), service.authority_file().string(),
+                                  scheduler, desk->defaults);
+  relaunched.cloud->restore();
+  scheduler->run_until_idle();
+  AccountPane pane(relaunched.cloud);
+  pane.show();
+  EXPECT_EQ(pane.footer()->text().toStdString(), phrases::text("sync.keyringLocked"));
+  ASSERT_TRUE(pane.unlock_button()->isVisible());
+  EXPECT_EQ(pane.unlock_button()->text(), "Unlock the keyring…");
+  // Its prompt is asked for once at a time; nobody answers it here.
+  QTest::mouseClick(pane.unlock_button(), Qt::LeftButton);
+  EXPECT_FALSE(pane.unlock_button()->isEnabled());
+  scheduler->run_until_idle();
+  EXPECT_TRUE(pane.unlock_button()->isEnabled());
+  EXPECT_TRUE(pane.unlock_button()->isVisible());
+
+  ASSERT_TRUE(keyring.lock(false));
+  scheduler->advance(AccountSession::keyring_retry);
+  EXPECT_FALSE(pane.unlock_button()->isVisible());
+  EXPECT_FALSE(pane.footer()->isVisible());
+  EXPECT_TRUE(pane.words()->isVisible());
+  EXPECT_EQ(relaunched.cloud->session().email(), "ann@example.org");
+}
+
 TEST_F(AccountWindowsTest, ContactUsSaysWhenNoContactPageIsSetAndOtherwiseOpensIt) {
   auto desk = device("desk");
   add_collection(*desk, "Books");
