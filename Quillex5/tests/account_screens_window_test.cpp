@@ -379,6 +379,7 @@ TEST_F(AccountWindowsTest, ALockedKeyringIsSaidWithItsUnlockingAndTheSessionCome
   EXPECT_TRUE(pane.unlock_button()->isEnabled());
   EXPECT_TRUE(pane.unlock_button()->isVisible());
 
+  // Unlocked outside the program, the keyring gives the session at its next read.
   ASSERT_TRUE(keyring.lock(false));
   scheduler->advance(AccountSession::keyring_retry);
   EXPECT_FALSE(pane.unlock_button()->isVisible());
