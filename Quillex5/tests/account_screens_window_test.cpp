@@ -13,6 +13,8 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "Quillex5/model/account/window_account.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -386,6 +388,52 @@ TEST_F(AccountWindowsTest, ALockedKeyringIsSaidWithItsUnlockingAndTheSessionCome
   EXPECT_FALSE(pane.footer()->isVisible());
   EXPECT_TRUE(pane.words()->isVisible());
   EXPECT_EQ(relaunched.cloud->session().email(), "ann@example.org");
+}
+
+// The keyring's own prompt, shown by GCR's prompter on an X server of the test's own and answered as the user
+// would. Its tests run in a process of their own: once a prompt was answered, libsecret keeps holding the
+// process's connection to the session bus, which no later test's bus can then replace.
+class KeyringPromptTest : public AccountWindowsTest {
+ protected:
+  // Does `action` while a person answers the prompt it brings, then runs what it started to its end.
+  void answering_the_prompt(const std::function<void()>& action) {
+    ASSERT_TRUE(keyring.start_prompter()) << keyring.failure();
+    bool answered = false;
+    std::thread person([&] { answered = keyring.answer_prompt(); });
+    action();
+    scheduler->run_until_idle();
+    person.join();
+    EXPECT_TRUE(answered);
+  }
+};
+
+TEST_F(KeyringPromptTest, AnsweredItUnlocksTheKeyringForTheSessionKeptAndTheOneSignedIn) {
+  auto desk = device("desk");
+  sign_up(*desk);
+  ASSERT_TRUE(keyring.lock(true));
+  testing::CloudDevice relaunched(root / "desk", service.base_url(), service.authority_file().string(),
+                                  scheduler, desk->defaults);
+  relaunched.cloud->restore();
+  scheduler->run_until_idle();
+  AccountPane pane(relaunched.cloud);
+  pane.show();
+  ASSERT_TRUE(pane.unlock_button()->isVisible());
+  answering_the_prompt([&] { QTest::mouseClick(pane.unlock_button(), Qt::LeftButton); });
+  EXPECT_FALSE(pane.unlock_button()->isVisible());
+  EXPECT_EQ(relaunched.cloud->session().email(), "ann@example.org");
+  EXPECT_TRUE(relaunched.cloud->passes().monitoring());
+
+  // A sign-in over a locked keyring asks for the prompt and keeps its session once it is answered.
+  relaunched.cloud->sign_out();
+  scheduler->run_until_idle();
+  ASSERT_TRUE(keyring.lock(true));
+  answering_the_prompt(
+      [&] { relaunched.cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt); });
+  EXPECT_EQ(relaunched.cloud->access().sign_in_error(), std::nullopt);
+  EXPECT_TRUE(relaunched.cloud->session().has_session());
+  EXPECT_EQ(
+      keyring.items(AccountSession::keychain_service, "session." + relaunched.library->device_id()).size(),
+      1u);
 }
 
 TEST_F(AccountWindowsTest, ContactUsSaysWhenNoContactPageIsSetAndOtherwiseOpensIt) {
