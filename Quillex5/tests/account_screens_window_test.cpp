@@ -95,6 +95,18 @@ class AccountWindowsTest : public ::testing::Test {
     add_collection(laptop, "Stamps");
   }
 
+  // Ann's desk signed up, then launched again over its keyring locked; none when the keyring did not lock.
+  std::unique_ptr<testing::CloudDevice> relaunched_over_a_locked_keyring() {
+    auto desk = device("desk");
+    sign_up(*desk);
+    if (!keyring.lock(true)) return nullptr;
+    auto relaunched = std::make_unique<testing::CloudDevice>(
+        root / "desk", service.base_url(), service.authority_file().string(), scheduler, desk->defaults);
+    relaunched->cloud->restore();
+    scheduler->run_until_idle();
+    return relaunched;
+  }
+
   // The connect dialog over the window, once Ann's address and password were typed and sent with Return.
   ConnectDialogView* signed_in_dialog(testing::CloudDevice& device) {
     auto* dialog = new ConnectDialogView(device.cloud, window.get());
@@ -362,14 +374,9 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
 }
 
 TEST_F(AccountWindowsTest, ALockedKeyringIsSaidWithItsUnlockingAndTheSessionComesOnceUnlocked) {
-  auto desk = device("desk");
-  sign_up(*desk);
-  ASSERT_TRUE(keyring.lock(true));
-  testing::CloudDevice relaunched(root / "desk", service.base_url(), service.authority_file().string(),
-                                  scheduler, desk->defaults);
-  relaunched.cloud->restore();
-  scheduler->run_until_idle();
-  AccountPane pane(relaunched.cloud);
+  auto relaunched = relaunched_over_a_locked_keyring();
+  ASSERT_TRUE(relaunched);
+  AccountPane pane(relaunched->cloud);
   pane.show();
   EXPECT_EQ(pane.footer()->text().toStdString(), phrases::text("sync.keyringLocked"));
   ASSERT_TRUE(pane.unlock_button()->isVisible());
@@ -387,7 +394,7 @@ TEST_F(AccountWindowsTest, ALockedKeyringIsSaidWithItsUnlockingAndTheSessionCome
   EXPECT_FALSE(pane.unlock_button()->isVisible());
   EXPECT_FALSE(pane.footer()->isVisible());
   EXPECT_TRUE(pane.words()->isVisible());
-  EXPECT_EQ(relaunched.cloud->session().email(), "ann@example.org");
+  EXPECT_EQ(relaunched->cloud->session().email(), "ann@example.org");
 }
 
 // The keyring's own prompt, shown by GCR's prompter on an X server of the test's own and answered as the user
@@ -408,31 +415,26 @@ class KeyringPromptTest : public AccountWindowsTest {
 };
 
 TEST_F(KeyringPromptTest, AnsweredItUnlocksTheKeyringForTheSessionKeptAndTheOneSignedIn) {
-  auto desk = device("desk");
-  sign_up(*desk);
-  ASSERT_TRUE(keyring.lock(true));
-  testing::CloudDevice relaunched(root / "desk", service.base_url(), service.authority_file().string(),
-                                  scheduler, desk->defaults);
-  relaunched.cloud->restore();
-  scheduler->run_until_idle();
-  AccountPane pane(relaunched.cloud);
+  auto relaunched = relaunched_over_a_locked_keyring();
+  ASSERT_TRUE(relaunched);
+  AccountPane pane(relaunched->cloud);
   pane.show();
   ASSERT_TRUE(pane.unlock_button()->isVisible());
   answering_the_prompt([&] { QTest::mouseClick(pane.unlock_button(), Qt::LeftButton); });
   EXPECT_FALSE(pane.unlock_button()->isVisible());
-  EXPECT_EQ(relaunched.cloud->session().email(), "ann@example.org");
-  EXPECT_TRUE(relaunched.cloud->passes().monitoring());
+  EXPECT_EQ(relaunched->cloud->session().email(), "ann@example.org");
+  EXPECT_TRUE(relaunched->cloud->passes().monitoring());
 
   // A sign-in over a locked keyring asks for the prompt and keeps its session once it is answered.
-  relaunched.cloud->sign_out();
+  relaunched->cloud->sign_out();
   scheduler->run_until_idle();
   ASSERT_TRUE(keyring.lock(true));
   answering_the_prompt(
-      [&] { relaunched.cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt); });
-  EXPECT_EQ(relaunched.cloud->access().sign_in_error(), std::nullopt);
-  EXPECT_TRUE(relaunched.cloud->session().has_session());
+      [&] { relaunched->cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt); });
+  EXPECT_EQ(relaunched->cloud->access().sign_in_error(), std::nullopt);
+  EXPECT_TRUE(relaunched->cloud->session().has_session());
   EXPECT_EQ(
-      keyring.items(AccountSession::keychain_service, "session." + relaunched.library->device_id()).size(),
+      keyring.items(AccountSession::keychain_service, "session." + relaunched->library->device_id()).size(),
       1u);
 }
 
