@@ -13,6 +13,8 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "Quillex5/model/account/window_account.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -91,6 +93,18 @@ class AccountWindowsTest : public ::testing::Test {
     desk.cloud->passes().sync_now(false);
     scheduler->run_until_idle();
     add_collection(laptop, "Stamps");
+  }
+
+  // Ann's desk signed up, then launched again over its keyring locked; none when the keyring did not lock.
+  std::unique_ptr<testing::CloudDevice> relaunched_over_a_locked_keyring() {
+    auto desk = device("desk");
+    sign_up(*desk);
+    if (!keyring.lock(true)) return nullptr;
+    auto relaunched = std::make_unique<testing::CloudDevice>(
+        root / "desk", service.base_url(), service.authority_file().string(), scheduler, desk->defaults);
+    relaunched->cloud->restore();
+    scheduler->run_until_idle();
+    return relaunched;
   }
 
   // The connect dialog over the window, once Ann's address and password were typed and sent with Return.
@@ -357,6 +371,71 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   desk->cloud->sign_out();
   EXPECT_TRUE(pane.footer()->isVisible());
   EXPECT_EQ(pane.footer()->text().toStdString(), phrases::text("settings.signInHelp"));
+}
+
+TEST_F(AccountWindowsTest, ALockedKeyringIsSaidWithItsUnlockingAndTheSessionComesOnceUnlocked) {
+  auto relaunched = relaunched_over_a_locked_keyring();
+  ASSERT_TRUE(relaunched);
+  AccountPane pane(relaunched->cloud);
+  pane.show();
+  EXPECT_EQ(pane.footer()->text().toStdString(), phrases::text("sync.keyringLocked"));
+  ASSERT_TRUE(pane.unlock_button()->isVisible());
+  EXPECT_EQ(pane.unlock_button()->text(), "Unlock the keyring…");
+  // Its prompt is asked for once at a time; nobody answers it here.
+  QTest::mouseClick(pane.unlock_button(), Qt::LeftButton);
+  EXPECT_FALSE(pane.unlock_button()->isEnabled());
+  scheduler->run_until_idle();
+  EXPECT_TRUE(pane.unlock_button()->isEnabled());
+  EXPECT_TRUE(pane.unlock_button()->isVisible());
+
+  // Unlocked outside the program, the keyring gives the session at its next read.
+  ASSERT_TRUE(keyring.lock(false));
+  scheduler->advance(AccountSession::keyring_retry);
+  EXPECT_FALSE(pane.unlock_button()->isVisible());
+  EXPECT_FALSE(pane.footer()->isVisible());
+  EXPECT_TRUE(pane.words()->isVisible());
+  EXPECT_EQ(relaunched->cloud->session().email(), "ann@example.org");
+}
+
+// The keyring's own prompt, shown by GCR's prompter on an X server of the test's own and answered as the user
+// would. Its tests run in a process of their own: once a prompt was answered, libsecret keeps holding the
+// process's connection to the session bus, which no later test's bus can then replace.
+class KeyringPromptTest : public AccountWindowsTest {
+ protected:
+  // Does `action` while a person answers the prompt it brings, then runs what it started to its end.
+  void answering_the_prompt(const std::function<void()>& action) {
+    ASSERT_TRUE(keyring.start_prompter()) << keyring.failure();
+    bool answered = false;
+    std::thread person([&] { answered = keyring.answer_prompt(); });
+    action();
+    scheduler->run_until_idle();
+    person.join();
+    EXPECT_TRUE(answered);
+  }
+};
+
+TEST_F(KeyringPromptTest, AnsweredItUnlocksTheKeyringForTheSessionKeptAndTheOneSignedIn) {
+  auto relaunched = relaunched_over_a_locked_keyring();
+  ASSERT_TRUE(relaunched);
+  AccountPane pane(relaunched->cloud);
+  pane.show();
+  ASSERT_TRUE(pane.unlock_button()->isVisible());
+  answering_the_prompt([&] { QTest::mouseClick(pane.unlock_button(), Qt::LeftButton); });
+  EXPECT_FALSE(pane.unlock_button()->isVisible());
+  EXPECT_EQ(relaunched->cloud->session().email(), "ann@example.org");
+  EXPECT_TRUE(relaunched->cloud->passes().monitoring());
+
+  // A sign-in over a locked keyring asks for the prompt and keeps its session once it is answered.
+  relaunched->cloud->sign_out();
+  scheduler->run_until_idle();
+  ASSERT_TRUE(keyring.lock(true));
+  answering_the_prompt(
+      [&] { relaunched->cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt); });
+  EXPECT_EQ(relaunched->cloud->access().sign_in_error(), std::nullopt);
+  EXPECT_TRUE(relaunched->cloud->session().has_session());
+  EXPECT_EQ(
+      keyring.items(AccountSession::keychain_service, "session." + relaunched->library->device_id()).size(),
+      1u);
 }
 
 TEST_F(AccountWindowsTest, ContactUsSaysWhenNoContactPageIsSetAndOtherwiseOpensIt) {

@@ -244,43 +244,67 @@ TEST_F(CloudSyncTest, WithoutAServiceOrAKeyringNothingIsKept) {
   EXPECT_EQ(cloud->session().email(), std::nullopt);
 }
 
-TEST_F(CloudSyncTest, ALockedKeyringReadsAsSignedOutAndTheStoredSessionWaitsForItsUnlocking) {
+TEST_F(CloudSyncTest, ALockedKeyringIsSaidLockedAndItsSessionTakenUpOnceUnlocked) {
   sign_up(*device("desk-1"));
   defaults->set_boolean("cloudEmail.desk-1.review", false);
   const auto stored = keyring.items(AccountSession::keychain_service, "session.desk-1");
   ASSERT_EQ(stored.size(), 1u);
   ASSERT_TRUE(keyring.lock(true));
 
-  auto locked = device("desk-1");
-  locked->restore();
+  auto cloud = device("desk-1");
+  cloud->restore();
   scheduler->run_until_idle();
-  const AccountSession& session = locked->session();
-  EXPECT_EQ(session.keyring_answer(), AccountSession::KeyringAnswer::silent);
+  AccountSession& session = cloud->session();
+  EXPECT_EQ(session.keyring_answer(), AccountSession::KeyringAnswer::locked);
   EXPECT_FALSE(session.has_session());
   EXPECT_EQ(session.email(), std::nullopt);
-  EXPECT_EQ(locked->passes().state().status, SyncPasses::Status::signed_out);
-  EXPECT_FALSE(locked->passes().monitoring());
-  EXPECT_EQ(sync_status::status_line(locked->passes().status_inputs()), "The keyring did not answer");
-  EXPECT_EQ(
-      session.signed_out_text(),
-      "The keyring of this computer did not answer, so Quillex is not connected to your account for now. "
-      "Your session is kept: unlock the keyring, then open Quillex again.");
+  EXPECT_EQ(cloud->passes().state().status, SyncPasses::Status::signed_out);
+  EXPECT_FALSE(cloud->passes().monitoring());
+  EXPECT_EQ(sync_status::status_line(cloud->passes().status_inputs()), "The keyring is locked");
+  EXPECT_EQ(session.signed_out_text(),
+            "The keyring of this computer is locked, so Quillex is not connected to your account for now. "
+            "Your session is kept: once the keyring is unlocked, Quillex connects again by itself.");
   // The connect dialog offers the address that the session was for.
   EXPECT_EQ(session.last_address(), "ann@example.org");
-  // Nothing stored went: the address, the review's answer and the token wait for a keyring that answers.
+  // Nothing stored went: the address, the review's answer and the token wait for the keyring.
   EXPECT_EQ(defaults->text("cloudEmail.desk-1"), "ann@example.org");
   EXPECT_EQ(defaults->boolean("cloudEmail.desk-1.review"), false);
   EXPECT_EQ(defaults->text("cloudEmail.desk-1.reason"), std::nullopt);
 
+  // Still locked, it is read again after each wait, and says so no more than once.
+  int told = 0;
+  auto token = session.observe([&](SessionChanges) { ++told; });
+  scheduler->advance(AccountSession::keyring_retry * 3);
+  EXPECT_EQ(session.keyring_answer(), AccountSession::KeyringAnswer::locked);
+  EXPECT_EQ(told, 0);
+
+  // Its prompt, which nobody can answer here, leaves it locked.
+  session.unlock_keyring();
+  EXPECT_TRUE(session.unlocking());
+  scheduler->run_until_idle();
+  EXPECT_FALSE(session.unlocking());
+  EXPECT_EQ(session.keyring_answer(), AccountSession::KeyringAnswer::locked);
+
+  // Unlocked outside the program, the session is taken up at the next read and syncs, without a restart.
   ASSERT_TRUE(keyring.lock(false));
   EXPECT_EQ(keyring.items(AccountSession::keychain_service, "session.desk-1"), stored);
-  auto unlocked = device("desk-1");
-  unlocked->restore();
+  scheduler->advance(AccountSession::keyring_retry);
+  EXPECT_EQ(session.keyring_answer(), AccountSession::KeyringAnswer::answered);
+  EXPECT_TRUE(session.has_session());
+  EXPECT_EQ(session.email(), "ann@example.org");
+  EXPECT_TRUE(cloud->passes().monitoring());
+  EXPECT_EQ(cloud->passes().passes_run(), 1);
+
+  // Signing in over a locked keyring whose prompt is not answered says that it is locked.
+  cloud->sign_out();
   scheduler->run_until_idle();
-  EXPECT_TRUE(unlocked->session().has_session());
-  EXPECT_EQ(unlocked->session().email(), "ann@example.org");
-  EXPECT_TRUE(unlocked->passes().monitoring());
-  EXPECT_EQ(unlocked->passes().passes_run(), 1);
+  ASSERT_TRUE(keyring.lock(true));
+  cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  EXPECT_EQ(cloud->access().sign_in_error(),
+            "The keyring of this computer is locked, so the session can't be kept in it. Unlock the keyring, "
+            "then sign in again.");
+  EXPECT_FALSE(cloud->session().has_session());
 }
 
 TEST(CloudSyncTexts, EachCodeGivesItsSentence) {

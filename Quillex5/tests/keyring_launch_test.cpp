@@ -1,7 +1,8 @@
 // The whole program launched over a stored session whose keyring does not answer: the GNOME Keyring the tests
 // start on a private bus, its collection locked or its process stopped. The window comes first, its account
-// status says that the keyring did not answer, nothing stored about the session goes, and later launches on
-// the same data folder hand over to the running program, during its start as after it.
+// status says that the keyring is locked or did not answer, nothing stored about the session goes, and later
+// launches on the same data folder hand over to the running program, during its start as after it. Unlocked
+// while the program runs, the keyring gives the session to it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -93,8 +94,9 @@ class KeyringLaunchTest : public ::testing::Test {
   QProcess later;
 };
 
-TEST_F(KeyringLaunchTest, AKeyringThatDoesNotAnswerLeavesTheWindowFirstAndTheSessionKept) {
+TEST_F(KeyringLaunchTest, AKeyringLockedOrSilentLeavesTheWindowFirstAndTheSessionKeptForWhenItAnswers) {
   const std::string silent = "status " + phrases::text("sync.keyringSilentLine");
+  const std::string locked = "status " + phrases::text("sync.keyringLockedLine");
   for (const bool frozen : {false, true}) {
     SCOPED_TRACE(frozen ? "stopped keyring" : "locked keyring");
     fs::remove(report);
@@ -114,13 +116,19 @@ TEST_F(KeyringLaunchTest, AKeyringThatDoesNotAnswerLeavesTheWindowFirstAndTheSes
     // The window did not wait for the keyring, which answers nothing before its limit when stopped.
     EXPECT_LT(since_start.elapsed(), Keychain::wait_limit.count());
     EXPECT_TRUE(wait_for_line("windows 2"));
-    EXPECT_TRUE(wait_for_line(silent));
+    EXPECT_TRUE(wait_for_line(frozen ? silent : locked));
     // So does one once the program runs.
     launch_later();
     EXPECT_TRUE(wait_for_line("windows 3"));
 
     const std::vector<std::string> said = lines();
     EXPECT_EQ(std::ranges::count(said, "status " + phrases::text("sync.notConnectedLine")), 0);
+    if (!frozen) {
+      // Unlocked outside the program, the keyring gives it the session: a pass is tried, with no service
+      // here.
+      ASSERT_TRUE(keyring.lock(false));
+      EXPECT_TRUE(wait_for_line("status " + phrases::text("sync.waitingShort")));
+    }
     first.kill();
     ASSERT_TRUE(first.waitForFinished());
 

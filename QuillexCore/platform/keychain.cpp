@@ -1,8 +1,8 @@
 // The secret store over the Secret Service. Each operation takes the session bus and opens a service proxy of
 // its own, and lets both go at its end: no state outlives a call, and a bus that went away is not held. A
-// watchdog cancels whatever the operation still waits for once `wait_limit` has passed. Nothing asks the
-// keyring to unlock: its prompt holds the caller until someone answers it, and on a session with nobody to
-// answer (or a keyring that gives up on its prompter) until the watchdog; a locked item is no answer.
+// watchdog cancels whatever the operation still waits for once `wait_limit` has passed. Only `unlock` asks
+// the keyring to unlock: its prompt holds the caller until someone answers it, and on a session with nobody
+// to answer until its own watchdog; elsewhere a locked item is no answer, said as locked.
 
 #include "QuillexCore/platform/keychain.hpp"
 
@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -113,13 +114,14 @@ std::vector<Owned<SecretItem>> find_items(SecretService* service, const Query& q
   return items;
 }
 
-// Whether the collection a new item goes to is locked; false when there is none yet.
-bool default_collection_locked(SecretService* service, GCancellable* cancellable) {
+// The collection a new item goes to: null when there is none yet, none when the keyring did not answer.
+std::optional<Owned<SecretCollection>> default_collection(SecretService* service, GCancellable* cancellable) {
   GError* failure = nullptr;
   Owned<SecretCollection> collection(secret_collection_for_alias_sync(
       service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &failure));
   const OwnedError error(failure);
-  return error || (collection && secret_collection_get_locked(collection.get()));
+  if (error) return std::nullopt;
+  return collection;
 }
 
 // One operation on the items of a service and account, within the wait limit: the service reached and the
@@ -157,12 +159,19 @@ class Lookup {
 
 }  // namespace
 
-bool Keychain::save(const std::string& text, const std::string& service_name, const std::string& account,
-                    const std::string& label) {
+std::expected<void, Keychain::NoAnswer> Keychain::store(const std::string& text,
+                                                        const std::string& service_name,
+                                                        const std::string& account,
+                                                        const std::string& label) {
   const Lookup lookup(service_name, account, false);
-  if (!lookup.searched() || lookup.locked()) return false;
-  if (lookup.items().empty() && default_collection_locked(lookup.service(), lookup.cancellable()))
-    return false;
+  if (!lookup.searched()) return std::unexpected(NoAnswer{});
+  if (lookup.locked()) return std::unexpected(NoAnswer{.locked = true});
+  if (lookup.items().empty()) {
+    const auto collection = default_collection(lookup.service(), lookup.cancellable());
+    if (!collection) return std::unexpected(NoAnswer{});
+    if (*collection && secret_collection_get_locked(collection->get()))
+      return std::unexpected(NoAnswer{.locked = true});
+  }
   SecretValue* value = secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
   bool saved = true;
   GError* failure = nullptr;
@@ -175,13 +184,20 @@ bool Keychain::save(const std::string& text, const std::string& service_name, co
   }
   OwnedError error(failure);
   secret_value_unref(value);
-  return saved;
+  if (!saved) return std::unexpected(NoAnswer{});
+  return {};
+}
+
+bool Keychain::save(const std::string& text, const std::string& service_name, const std::string& account,
+                    const std::string& label) {
+  return store(text, service_name, account, label).has_value();
 }
 
 std::expected<std::optional<std::string>, Keychain::NoAnswer> Keychain::look_up(
     const std::string& service_name, const std::string& account) {
   const Lookup lookup(service_name, account, true);
-  if (!lookup.searched() || lookup.locked()) return std::unexpected(NoAnswer{});
+  if (!lookup.searched()) return std::unexpected(NoAnswer{});
+  if (lookup.locked()) return std::unexpected(NoAnswer{.locked = true});
   if (lookup.items().empty()) return std::nullopt;
   SecretValue* value = secret_item_get_secret(lookup.items().front().get());
   if (!value) return std::unexpected(NoAnswer{});
@@ -196,6 +212,33 @@ std::expected<std::optional<std::string>, Keychain::NoAnswer> Keychain::look_up(
 
 std::optional<std::string> Keychain::read(const std::string& service_name, const std::string& account) {
   return look_up(service_name, account).value_or(std::nullopt);
+}
+
+bool Keychain::unlock(const std::string& service_name, const std::string& account) {
+  const Lookup lookup(service_name, account, false);
+  if (!lookup.searched()) return false;
+  std::vector<gpointer> locked;
+  for (const Owned<SecretItem>& item : lookup.items())
+    if (secret_item_get_locked(item.get())) locked.push_back(item.get());
+  std::optional<Owned<SecretCollection>> collection;
+  if (lookup.items().empty()) {
+    collection = default_collection(lookup.service(), lookup.cancellable());
+    if (!collection) return false;
+    if (*collection && secret_collection_get_locked(collection->get())) locked.push_back(collection->get());
+  }
+  if (locked.empty()) return true;
+  // The prompt waits for a person, longer than any other call.
+  const Deadline prompt(unlock_limit);
+  GList* asked = nullptr;
+  for (gpointer object : locked) asked = g_list_append(asked, object);
+  GList* unlocked = nullptr;
+  GError* failure = nullptr;
+  const gint count =
+      secret_service_unlock_sync(lookup.service(), asked, prompt.cancellable(), &unlocked, &failure);
+  const OwnedError error(failure);
+  g_list_free(asked);
+  g_list_free_full(unlocked, g_object_unref);
+  return !error && count == static_cast<gint>(locked.size());
 }
 
 bool Keychain::remove(const std::string& service_name, const std::string& account) {

@@ -47,11 +47,11 @@ std::unique_ptr<GDBusConnection, Unref> connect(const std::string& address) {
 
 // One call to the keyring; none on any failure.
 Variant call(GDBusConnection* bus, const char* path, const char* interface, const char* method,
-             GVariant* arguments, const char* reply) {
+             GVariant* arguments, const char* reply, const char* destination = secrets_name) {
   GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_sync(bus, secrets_name, path, interface, method, arguments,
-                                                 G_VARIANT_TYPE(reply), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                 2'000, nullptr, &error);
+  GVariant* answer =
+      g_dbus_connection_call_sync(bus, destination, path, interface, method, arguments, G_VARIANT_TYPE(reply),
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 2'000, nullptr, &error);
   if (error) g_error_free(error);
   return Variant(answer);
 }
@@ -95,6 +95,24 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   return pid;
 }
 
+// The first line a child writes on the pipe, within 10 seconds; empty when none came.
+std::string first_line(pid_t child, int pipe) {
+  std::string line;
+  pollfd wait{pipe, POLLIN, 0};
+  while (child > 0 && line.find('\n') == std::string::npos && ::poll(&wait, 1, 10'000) > 0) {
+    char bytes[256];
+    const ssize_t got = ::read(pipe, bytes, sizeof bytes);
+    if (got <= 0) break;
+    line.append(bytes, static_cast<std::size_t>(got));
+  }
+  ::close(pipe);
+  if (line.find('\n') == std::string::npos) return {};
+  return line.substr(0, line.find('\n'));
+}
+
+// Runs a command line of the shell to its end; true when it ended with 0.
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
 void stop(pid_t pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGCONT);
@@ -125,6 +143,8 @@ SecretServicePeer::SecretServicePeer(bool with_keyring) {
 }
 
 SecretServicePeer::~SecretServicePeer() {
+  stop(prompter_);
+  stop(x_server_);
   stop(keyring_);
   stop(bus_);
   if (previous_address_)
@@ -152,21 +172,61 @@ bool SecretServicePeer::start_bus() {
       {"dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + (folder_ / "bus.conf").string()},
       environment_with({}), -1, printed[1], folder_ / "bus.log");
   ::close(printed[1]);
-  std::string line;
-  pollfd wait{printed[0], POLLIN, 0};
-  while (bus_ > 0 && line.find('\n') == std::string::npos && ::poll(&wait, 1, 10'000) > 0) {
-    char bytes[256];
-    const ssize_t got = ::read(printed[0], bytes, sizeof bytes);
-    if (got <= 0) break;
-    line.append(bytes, static_cast<std::size_t>(got));
-  }
-  ::close(printed[0]);
-  if (line.find('\n') == std::string::npos) {
+  address_ = first_line(bus_, printed[0]);
+  if (address_.empty()) {
     failure_ = "the session bus did not start";
     return false;
   }
-  address_ = line.substr(0, line.find('\n'));
   return true;
+}
+
+bool SecretServicePeer::start_prompter() {
+  if (display_.empty()) {
+    int printed[2];
+    if (::pipe2(printed, O_CLOEXEC) != 0) return false;
+    // Xvfb takes a free display and writes its number.
+    x_server_ = spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                      environment_with({}), -1, printed[1], folder_ / "x.log");
+    ::close(printed[1]);
+    const std::string number = first_line(x_server_, printed[0]);
+    if (number.empty()) {
+      failure_ = "Xvfb did not start";
+      return false;
+    }
+    display_ = ":" + number;
+  }
+  // The prompter leaves the bus by itself once it has been idle for a while: one is started for each use.
+  stop(prompter_);
+  prompter_ = spawn({"/usr/libexec/gcr-prompter"},
+                    environment_with({"DISPLAY=" + display_, "DBUS_SESSION_BUS_ADDRESS=" + address_,
+                                      "HOME=" + (folder_ / "home").string(), "NO_AT_BRIDGE=1"}),
+                    -1, -1, folder_ / "prompter.log");
+  const auto bus = connect(address_);
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (bus && prompter_ > 0 && std::chrono::steady_clock::now() < until) {
+    const Variant owned =
+        call(bus.get(), "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+             g_variant_new("(s)", "org.gnome.keyring.SystemPrompter"), "(b)", "org.freedesktop.DBus");
+    gboolean has = FALSE;
+    if (owned) g_variant_get(owned.get(), "(b)", &has);
+    if (has) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  failure_ = "the keyring's prompter did not come on the bus";
+  return false;
+}
+
+bool SecretServicePeer::answer_prompt() const {
+  if (display_.empty()) return false;
+  const std::string xdotool = "DISPLAY=" + display_ + " timeout 10 xdotool ";
+  // The prompt's window once it is shown; then the password typed into it and Return, as a person would.
+  const std::string found = (folder_ / "prompt").string();
+  if (!run(xdotool + "search --sync --onlyvisible --name 'Unlock' > " + found)) return false;
+  std::string window;
+  std::ifstream(found) >> window;
+  return !window.empty() && run(xdotool + "windowfocus --sync " + window) &&
+         run(xdotool + "type --window " + window + " " + keyring_password) &&
+         run(xdotool + "key --window " + window + " Return");
 }
 
 bool SecretServicePeer::start_keyring() {

@@ -42,6 +42,12 @@ class SecretServicePeer {
   // Locks the default collection, as a session's keyring is before the user unlocks it, or unlocks it with
   // its password as the user would. True when done.
   bool lock(bool locked) const;
+  // Starts the keyring's own prompter (GCR's, on an X server of its own), so that an unlocking asked of the
+  // keyring shows its prompt; without it the keyring dismisses the prompt at once. True when it is ready.
+  bool start_prompter();
+  // Waits for the prompt to unlock and answers it with the keyring's password, as the user would (any
+  // thread). False when no prompt came within 10 seconds.
+  bool answer_prompt() const;
 
  private:
   bool start_bus();
@@ -53,6 +59,9 @@ class SecretServicePeer {
   std::optional<std::string> previous_address_;
   pid_t bus_ = -1;
   pid_t keyring_ = -1;
+  pid_t x_server_ = -1;
+  pid_t prompter_ = -1;
+  std::string display_;
   std::string failure_;
 };
 

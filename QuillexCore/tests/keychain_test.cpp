@@ -60,6 +60,10 @@ TEST(KeychainTest, WithoutAnAnsweringKeyringEveryOperationFailsQuietlyAndInBound
     EXPECT_FALSE(Keychain::save("secret", service, "account", "Quillex"));
     EXPECT_EQ(Keychain::read(service, "account"), std::nullopt);
     EXPECT_FALSE(Keychain::remove(service, "account"));
+    EXPECT_FALSE(Keychain::unlock(service, "account"));
+    const auto answer = Keychain::look_up(service, "account");
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_FALSE(answer.error().locked);
   };
   {
     SecretServicePeer bus_alone(false);
@@ -75,21 +79,32 @@ TEST(KeychainTest, WithoutAnAnsweringKeyringEveryOperationFailsQuietlyAndInBound
   else
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
-  // A locked keyring with nobody to unlock it keeps what it holds and hands none of it out.
+  // A locked keyring with nobody to unlock it keeps what it holds, hands none of it out and says it is
+  // locked; its prompt to unlock is asked for only when asked, and nobody answers it here.
   {
     SecretServicePeer keyring;
     ASSERT_TRUE(keyring.ready()) << keyring.failure();
     ASSERT_TRUE(Keychain::save("kept", service, "account", "Quillex"));
     ASSERT_TRUE(keyring.lock(true));
     const auto started = std::chrono::steady_clock::now();
-    fails();
-    EXPECT_FALSE(Keychain::look_up(service, "account").has_value());
-    // Without asking to unlock: nobody is there to answer a prompt.
-    EXPECT_FALSE(Keychain::save("new", service, "another account", "Quillex"));
+    EXPECT_FALSE(Keychain::save("secret", service, "account", "Quillex"));
+    EXPECT_FALSE(Keychain::remove(service, "account"));
+    EXPECT_EQ(Keychain::read(service, "account"), std::nullopt);
+    const auto answer = Keychain::look_up(service, "account");
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_TRUE(answer.error().locked);
+    for (const std::string account : {"account", "another account"}) {
+      const auto stored = Keychain::store("new", service, account, "Quillex");
+      ASSERT_FALSE(stored.has_value()) << account;
+      EXPECT_TRUE(stored.error().locked) << account;
+      EXPECT_FALSE(Keychain::unlock(service, account)) << account;
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - started, Keychain::wait_limit);
     ASSERT_TRUE(keyring.lock(false));
     EXPECT_TRUE(keyring.items(service, "another account").empty());
     EXPECT_EQ(keyring.items(service, "account"), (std::vector<Item>{{"Quillex", "kept"}}));
+    EXPECT_TRUE(Keychain::unlock(service, "account"));
+    EXPECT_EQ(Keychain::read(service, "account"), "kept");
   }
 
   // A keyring that takes the call and never answers is given up on.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/keyring_queue.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "QuillexCore/platform/keychain.hpp"
@@ -22,6 +23,8 @@ using core_services::CloudResult;
 using core_services::Keychain;
 
 CloudError unauthenticated() { return CloudError::of("unauthenticated", 401); }
+
+using TokenAnswer = std::expected<std::optional<std::string>, Keychain::NoAnswer>;
 
 }  // namespace
 
@@ -60,27 +63,49 @@ void AccountSession::restore() {
   }
   // The keyring may wait for its limit (a locked or stuck one): the windows come first.
   keyring_ = KeyringAnswer::asked;
-  reading_ = new_task();
-  context_.in_background(
-      [account = "session." + context_.setup.device_id] {
-        return Keychain::look_up(keychain_service, account);
-      },
-      [this, email = *email](const std::expected<std::optional<std::string>, Keychain::NoAnswer>& answer) {
-        token_read(email, answer);
-      },
-      reading_);
+  read_token(*email);
 }
 
-void AccountSession::token_read(
-    const std::string& email,
-    const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer) {
-  const NoticeHold held = hold();
+void AccountSession::read_token(const std::string& email, bool unlock_first) {
+  const std::string account = "session." + context_.setup.device_id;
+  // One read at a time: a restore asked again replaces the read under way and the one planned.
+  reading_.cancel();
+  retry_.cancel();
+  reading_ = new_task();
+  // An unlocking's prompt may stay long: the item's other keyring calls wait behind it, as they would fail.
+  hand_off(
+      in_order(context_.setup.scheduling, keyring_queue(keychain_service, account)), context_.owner(),
+      reading_,
+      [account, unlock_first] {
+        if (unlock_first) Keychain::unlock(keychain_service, account);
+        return Keychain::look_up(keychain_service, account);
+      },
+      [this, email](const TokenAnswer& answer) {
+        const NoticeHold held = hold();
+        if (replace_value(unlocking_, false)) notices_.note(SessionChange::Account);
+        token_read(email, answer);
+      });
+}
+
+void AccountSession::unlock_keyring() {
+  const std::optional<std::string> email = context_.setup.defaults->text(context_.key());
+  if (keyring_ != KeyringAnswer::locked || unlocking_ || !email) return;
+  unlocking_ = true;
   notices_.note(SessionChange::Account);
+  read_token(*email, true);
+}
+
+void AccountSession::token_read(const std::string& email, const TokenAnswer& answer) {
+  const NoticeHold held = hold();
   if (!answer) {
-    // Signed out for now, with nothing stored touched: the keys and the item wait for a keyring that answers.
-    keyring_ = KeyringAnswer::silent;
+    // Signed out for now, with nothing stored touched: the keys and the item wait for a keyring that
+    // answers, read again until it does.
+    const KeyringAnswer said = answer.error().locked ? KeyringAnswer::locked : KeyringAnswer::silent;
+    if (replace_value(keyring_, said)) notices_.note(SessionChange::Account);
+    retry_ = context_.after(keyring_retry, [this, email] { read_token(email); });
     return;
   }
+  notices_.note(SessionChange::Account);
   const core_services::Preferences& defaults = *context_.setup.defaults;
   keyring_ = KeyringAnswer::answered;
   email_ = email;
@@ -95,11 +120,19 @@ AccountSession::SessionRequest AccountSession::saving_token(SessionRequest reque
           account = "session." + context_.setup.device_id](const AccountClient& client) {
     core_services::CloudResult<Session> session = request(client);
     if (!session) return session;
-    bool saved = false;
+    std::expected<void, Keychain::NoAnswer> saved = std::unexpected(Keychain::NoAnswer{});
     item->in_turn(turn, [&] {
-      saved = Keychain::save(session->token, keychain_service, account, shared_texts::app_name());
+      const auto store = [&] {
+        return Keychain::store(session->token, keychain_service, account, shared_texts::app_name());
+      };
+      saved = store();
+      // The person signing in is there to answer the keyring's own prompt.
+      if (!saved && saved.error().locked && Keychain::unlock(keychain_service, account)) saved = store();
     });
-    if (!saved) return core_services::CloudResult<Session>(std::unexpect, CloudError::of(keyring_refused, 0));
+    if (!saved) {
+      return core_services::CloudResult<Session>(
+          std::unexpect, CloudError::of(saved.error().locked ? keyring_locked : keyring_refused, 0));
+    }
     return session;
   };
 }
@@ -108,6 +141,8 @@ void AccountSession::keep(const Session& session) {
   // The passes views read start again with the session they follow.
   const NoticeHold held = hold();
   reading_.cancel();
+  retry_.cancel();
+  unlocking_ = false;
   keyring_ = KeyringAnswer::answered;
   token_ = session.token;
   apply(session.account);
@@ -132,6 +167,8 @@ void AccountSession::apply(const std::optional<Account>& account) {
 void AccountSession::end() {
   const NoticeHold held = hold();
   reading_.cancel();
+  retry_.cancel();
+  unlocking_ = false;
   keyring_ = KeyringAnswer::answered;
   set_awaiting_review(false);
   // A keyring that does not answer keeps the item, which nothing reads without the address cleared here.
@@ -170,6 +207,7 @@ std::optional<std::string> AccountSession::sign_out_cause_text() const {
 
 std::optional<std::string> AccountSession::signed_out_text() const {
   if (keyring_ == KeyringAnswer::silent) return phrases::text("sync.keyringSilent");
+  if (keyring_ == KeyringAnswer::locked) return phrases::text("sync.keyringLocked");
   return sign_out_cause_text();
 }
 
@@ -313,6 +351,7 @@ std::string AccountSession::server_error_text(const CloudError& error) {
       {{"batch_too_large"}, "sync.errorBatchTooLarge"},
       {{AccountContext::no_service}, "sync.noService"},
       {{keyring_refused}, "sync.keychainFailed"},
+      {{keyring_locked}, "sync.keyringLockedSave"},
   };
   for (const Row& row : kRows) {
     if (row.codes[0] != error.code && (row.codes[1].empty() || row.codes[1] != error.code)) continue;

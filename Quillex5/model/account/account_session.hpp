@@ -6,9 +6,11 @@
 // change of address and of password, the devices, the account read again) and the sentences of failed
 // requests. The token and passwords are never logged, shown or stored anywhere but the keyring and their
 // request. The keyring is read off the main thread: until it answers, and when it does not, the device reads
-// as signed out and the stored session stays as it was. Main thread only.
+// as signed out and the stored session stays as it was; it is read again every `keyring_retry`, so a keyring
+// unlocked by its prompt or outside the program gives the session without a restart. Main thread only.
 //
 //   session.restore();  // then the `restored` hook once the keyring answered
+//   if (session.keyring_answer() == AccountSession::KeyringAnswer::locked) session.unlock_keyring();
 //   session.change_password(current, chosen, [](std::optional<CloudError> error) { … });
 //   auto token = session.observe([&](SessionChanges changed) {
 //     if (changed.has(SessionChange::Account)) show(session.email());
@@ -26,6 +28,7 @@
 #include "Quillex5/model/account/account_context.hpp"
 #include "Quillex5/model/keyring_writes.hpp"
 #include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/scheduling.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/services/cloud_records.hpp"
 #include "QuillexCore/services/pass_records.hpp"
@@ -48,15 +51,19 @@ class AccountSession final : public Noticed<SessionChange> {
   static constexpr const char* keychain_service = "com.lanternwick.quillex5.cloud";
   // The code of the error a sign-in gives when the keyring did not take its session.
   static constexpr std::string_view keyring_refused = "keyring_refused";
+  // The same when the keyring stayed locked, its prompt dismissed.
+  static constexpr std::string_view keyring_locked = "keyring_locked";
 
   // Why the session ended without the user asking, and its stored form.
   enum class SignOutCause { removed, ended, account_deleted };
   static std::optional<SignOutCause> cause_of(std::string_view raw);
   static std::string_view raw_of(SignOutCause cause);
 
-  // What the keyring said of the stored session: `asked` while it is read, `silent` when no answer came (no
-  // keyring, a locked one, none within its limit).
-  enum class KeyringAnswer { answered, asked, silent };
+  // What the keyring said of the stored session: `asked` while it is read, `locked` when its item is locked,
+  // `silent` when no answer came (no keyring, none within its limit).
+  enum class KeyringAnswer { answered, asked, silent, locked };
+  // How long a keyring that is locked or silent is left before the stored session is read again.
+  static constexpr Milliseconds keyring_retry{5'000};
 
   using Done = std::function<void(std::optional<CloudError>)>;
   // What the session asks of the account object around it.
@@ -83,13 +90,16 @@ class AccountSession final : public Noticed<SessionChange> {
   std::optional<SignOutCause> sign_out_cause() const { return sign_out_cause_; }
   bool awaiting_review() const { return awaiting_review_; }
   KeyringAnswer keyring_answer() const { return keyring_; }
+  // Whether the keyring's prompt to unlock was asked for and has not been answered yet.
+  bool unlocking() const { return unlocking_; }
   // Whether a connect dialog is on screen: a review starts in the dialog that connected, so while one is
   // shown no window opens another.
   bool connect_shown() const { return connect_dialogs_ > 0; }
   // A connect dialog comes on screen, or leaves it.
   void count_connect_dialog(bool shown) { connect_dialogs_ += shown ? 1 : -1; }
   std::optional<std::string> sign_out_cause_text() const;
-  // Why the device is signed out, when it is not by the user's choice: the keyring's silence, else the cause.
+  // Why the device is signed out, when it is not by the user's choice: the keyring locked or silent, else the
+  // cause.
   std::optional<std::string> signed_out_text() const;
   // The address the sign-in proposes.
   std::optional<std::string> last_address() const;
@@ -98,9 +108,12 @@ class AccountSession final : public Noticed<SessionChange> {
   // background, and only with the token the account's address, app token and awaited review. Without an
   // address the keyring is not asked. A keyring that gives no answer changes nothing stored.
   void restore();
+  // While the keyring is locked: asks it to unlock with its own prompt, then reads the stored session again.
+  void unlock_keyring();
   // A request that makes a session (sign-in, sign-up, reset), made to save the session's token in the
   // keyring on the same background turn: a keyring that waits its limit never holds the main thread. A
-  // token the keyring does not take turns the result into the `keyring_refused` error.
+  // locked keyring is asked to unlock, with its prompt. A token the keyring does not take turns the result
+  // into the `keyring_locked` error when it stayed locked, else `keyring_refused`.
   using SessionRequest =
       std::function<core_services::CloudResult<Session>(const core_services::AccountClient&)>;
   SessionRequest saving_token(SessionRequest request) const;
@@ -137,6 +150,8 @@ class AccountSession final : public Noticed<SessionChange> {
  private:
   // Without a session, `done` gets the refusal on the main queue and nothing is sent.
   bool refuse_without_session(const Done& done) const;
+  // Reads the token of the stored session for the address `email`, in the item's keyring queue.
+  void read_token(const std::string& email, bool unlock_first = false);
   // The keyring's answer for the address `email` that the stored session names.
   void token_read(const std::string& email,
                   const std::expected<std::optional<std::string>, core_services::Keychain::NoAnswer>& answer);
@@ -153,8 +168,11 @@ class AccountSession final : public Noticed<SessionChange> {
   std::optional<SignOutCause> sign_out_cause_;
   bool awaiting_review_ = false;
   KeyringAnswer keyring_ = KeyringAnswer::answered;
-  // The read of the stored token, while it runs: a session kept or ended meanwhile cancels it.
+  // The read of the stored token (or the unlocking before it), while it runs, and the next read while the
+  // keyring is locked or silent: a session kept or ended meanwhile cancels them.
   Delayed reading_;
+  Delayed retry_;
+  bool unlocking_ = false;
   int connect_dialogs_ = 0;
 };
 

@@ -34,7 +34,8 @@ sync_status::Inputs SyncPasses::status_inputs() const {
                              images && images->full,
                              pending_known_,
                              context_.now(),
-                             session_.keyring_answer() == AccountSession::KeyringAnswer::silent};
+                             session_.keyring_answer() == AccountSession::KeyringAnswer::silent,
+                             session_.keyring_answer() == AccountSession::KeyringAnswer::locked};
 }
 
 void SyncPasses::set_state(State state) {

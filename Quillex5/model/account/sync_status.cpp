@@ -2,8 +2,8 @@
 // what is wrong in one short line, the sentence that explains it, and when the last pass ended.
 #include "Quillex5/model/account/sync_status.hpp"
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 
 namespace quillex::app {
 
@@ -32,6 +32,7 @@ std::optional<std::int64_t> days_since_last_sync(const Inputs& inputs) {
 
 std::optional<std::string> status_line(const Inputs& inputs) {
   if (!inputs.signed_in) {
+    if (inputs.keyring_locked) return phrases::text("sync.keyringLockedLine");
     if (inputs.keyring_silent) return phrases::text("sync.keyringSilentLine");
     if (inputs.sign_out_cause == AccountSession::SignOutCause::removed ||
         inputs.sign_out_cause == AccountSession::SignOutCause::ended)
@@ -70,8 +71,10 @@ std::optional<std::string> status_line(const Inputs& inputs) {
 }
 
 std::string trouble_text(const Inputs& inputs) {
-  if (!inputs.signed_in)
+  if (!inputs.signed_in) {
+    if (inputs.keyring_locked) return phrases::text("sync.keyringLocked");
     return phrases::text(inputs.keyring_silent ? "sync.keyringSilent" : "sync.notConnectedLine");
+  }
   if (!inputs.trouble) return phrases::text("sync.accountFull");
   return std::visit(
       Overloaded{

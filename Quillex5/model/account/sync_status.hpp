@@ -26,8 +26,9 @@ struct Inputs {
   bool account_full = false;
   bool pending_known = false;
   std::int64_t now = 0;
-  // The keyring gave no answer for the stored session.
+  // The keyring gave no answer for the stored session, or said that it is locked.
   bool keyring_silent = false;
+  bool keyring_locked = false;
 };
 
 // Whole days without a pass while a connection is awaited (counted from the last pass, else from the start

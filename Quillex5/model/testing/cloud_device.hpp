@@ -1,7 +1,8 @@
 #pragma once
 
 // One device of an account for the tests and benchmarks of passes: a data folder with its library and its
-// account object pointed at an account service, all on the given virtual time.
+// account object pointed at an account service, all on the given virtual time. Given the defaults of another,
+// it is that device launched again.
 
 #include <filesystem>
 #include <memory>
@@ -15,8 +16,10 @@ namespace quillex::app::testing {
 
 struct CloudDevice {
   CloudDevice(const std::filesystem::path& folder, const std::string& service,
-              const std::string& authority_file, const std::shared_ptr<ManualScheduler>& scheduler)
-      : folder(folder) {
+              const std::string& authority_file, const std::shared_ptr<ManualScheduler>& scheduler,
+              std::shared_ptr<core_services::MemoryPreferences> kept = nullptr)
+      : folder(folder),
+        defaults(kept ? std::move(kept) : std::make_shared<core_services::MemoryPreferences>()) {
     defaults->set_text("cloudURL", service);
     defaults->set_text("cloudAuthority", authority_file);
     library = std::make_shared<Library>(
@@ -28,8 +31,7 @@ struct CloudDevice {
   }
 
   std::filesystem::path folder;
-  std::shared_ptr<core_services::MemoryPreferences> defaults =
-      std::make_shared<core_services::MemoryPreferences>();
+  std::shared_ptr<core_services::MemoryPreferences> defaults;
   std::shared_ptr<Library> library;
   std::shared_ptr<CloudSync> cloud;
 };

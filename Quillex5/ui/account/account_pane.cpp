@@ -231,6 +231,10 @@ AccountPane::AccountPane(std::shared_ptr<CloudSync> cloud, QWidget* parent)
   footer_ = pane_text({}, true);
   footer_->setObjectName("footer");
   out->addWidget(footer_);
+  unlock_ = new QPushButton(q(phrases::text("sync.unlockKeyring")));
+  unlock_->setObjectName("unlockKeyring");
+  connect(unlock_, &QPushButton::clicked, this, [this] { cloud_->session().unlock_keyring(); });
+  out->addWidget(unlock_, 0, Qt::AlignLeft);
 
   column->addWidget(signed_in_);
   column->addWidget(signed_out_);
@@ -270,6 +274,8 @@ void AccountPane::refresh() {
     const auto cause = session.signed_out_text();
     footer_->setText(q(cause.value_or(phrases::text("settings.signInHelp"))));
     footer_->setForegroundRole(cause ? QPalette::WindowText : QPalette::PlaceholderText);
+    unlock_->setVisible(session.keyring_answer() == AccountSession::KeyringAnswer::locked);
+    unlock_->setEnabled(!session.unlocking());
     return;
   }
   address_->setText(address_->fontMetrics().elidedText(q(*session.email()), Qt::ElideMiddle, 360));

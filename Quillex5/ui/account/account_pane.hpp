@@ -60,6 +60,7 @@ class AccountPane final : public QWidget {
   QPushButton* main_button() const { return button_; }
   QLabel* words() const { return words_; }
   QLabel* footer() const { return footer_; }
+  QPushButton* unlock_button() const { return unlock_; }
   QLabel* detail() const { return detail_; }
   QLabel* images_use() const { return images_; }
   QToolButton* images_refresh() const { return images_refresh_; }
@@ -97,6 +98,8 @@ class AccountPane final : public QWidget {
   QPushButton* edit_ = nullptr;
   QPushButton* sign_in_ = nullptr;
   QLabel* footer_ = nullptr;
+  // Shown while the keyring is locked: asks it for its prompt.
+  QPushButton* unlock_ = nullptr;
   std::vector<Observers::Token> tokens_;
 };
 

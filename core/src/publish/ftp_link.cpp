@@ -29,7 +29,10 @@ constexpr std::size_t read_limit = 256 * 1024 * 1024;
 template <class T>
 using Answer = std::expected<T, ClientError>;
 
+// A refusal of TLS itself: an alert, a failed handshake or check. A stream that ends without TLS's closing
+// alert is a connection dropped under it, as a plain one that ends or is reset: worth a new link.
 bool is_tls_error(const std::error_code& error) {
+  if (error == asio::ssl::error::stream_truncated) return false;
   return error.category() == asio::error::get_ssl_category() ||
          error.category() == asio::ssl::error::get_stream_category();
 }
@@ -471,10 +474,13 @@ class FtpLink final : public link::RemoteLink {
     if (stored || !stored.error().is_problem<PublishProblem::Refused>() || all_known) return stored;
     for (const std::string& folder : above) {
       if (folders_->has(folder)) continue;
-      // A folder that exists already answers with an error, and one that cannot be made shows at the store.
+      // A folder that exists already answers with a refusal, and one that cannot be made shows at the store;
+      // but a folder whose making was cut short is not known to exist.
       auto made = exchange<void>([folder](Session& session) -> Result<void> {
-        (void)session.command("MKD", folder, {257, 200});
-        return {};
+        auto answer = session.command("MKD", folder, {257, 200});
+        if (answer || (answer.error().kind == ClientError::Kind::reply && answer.error().code >= 500))
+          return {};
+        return std::unexpected(failure(std::move(answer.error()), folder));
       });
       if (!made) return made;
       folders_->add(folder);

@@ -5,11 +5,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +210,91 @@ class ScriptedFtp {
   std::vector<int> open_;
   std::vector<std::string> commands_;
   std::map<std::string, std::string> files_;
+};
+
+// A relay on 127.0.0.1 to a server's port that cuts every connection once `cut_after` bytes have passed it
+// (both ways counted), in the middle of whatever it carries: alternately with an end of stream and with a
+// reset. The server's data connections, reached at the address of the control connection, go to the
+// server itself.
+class CuttingRelay {
+ public:
+  CuttingRelay(std::uint16_t target, std::size_t cut_after) : target_(target), cut_after_(cut_after) {
+    listener_ = listen_locally(port_);
+    accepting_ = std::thread([this] {
+      while (true) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        std::lock_guard held(lock_);
+        relays_.emplace_back([this, client] { relay(client); });
+      }
+    });
+  }
+  ~CuttingRelay() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    accepting_.join();
+    std::vector<std::thread> relays;
+    {
+      std::lock_guard held(lock_);
+      relays.swap(relays_);
+    }
+    for (std::thread& relay : relays) relay.join();
+  }
+
+  std::uint16_t port() const { return port_; }
+  // How many connections it cut.
+  std::size_t cuts() const { return cuts_; }
+
+ private:
+  void relay(int client) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(target_);
+    std::size_t passed = 0;
+    bool cut = false;
+    if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      pollfd sides[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      // Polled with a bound so that the relay notices its end.
+      while (!stopping_ && !cut) {
+        if (::poll(sides, 2, 100) < 0) break;
+        bool ended = false;
+        for (int side = 0; side < 2 && !ended && !cut; ++side) {
+          if (!(sides[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          char bytes[4096];
+          const std::size_t room = std::min(sizeof bytes, cut_after_ - passed);
+          const ssize_t got = ::recv(sides[side].fd, bytes, room, 0);
+          if (got <= 0) {
+            ended = true;
+            break;
+          }
+          (void)::send(sides[1 - side].fd, bytes, static_cast<std::size_t>(got), MSG_NOSIGNAL);
+          passed += static_cast<std::size_t>(got);
+          cut = passed >= cut_after_;
+        }
+        if (ended) break;
+      }
+    }
+    if (cut && ++cuts_ % 2 == 0) {
+      // Closed at once with a reset: the client meets an error rather than the end of the stream.
+      const linger abort{1, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    ::close(client);
+    ::close(server);
+  }
+
+  std::uint16_t target_;
+  std::size_t cut_after_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> cuts_{0};
+  std::thread accepting_;
+  std::mutex lock_;
+  std::vector<std::thread> relays_;
 };
 
 }  // namespace quillex::publish::testing

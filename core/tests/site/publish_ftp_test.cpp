@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
+#include <asio/ssl/error.hpp>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -254,6 +256,22 @@ TEST(FtpFiles, MissingFoldersAreMadeOncePerPublication) {
   EXPECT_EQ(with_verb(server.commands(), "MKD").size(), 2u);
 }
 
+// A folder whose making did not get its answer may not exist: it is not recorded, and the failure is the
+// exchange's, worth another link, not the refusal of the store that follows.
+TEST(FtpFiles, AFolderWhoseMakingWasCutShortIsNotRecorded) {
+  ScriptedFtp server([](const std::string& line) -> std::optional<std::string> {
+    if (line == "MKD e") return "421 closing";
+    if (line.starts_with("STOR e/")) return "553 no folder";
+    return std::nullopt;
+  });
+  Opened opened = open_link(server_at(server.port()));
+  ASSERT_TRUE(opened.link);
+  auto put = opened.link->put("e/f.html", "f", *opened.signals, false);
+  ASSERT_FALSE(put);
+  EXPECT_TRUE(put.error().is<Failure::Busy>());
+  EXPECT_FALSE(opened.folders->has("e"));
+}
+
 TEST(FtpFiles, FallsBackToPassiveModeOnceForTheLink) {
   ScriptedFtp server(replies({{"EPSV", "500 unknown"}}));
   Opened opened = open_link(server_at(server.port()));
@@ -448,6 +466,36 @@ TEST_F(FtpsPublishTest, TheSweepOpensNoLinkOfItsOwn) {
     EXPECT_TRUE(fs::exists(root / name)) << name;
     EXPECT_FALSE(fs::exists(root / link::beside(name, link::partial_suffix))) << name;
   }
+}
+
+// A control connection cut short, by its end without TLS's closing alert or by a reset, is a dropped link:
+// the job goes on over a new link and the publication ends whole in one run.
+TEST_F(FtpsPublishTest, ACutControlConnectionIsTakenUpOnANewLink) {
+  const fs::path root = dir / "home";
+  ProFtpd server(proftpd_folder(root), root);
+  ASSERT_NE(server.port, 0);
+  CuttingRelay relay(server.port, 4 * 1024);
+  const PublishRequest given = ftps_request(relay.port());
+  auto published =
+      engine::publish_with(given, std::make_shared<CertificateTrustingObserver>(), nullptr, 4, 10ms);
+  ASSERT_TRUE(published) << published.error().value.index();
+  EXPECT_GE(relay.cuts(), 2u);
+  const auto sent = tree(root);
+  ASSERT_TRUE(sent.contains("quillex-site.json"));
+  auto manifest = site::manifest::Manifest::read(sent.at("quillex-site.json"));
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(sent.size(), manifest->files.size() + 1);
+  for (const auto& [path, bytes] : sent) EXPECT_FALSE(path.ends_with(link::partial_suffix)) << path;
+}
+
+// A TLS refusal stays one: it ends the publication rather than opening link after link.
+TEST(FtpFailures, OnlyAStreamCutShortOfTlsIsADroppedConnection) {
+  EXPECT_TRUE(
+      ftp::failure(ftp::ClientError::of(asio::ssl::error::stream_truncated), "").is<Failure::Transient>());
+  EXPECT_TRUE(ftp::failure(ftp::ClientError::of(std::make_error_code(std::errc::connection_reset)), "")
+                  .is<Failure::Transient>());
+  const std::error_code refused(SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE, asio::error::get_ssl_category());
+  EXPECT_TRUE(ftp::failure(ftp::ClientError::of(refused), "").is_problem<PublishProblem::Tls>());
 }
 
 site::settings::SiteSettings server_settings(std::uint16_t port, std::string folder) {
