@@ -1,10 +1,16 @@
 // Writes that put an older state back (Undo and Redo, the several-cards Undo, an edition's Cancel, the
 // builder's discard and its steps' Undo), with devices that sync through the local account service over HTTPS
 // on virtual time: what another device changed since stays as it now is on every device, and the status says
-// so; what the base still holds as this device wrote it goes back.
+// so; what the base still holds as this device wrote it goes back. Cancel and the discard also from their
+// buttons in a collection window, offscreen, with three devices.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <filesystem>
 
 #include "Quillex5/model/builder/builder.hpp"
@@ -15,8 +21,15 @@
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 
@@ -308,6 +321,99 @@ TEST_F(PuttingBackTest, TheBuildersDiscardAndUndoPutBackOnlyTheKeysTheyWrote) {
       << field_line(*laptop, "t");
   EXPECT_EQ(field_line(*laptop, "t").find("mandatory"), std::string::npos) << field_line(*laptop, "t");
   EXPECT_EQ(field_line(*laptop, "t"), field_line(*desk, "t"));
+}
+
+// The window's models and views brought to rest: the work they set going, and the events it posted.
+void settle(ManualScheduler& scheduler) {
+  for (int round = 0; round < 5; ++round) {
+    scheduler.run_until_idle();
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(PuttingBackTest, OnScreenCancelAndDiscardLeaveWhatAnotherDeviceChangedOnAllThree) {
+  application();
+  auto desk = device("desk"), laptop = device("laptop"), phone = device("phone");
+  write_collection(*desk);
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get(), phone.get()}));
+  auto on_laptop = window(*laptop);
+  SitePublication::install(*desk->library);
+  CollectionWindow shown(desk->library,
+                         std::make_shared<LibraryLink>(
+                             desk->library, std::make_shared<core_services::AppSettings>(desk->defaults)),
+                         scheduler->scheduling(), std::nullopt);
+  shown.setAttribute(Qt::WA_DeleteOnClose, false);
+  shown.resize(1300, 860);
+  shown.show();
+  shown.open_initial_collection();
+  settle(*scheduler);
+  AppModel& model = *shown.model();
+  model.set_sidebar_selection(SidebarItem{SidebarKind::Collection, kCollection});
+  settle(*scheduler);
+  model.set_sidebar_selection(SidebarItem{SidebarKind::Family, "F"});
+  settle(*scheduler);
+  const auto all_agree = [&] {
+    ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get(), phone.get()}));
+    devices_agree({desk.get(), laptop.get(), phone.get()});
+    EXPECT_EQ(field_line(*phone, "t"), field_line(*desk, "t"));
+  };
+
+  // Typed into the title on the card pane, not left; the laptop retitles the card meanwhile.
+  model.set_selected_cards({"k1"});
+  settle(*scheduler);
+  CardPane& pane = *shown.findChild<CardArea*>("cardArea")->pane();
+  auto* reader = pane.findChild<QWidget*>("reader.t");
+  ASSERT_TRUE(reader);
+  QTest::mouseDClick(reader, Qt::LeftButton);
+  settle(*scheduler);
+  auto* input = pane.findChild<QLineEdit*>("input.t");
+  ASSERT_TRUE(input);
+  QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(input, "Dune Messiah");
+  settle(*scheduler);
+  ASSERT_TRUE(model.chosen().editing());
+  card_changes::set_value(*on_laptop, JSONValue("Dune, the novel"), field(*on_laptop, "t"), "k1");
+  ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}));
+  desk->cloud->passes().sync_now(false);
+  settle(*scheduler);
+
+  scheduler->advance(Milliseconds(1'000));
+  QTest::mouseClick(pane.edition_bar()->cancel_button(), Qt::LeftButton);
+  settle(*scheduler);
+  EXPECT_FALSE(model.chosen().editing());
+  EXPECT_EQ(value(*desk, "k1", "t"), "Dune, the novel");
+  EXPECT_EQ(shown.status_label()->text().toStdString(), kept);
+  ASSERT_NO_FATAL_FAILURE(all_agree());
+  EXPECT_EQ(value(*phone, "k1", "t"), "Dune, the novel");
+
+  // The title field relabelled in the builder; the laptop makes it mandatory; the desk discards.
+  auto* build = shown.sidebar_footer()->findChild<QToolButton*>("build");
+  ASSERT_TRUE(build);
+  build->click();
+  settle(*scheduler);
+  ASSERT_TRUE(model.part<Builder>().building());
+  model.part<Builder>().fields().set_fields_label({"t"}, "Name");
+  settle(*scheduler);
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get()}));
+  scheduler->advance(Milliseconds(1'000));
+  Builder& laptop_builder = on_laptop->part<Builder>();
+  laptop_builder.start_building(std::nullopt);
+  laptop_builder.fields().set_fields_mandatory({"t"}, true);
+  laptop_builder.reset_building();
+  ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get(), desk.get()}));
+  settle(*scheduler);
+
+  scheduler->advance(Milliseconds(1'000));
+  ASSERT_TRUE(shown.build_view()->cancel_button()->isEnabled());
+  QTest::mouseClick(shown.build_view()->cancel_button(), Qt::LeftButton);
+  settle(*scheduler);
+  EXPECT_EQ(field(model, "t").label, "Title");
+  EXPECT_TRUE(field(model, "t").mandatory);
+  EXPECT_EQ(shown.status_label()->text().toStdString(), kept);
+  ASSERT_NO_FATAL_FAILURE(all_agree());
+  EXPECT_NE(field_line(*phone, "t").find(R"("label":"Title")"), std::string::npos) << field_line(*phone, "t");
+  EXPECT_NE(field_line(*phone, "t").find(R"("mandatory":true)"), std::string::npos)
+      << field_line(*phone, "t");
 }
 
 }  // namespace
