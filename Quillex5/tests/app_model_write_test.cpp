@@ -50,6 +50,12 @@ class WriteTest : public WindowTest {
     open(shelf("books", two_books()));
     keep_undo();
   }
+  // The title of the card set to the text, marked as the window marks what it writes.
+  LineState own_title(const std::string& card, const std::string& title) {
+    LineState change = titled(card, title);
+    change.tables["values"][card + ".T"].as_object()->set("updatedBy", model->context().device_id);
+    return change;
+  }
   // The field's value on the card as its canonical text, or "none".
   std::string value(const std::string& card, const std::string& field) {
     const auto values =
@@ -91,7 +97,8 @@ TEST_F(WriteTest, UndoPassesOverTheStepsOfACardErasedSinceAndUndoesTheOnesBelow)
 
   // The trash of the erased card, then its retitling: each goes with the same word, in the window's language.
   const std::vector<std::pair<std::string, std::string>> words{
-      {"fr", "Cette étape portait sur une fiche effacée depuis : elle ne peut plus être annulée ni rétablie."},
+      {"fr",
+       "Cette étape portait sur une fiche effacée depuis : elle ne peut plus être annulée ni rétablie."},
       {"en", "This step was of a card erased since: it can no longer be undone or redone."}};
   for (const auto& [locale, word] : words) {
     phrases::use_locale({locale, " ", "-"});
@@ -135,8 +142,8 @@ TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo)
 
   // Later changes queue behind without trying the base: a refused one, then a good one.
   model->writing().write(refused(), {}, at, nullptr);
-  model->writing().write(titled("c1", "Second"), {}, at, nullptr);
-  model->writing().write(titled("c2", "Third"), {}, at, nullptr);
+  model->writing().write(own_title("c1", "Second"), {}, at, nullptr);
+  model->writing().write(own_title("c2", "Third"), {}, at, nullptr);
   ASSERT_EQ(model->writing().unsaved().size(), 4u);
   EXPECT_LT(model->writing().unsaved()[0].draft, model->writing().unsaved()[1].draft);
   // The drafts base refuses the refused change too: it is held in memory only.
@@ -159,7 +166,7 @@ TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo)
       << model->writing().status();
   EXPECT_TRUE(model->writing().save_trouble());
 
-  // The kept undo runs now: the first change undone puts back "Dune" under the later changes.
+  // The kept undo runs now: the first change undone puts back "Dune" under the window's own later changes.
   manager->undo();
   EXPECT_EQ(title("c1"), "\"Dune\"");
 }

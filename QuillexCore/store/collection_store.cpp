@@ -202,7 +202,7 @@ UndoOutcome CollectionStore::undo(const UndoRecord& record, const std::string& a
   }
   auto done = base_->undo(*record.step(), at, by, images, {only_small.begin(), only_small.end()});
   if (auto* written = std::get_if<bridge::Undone::Written>(&done.value)) {
-    return std::make_shared<UndoRecord>(std::move(written->inverse));
+    return Restored{std::make_shared<UndoRecord>(std::move(written->inverse)), written->kept, written->wrote};
   }
   if (auto* maybe = std::get_if<bridge::Undone::MaybeWritten>(&done.value))
     return uncommitted(std::move(maybe->change), std::move(maybe->inverse), std::move(maybe->problem));

@@ -80,9 +80,17 @@ struct Uncommitted {
 // What a change that the core builds and writes did: written, with its record, or uncommitted.
 using Written = std::expected<std::shared_ptr<UndoRecord>, Uncommitted>;
 
-// What an undo did: written, with the record that reverses it, nothing written for lack of these images at
-// large size, or uncommitted, the record reversing it.
-using UndoOutcome = std::variant<std::shared_ptr<UndoRecord>, std::set<std::string>, Uncommitted>;
+// An undo gone through: the record that reverses it, how many keys it left as they were changed since
+// elsewhere, and whether it wrote anything.
+struct Restored {
+  std::shared_ptr<UndoRecord> inverse;
+  std::uint64_t kept = 0;
+  bool wrote = true;
+};
+
+// What an undo did: written, nothing written for lack of these images at large size, or uncommitted, the
+// record reversing it.
+using UndoOutcome = std::variant<Restored, std::set<std::string>, Uncommitted>;
 
 // A card's content: each field's value, and the texts of the fields that hold items.
 struct CardContent {

@@ -110,7 +110,7 @@ TEST_F(DemoStore, AnUndoableChangeIsUndoneAndRedoneWithItsName) {
   std::function<void(std::shared_ptr<UndoRecord>)> registered = [&](std::shared_ptr<UndoRecord> record) {
     manager->register_undo(&store_, [&, record] {
       auto outcome = store_.undo(*record, later, device, std::nullopt, {});
-      registered(std::get<std::shared_ptr<UndoRecord>>(outcome));
+      registered(std::get<Restored>(outcome).inverse);
     });
     manager->set_action_name("Typing Title");
   };
@@ -324,7 +324,7 @@ TEST(FailedFlush, AWriteThatMayHaveLandedIsUndoneByTheRecordReadBeforeIt) {
     EXPECT_EQ(value(), std::optional(JSONValue("Changed")));
     const auto undone = store.undo(*before, later, device, std::nullopt, {});
     EXPECT_EQ(value(), old);
-    store.undo(*std::get<std::shared_ptr<UndoRecord>>(undone), later, device, std::nullopt, {});
+    store.undo(*std::get<Restored>(undone).inverse, later, device, std::nullopt, {});
     EXPECT_EQ(value(), std::optional(JSONValue("Changed")));
   }
 }

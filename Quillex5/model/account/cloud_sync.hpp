@@ -87,9 +87,11 @@ class CloudSync final : public LibraryCloud,
   // the user saw of its progress.
   void handle_report(const PassReport& report, std::optional<PassProgress::Seen> seen);
 
-  // LibraryCloud: a local change exists; a card edit opened or closed; the large images.
+  // LibraryCloud: a local change exists; a card edit opened or closed; what has arrived taken in; the large
+  // images.
   void note_change() override { passes_.note_change(); }
   void note_editing(bool editing, const void* key) override { passes_.note_editing(editing, key); }
+  void take_in_arrived(std::function<void()> then) override { passes_.take_in_arrived(std::move(then)); }
   void bring_back(const std::string& name, const std::string& collection,
                   std::function<void(std::optional<bridge::BroughtBack>)> done) override {
     images_.bring_back(name, collection, std::move(done));

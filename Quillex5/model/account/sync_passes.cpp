@@ -108,6 +108,12 @@ void SyncPasses::note_editing(bool editing, const void* key) {
   }
 }
 
+void SyncPasses::take_in_arrived(std::function<void()> then) {
+  if (held_by_edition_) sync_now(true);
+  if (!running_) return then();
+  after_passes_.push_back(std::move(then));
+}
+
 bool SyncPasses::holds_for_editing() const {
   return !editing_.empty() && !leaving_ && active_ &&
          context_.now() - last_touched_ < sync_timing().foreground_every_seconds * kSecond;
@@ -310,9 +316,12 @@ void SyncPasses::retry_in(std::int64_t delay) {
 
 void SyncPasses::ended() {
   running_ = false;
-  if (!again_) return;
-  again_ = false;
-  sync_now(false);
+  if (again_) {
+    again_ = false;
+    sync_now(false);
+  }
+  if (running_) return;
+  for (const auto& then : std::exchange(after_passes_, {})) then();
 }
 
 }  // namespace quillex::app

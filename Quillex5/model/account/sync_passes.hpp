@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Quillex5/model/account/account_session.hpp"
 #include "Quillex5/model/account/sync_progress.hpp"
@@ -81,6 +82,10 @@ class SyncPasses final : public Noticed<PassesChange> {
   void note_change();
   // The editor `key` opened (true) or closed its card edit; its end plans the pass a few seconds later.
   void note_editing(bool editing, const void* key);
+  // Before a write that puts an older state back: a pass held back by an open edit runs now, and `then` runs
+  // once no pass runs nor follows, so that what has arrived is in the bases; at once when none is held nor
+  // running.
+  void take_in_arrived(std::function<void()> then);
   // The automatic triggers, on from a session's start until sign-out.
   void start_monitoring();
   void application_active(bool active);
@@ -149,6 +154,8 @@ class SyncPasses final : public Noticed<PassesChange> {
   Delayed asked_end_;
   std::set<const void*> editing_;
   bool held_by_edition_ = false;
+  // What waits for the passes to end (`take_in_arrived`).
+  std::vector<std::function<void()>> after_passes_;
   std::int64_t last_touched_ = 0;
   bool active_ = true;
   bool offline_ = false;

@@ -166,9 +166,10 @@ void BuildFields::give_back_field(const std::string& id) {
     if (!back) continue;
     change.tables["layouts"][kind.id(family)] = builder.steps().layout_line(*back, family, at);
   }
+  const BuildSnapshot before = builder.steps().snapshot(family);
   const auto held = model_.hold_parts();
   model_.writing().write_undoable(change, patch, at, phrases::text("undo.giveBackField"));
-  builder.steps().touch(family, touched_keys(change, patch));
+  builder.steps().touch(before, touched_keys(change, patch));
   model_.reread();
   if (builder.building()) builder.select(BuildSelection::field(id));
 }

@@ -11,6 +11,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 #include "QuillexCore/values/model_values.hpp"
+#include "model/put_back.hpp"
 
 namespace quillex::app::card_changes {
 namespace {
@@ -18,6 +19,31 @@ namespace {
 std::optional<std::string> single_card(const AppModel& model, const std::optional<std::string>& card) {
   if (card) return card;
   return model.chosen().shown_card();
+}
+
+std::optional<JSONValue> found_in(const CardValues& values, const std::string& id) {
+  const auto found = values.find(id);
+  return found == values.end() ? std::nullopt : std::optional(found->second);
+}
+
+// A field's items as one value, to be compared whole.
+std::optional<JSONValue> texts_in(const CardItems& items, const std::string& id) {
+  const auto found = items.find(id);
+  if (found == items.end()) return std::nullopt;
+  JSONValue::Array texts;
+  for (const std::string& text : found->second) texts.emplace_back(text);
+  return JSONValue(std::move(texts));
+}
+
+// The rule of every write that puts an older state back, over a field's value or items.
+model::lines::PutBack put_back(const std::optional<JSONValue>& before, const std::optional<JSONValue>& wrote,
+                               const std::optional<JSONValue>& now) {
+  const auto core = [](const std::optional<JSONValue>& value) {
+    return value ? value->to_core() : std::nullopt;
+  };
+  const std::optional<json::Value> old = core(before), written = core(wrote), held = core(now);
+  return model::lines::put_back(old ? &*old : nullptr, written ? &*written : nullptr,
+                                held ? &*held : nullptr);
 }
 
 }  // namespace
@@ -54,52 +80,76 @@ void choose_stars(CardSource& source, const Field& field, std::int64_t stars) {
                                field, source.shown_card());
 }
 
-bool save_edition(AppModel& model, const CardEdition& edition, const CardValues& values,
-                  const CardItems& items, const std::vector<Field>& fields) {
+core_services::CardContent stored_content(const AppModel& model, const std::string& card) {
+  const auto& store = model.collection().store();
+  if (!store) return {};
+  auto read = attempt([&] { return store->content(card); });
+  return read ? std::move(*read) : core_services::CardContent{};
+}
+
+bool save_edition(AppModel& model, const CardEdition& edition, const core_services::CardContent& wrote,
+                  const core_services::CardContent& arrived, const std::vector<Field>& fields) {
   std::map<std::string, std::optional<model::schema::FieldType>> types;
   for (const Field& field : fields) types.emplace(field.id, field.kind());
   const auto type_of = [&](const std::string& id) {
     const auto found = types.find(id);
     return found == types.end() ? std::nullopt : found->second;
   };
+  const core_services::CardContent now = stored_content(model, edition.card);
   const std::string at = model.context().scheduling.clock->now_text();
   LineState change;
   std::set<std::string> images;
+  bool kept = false;
+  // What the field ends as: the snapshot's where the base still held what the edition wrote once what had
+  // arrived was in, else what arrived, over typed text committed since too; none when the base holds it now.
+  const auto wanted = [&](const std::optional<JSONValue>& before, const std::optional<JSONValue>& written,
+                          const std::optional<JSONValue>& came,
+                          const std::optional<JSONValue>& held) -> std::optional<std::optional<JSONValue>> {
+    const model::lines::PutBack decided = put_back(before, written, came);
+    kept = kept || decided == model::lines::PutBack::kept;
+    std::optional<JSONValue> ends = decided == model::lines::PutBack::write ? before : came;
+    if (ends == held) return std::nullopt;
+    return ends;
+  };
 
   std::set<std::string> value_ids;
-  for (const auto& [id, value] : edition.values) value_ids.insert(id);
-  for (const auto& [id, value] : values) value_ids.insert(id);
+  for (const auto* values : {&edition.values, &wrote.values, &arrived.values, &now.values})
+    for (const auto& [id, value] : *values) value_ids.insert(id);
   for (const std::string& id : value_ids) {
-    const auto before = edition.values.find(id);
-    const auto now = values.find(id);
-    const bool had = before != edition.values.end();
-    if (had == (now != values.end()) && (!had || before->second == now->second)) continue;
+    const auto ends = wanted(found_in(edition.values, id), found_in(wrote.values, id),
+                             found_in(arrived.values, id), found_in(now.values, id));
+    if (!ends) continue;
     Field field;
     field.id = id;
-    card_lines::merge(change,
-                      card_lines::value_change(model, had ? std::optional(before->second) : std::nullopt,
-                                               edition.card, field, at));
-    if (had && type_of(id) == model::schema::FieldType::Image && before->second.as_string())
-      images.insert(*before->second.as_string());
+    card_lines::merge(change, card_lines::value_change(model, *ends, edition.card, field, at));
+    if (*ends && type_of(id) == model::schema::FieldType::Image && (*ends)->as_string())
+      images.insert(*(*ends)->as_string());
   }
 
   std::set<std::string> item_ids;
-  for (const auto& [id, texts] : edition.items) item_ids.insert(id);
-  for (const auto& [id, texts] : items) item_ids.insert(id);
+  for (const auto* items : {&edition.items, &wrote.items, &arrived.items, &now.items})
+    for (const auto& [id, texts] : *items) item_ids.insert(id);
   for (const std::string& id : item_ids) {
-    const auto before = edition.items.find(id);
-    const auto now = items.find(id);
+    const auto ends = wanted(texts_in(edition.items, id), texts_in(wrote.items, id),
+                             texts_in(arrived.items, id), texts_in(now.items, id));
+    if (!ends) continue;
+    std::vector<std::string> texts;
+    if (*ends)
+      for (const JSONValue& text : *(*ends)->as_array())
+        if (text.as_string()) texts.push_back(*text.as_string());
+    card_lines::merge(change, card_lines::items_change(model, texts, edition.card, id, at));
     static const std::vector<std::string> none;
-    const auto& old_texts = before == edition.items.end() ? none : before->second;
-    const auto& new_texts = now == items.end() ? none : now->second;
-    if ((before == edition.items.end()) == (now == items.end()) && old_texts == new_texts) continue;
-    card_lines::merge(change, card_lines::items_change(model, old_texts, edition.card, id, at));
+    const auto held = now.items.find(id);
+    const auto& held_texts = held == now.items.end() ? none : held->second;
     if (type_of(id) == model::schema::FieldType::Gallery)
-      for (const std::string& text : old_texts)
-        if (std::ranges::find(new_texts, text) == new_texts.end()) images.insert(text);
+      for (const std::string& text : texts)
+        if (std::ranges::find(held_texts, text) == held_texts.end()) images.insert(text);
   }
 
-  if (change.line_count() == 0) return true;
+  if (change.line_count() == 0) {
+    if (kept) model.writing().say_of_write(phrases::text("status.keptChangedElsewhere"));
+    return true;
+  }
   if (const auto& collection = model.collection().id(); collection && !images.empty()) {
     const core_services::ImageFolder folder(model.context().images_folder(*collection));
     const bool missing = std::ranges::any_of(images, [&](const std::string& name) {
@@ -112,6 +162,7 @@ bool save_edition(AppModel& model, const CardEdition& edition, const CardValues&
   }
   model.writing().write_undoable(change, {}, at, phrases::text("undo.cancelChanges"));
   card_rows::refresh_row(model, edition.card);
+  if (kept) model.writing().say_of_write(phrases::text("status.keptChangedElsewhere"));
   return true;
 }
 

@@ -6,7 +6,7 @@
 //
 //   set_value(*model, JSONValue("Dune"), title_field, std::nullopt);  // "typing in “Title”"
 //   set_items(*model, {"sf", "classic"}, tags_field, card);
-//   if (save_edition(*model, edition, values, items, fields)) end_editing();
+//   if (save_edition(*model, edition, wrote, arrived, fields)) end_editing();
 //
 // Main thread only.
 
@@ -30,11 +30,16 @@ bool set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
 // The star the user chose on the card the source shows: that many stars, or none when the card has them
 // already.
 void choose_stars(CardSource& source, const Field& field, std::int64_t stars);
-// Writes back what the edition's snapshot held for every field that differs now, as one step "discarding
-// the changes". False, with nothing written, when an image the snapshot names is missing from the image
-// folder; true otherwise.
-bool save_edition(AppModel& model, const CardEdition& edition, const CardValues& values,
-                  const CardItems& items, const std::vector<Field>& fields);
+// What the base holds of the card now; nothing read counts as an empty card.
+core_services::CardContent stored_content(const AppModel& model, const std::string& card);
+// Writes back what the edition's snapshot held, as one step "discarding the changes", for every field where
+// the base still held what the edition wrote (`wrote`, read before what had arrived was taken in) once that
+// was in (`arrived`, read before the typed text was committed). A field changed since elsewhere is left as
+// it arrived, typed text over it taken back too, and the status says so. Nothing to put back writes nothing.
+// False, with nothing written, when an image the snapshot names is missing from the image folder; true
+// otherwise.
+bool save_edition(AppModel& model, const CardEdition& edition, const core_services::CardContent& wrote,
+                  const core_services::CardContent& arrived, const std::vector<Field>& fields);
 
 // Puts the cards in the trash as one undoable step, off the main thread through a patient store of its own;
 // then takes their rows out of the window and its choice and says how many went. A failure is only reported

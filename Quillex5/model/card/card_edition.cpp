@@ -53,21 +53,35 @@ void cancel_edition(CardSource& source) {
   if (!source.editing_card()) return;
   const auto& entry = source.edition_entry();
   if (!entry || source.shown_card() != entry->card) return source.toggle_editing();
-  typed_text::Fields::shared().commit(entry->card);
   CardWindow window(source);
+  if (!entry->is_new) {
+    // Nothing is written before what has arrived is taken in, typed text included: written first, it would
+    // come after a change another device made meanwhile, and take it back. What the edition wrote is read
+    // now, and the snapshot goes back only where the base still holds that.
+    window.take_in_arrived([again = source.later(), wrote = window.stored_content(entry->card),
+                            snapshot = *entry] {
+      CardSource* found = again();
+      if (!found || !found->editing_card() || !found->edition_entry() || found->shown_card() != snapshot.card)
+        return;
+      CardWindow later(*found);
+      const core_services::CardContent arrived = later.stored_content(snapshot.card);
+      typed_text::Fields::shared().commit(snapshot.card);
+      if (later.changes_wait()) {
+        later.say_while_changes_wait(phrases::text("card.cancelWaits"));
+        return;
+      }
+      if (later.save_edition(snapshot, wrote, arrived, found->card_fields())) found->toggle_editing();
+    });
+    return;
+  }
+  const std::string card = entry->card;
+  typed_text::Fields::shared().commit(card);
   if (window.changes_wait()) {
     window.say_while_changes_wait(phrases::text("card.cancelWaits"));
     return;
   }
-  const auto edition = source.edition_entry();
-  if (!edition) return;
-  if (edition->is_new) {
-    source.toggle_editing();
-    window.trash({edition->card});
-    return;
-  }
-  if (window.save_edition(*edition, source.card_values(), source.card_items(), source.card_fields()))
-    source.toggle_editing();
+  source.toggle_editing();
+  window.trash({card});
 }
 
 void rebase_edition(CardSource& source, const CardValues& values, const CardItems& items) {

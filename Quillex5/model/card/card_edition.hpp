@@ -20,8 +20,10 @@ namespace quillex::app {
 bool edition_changed(const CardSource& source);
 bool done_enabled(const CardSource& source);
 std::string done_help(const CardSource& source);
-// Commits the typed text of the card, then writes the snapshot back and ends editing; refused with the
-// status line while the window's changes wait to be written; a new card goes to the trash instead.
+// Commits the typed text of the card, takes in what has arrived from the account (the passes the edit held
+// back run first), then writes the snapshot back where the base still holds what the edition wrote, and ends
+// editing; refused with the status line while the window's changes wait to be written; a new card goes to
+// the trash instead.
 void cancel_edition(CardSource& source);
 // Carries into the snapshot what changed elsewhere between `values`/`items` (before a rereading) and what
 // the source holds now.

@@ -54,6 +54,20 @@ std::vector<Observers::Token> WindowCardSource::observe(const std::function<void
           })};
 }
 
+std::function<CardSource*()> WindowCardSource::later() {
+  auto again = std::make_shared<WindowCardSource>(model_);
+  return [owner = model_.weak_from_this(), again]() -> CardSource* {
+    return owner.lock() ? again.get() : nullptr;
+  };
+}
+
+std::function<CardSource*()> FloatingCard::later() {
+  return [kept = weak_from_this(), app = app_]() -> CardSource* {
+    const auto floating = kept.lock();
+    return floating && app.lock() ? floating.get() : nullptr;
+  };
+}
+
 std::shared_ptr<FloatingCard> FloatingCard::make(const std::shared_ptr<AppModel>& app) {
   return std::make_shared<FloatingCard>(app);
 }

@@ -53,6 +53,8 @@ class CardSource {
 
   // Calls `notice` whenever anything above may have changed, while the tokens are kept.
   virtual std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const = 0;
+  // The same source reached again once a wait is over: nullptr once it or its window is gone.
+  virtual std::function<CardSource*()> later() = 0;
 
  private:
   // The window model the card is read and written through, reached only through the card's window.
@@ -101,6 +103,7 @@ class WindowCardSource final : public CardSource {
     model_.chosen().start_editing(focus);
   }
   std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const override;
+  std::function<CardSource*()> later() override;
 
  private:
   AppModel& window_model() const override { return model_; }
@@ -133,6 +136,7 @@ class FloatingCard final : public CardSource, public std::enable_shared_from_thi
   void toggle_editing() override;
   void start_editing(const std::optional<std::string>& focus) override;
   std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const override;
+  std::function<CardSource*()> later() override;
   // How many times a card was read anew in the panel: each reading is told as `Reread`.
   std::int64_t generation() const { return generation_; }
 

@@ -14,9 +14,19 @@ void CardWindow::set_value(const std::optional<JSONValue>& value, const Field& f
   card_changes::set_value(model_, value, field, card);
 }
 
-bool CardWindow::save_edition(const CardEdition& edition, const CardValues& values, const CardItems& items,
-                              const std::vector<Field>& fields) {
-  return card_changes::save_edition(model_, edition, values, items, fields);
+bool CardWindow::save_edition(const CardEdition& edition, const core_services::CardContent& wrote,
+                              const core_services::CardContent& arrived, const std::vector<Field>& fields) {
+  return card_changes::save_edition(model_, edition, wrote, arrived, fields);
+}
+
+core_services::CardContent CardWindow::stored_content(const std::string& card) const {
+  return card_changes::stored_content(model_, card);
+}
+
+void CardWindow::take_in_arrived(std::function<void()> then) {
+  model_.context().library->take_in_arrived([owner = model_.weak_from_this(), then = std::move(then)] {
+    if (owner.lock()) then();
+  });
 }
 
 void CardWindow::trash(const std::set<std::string>& cards) { card_changes::trash(model_, cards); }

@@ -30,8 +30,12 @@ class CardWindow {
   void set_value(const std::optional<JSONValue>& value, const Field& field,
                  const std::optional<std::string>& card);
   // The edition's snapshot written back, as `card_changes::save_edition`; the cards put in the trash.
-  bool save_edition(const CardEdition& edition, const CardValues& values, const CardItems& items,
-                    const std::vector<Field>& fields);
+  bool save_edition(const CardEdition& edition, const core_services::CardContent& wrote,
+                    const core_services::CardContent& arrived, const std::vector<Field>& fields);
+  // What the base holds of the card now.
+  core_services::CardContent stored_content(const std::string& card) const;
+  // Runs `then` once what has arrived from the account is in the base, while the window lives.
+  void take_in_arrived(std::function<void()> then);
   void trash(const std::set<std::string>& cards);
 
   // The typed text of a field, as `typed_text` keeps, commits and refuses it; a commit forgets the draft

@@ -75,6 +75,9 @@ class LibraryLink final : public AppLibrary {
   void note_editing(bool editing, const void* key) override {
     library_->services().note_editing(editing, key);
   }
+  void take_in_arrived(std::function<void()> then) override {
+    library_->services().take_in_arrived(std::move(then));
+  }
   CloudImages& cloud_images() override { return library_->services().images(); }
 
  private:

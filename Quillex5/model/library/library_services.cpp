@@ -6,6 +6,13 @@ void LibraryServices::note_change() const {
   if (cloud_) cloud_->note_change();
 }
 
+void LibraryServices::take_in_arrived(std::function<void()> then) const {
+  if (cloud_)
+    cloud_->take_in_arrived(std::move(then));
+  else
+    then();
+}
+
 void LibraryServices::note_editing(bool editing, const void* key) const {
   if (cloud_) cloud_->note_editing(editing, key);
 }

@@ -23,6 +23,8 @@ class LibraryCloud : public CloudImages {
   virtual void note_change() = 0;
   // The editor `key` opened (true) or closed its card edit: an open edit holds passes back.
   virtual void note_editing(bool, const void*) {}
+  // Runs `then` once what has arrived is in the bases: the passes held back by an open edit run first.
+  virtual void take_in_arrived(std::function<void()> then) { then(); }
 };
 
 // What the library needs of the application's one site publication: letting the application quit stops the
@@ -45,6 +47,7 @@ class LibraryServices {
   // What the windows tell the account object: a change written, a card edit opened or closed.
   void note_change() const;
   void note_editing(bool editing, const void* key) const;
+  void take_in_arrived(std::function<void()> then) const;
   // The account's images, as the account object brings them; none without one.
   CloudImages& images() const;
 

@@ -149,6 +149,9 @@ class AppLibrary {
   // The cloud sync object: a change was written; a window holds an edit open or no longer does.
   virtual void note_change() = 0;
   virtual void note_editing(bool editing, const void* window) = 0;
+  // Runs `then` once what has arrived from the account is in the bases (the passes an open edit held back run
+  // first), before a write that puts an older state back; at once without an account.
+  virtual void take_in_arrived(std::function<void()> then) { then(); }
   // The account's images, as the cloud sync object brings them (none without one).
   virtual CloudImages& cloud_images() = 0;
 };

@@ -369,8 +369,8 @@ void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string&
     set_status(phrases::text("status.undoErased"));
     return;
   }
-  const auto* inverse = undone ? std::get_if<std::shared_ptr<UndoRecord>>(&*undone) : nullptr;
-  if (!inverse) {
+  const auto* restored = undone ? std::get_if<core_services::Restored>(&*undone) : nullptr;
+  if (!restored) {
     put_back();
     if (!undone)
       set_status(phrases::filled("status.undoFailed", {{"error", failure_phrase(undone.error())}}));
@@ -378,8 +378,9 @@ void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string&
       bring_back_images({lacking->begin(), lacking->end()}, *target.collection, kept);
     return;
   }
-  register_undo(*inverse, name);
-  context_.library->note_change();
+  register_undo(restored->inverse, name);
+  if (restored->kept > 0) say_of_write(phrases::text("status.keptChangedElsewhere"));
+  if (restored->wrote) context_.library->note_change();
   written_();
 }
 

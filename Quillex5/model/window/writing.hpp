@@ -141,6 +141,9 @@ class Writing final : public NoticedPart<WritingChange> {
   void set_status(std::string text);
   // A status of the chosen cards, which gives way when the window chooses others.
   void say_of_chosen(std::string text);
+  // A status of a write just made, which the rows read again after it leave in place; another status, or
+  // another source shown, replaces it.
+  void say_of_write(std::string text);
   // The window chose other cards.
   void choice_changed();
   // A status that holds only while changes wait to be written: once the queue has emptied, the status it
@@ -212,6 +215,7 @@ class Writing final : public NoticedPart<WritingChange> {
   std::optional<ReadLine> read_line_;
   bool rows_filtered_ = false;
   std::optional<std::string> chosen_status_;
+  std::optional<std::string> write_status_;
   // The status a message of waiting changes replaced, with that message.
   std::optional<std::pair<std::string, std::string>> waiting_status_;
   std::optional<std::string> filtered_status_;

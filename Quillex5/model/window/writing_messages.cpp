@@ -9,7 +9,13 @@
 namespace quillex::app {
 
 void Writing::set_status(std::string text) {
+  if (write_status_ && text != *write_status_) write_status_.reset();
   if (replace_value(status_, std::move(text))) notices_.note(WritingChange::Status);
+}
+
+void Writing::say_of_write(std::string text) {
+  set_status(text);
+  write_status_ = std::move(text);
 }
 
 void Writing::say_of_chosen(std::string text) {
@@ -36,9 +42,11 @@ void Writing::say_while_changes_wait(std::string text) {
 }
 
 void Writing::show_read_status(const std::string& title, std::int64_t count, const std::string& duration) {
+  // The rows read again after a write leave what was said of it; another source shown does not.
+  const bool again = read_line_ && read_line_->title == title;
   read_line_ = ReadLine{title, count, phrases::status_read(count, title, duration)};
   rows_filtered_ = false;
-  set_status(read_line_->text);
+  if (!write_status_ || !again) set_status(read_line_->text);
 }
 
 void Writing::show_rows_status(const std::optional<std::string>& filtered, const std::string& title,

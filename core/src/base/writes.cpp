@@ -124,14 +124,18 @@ Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_vi
                     const images::CollectionImages* images, std::span<const std::string> only_small) {
   std::vector<std::string> lacking;
   std::optional<LineState> change;
+  std::uint64_t kept = 0;
   std::optional<UndoStep> uncommitted;
   auto written = store.transact(
       store::WriteMode::undoable(at, by),
       [&](CollectionStore& s) -> Result<const LineState*> {
         auto restored = s.restoring(step, at, by);
         if (!restored) return std::unexpected(std::move(restored.error()));
+        kept = restored->kept;
+        // Nothing to put back writes nothing.
+        if (restored->change.is_empty()) return nullptr;
         if (images != nullptr) {
-          auto cited = journal::images::images_cited_by(s, *restored);
+          auto cited = journal::images::images_cited_by(s, restored->change);
           if (!cited) return std::unexpected(std::move(cited.error()));
           for (std::string& name : *cited) {
             if (!images->has_large(name) &&
@@ -141,7 +145,7 @@ Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_vi
           // Committed with nothing written.
           if (!lacking.empty()) return nullptr;
         }
-        return &change.emplace(std::move(*restored));
+        return &change.emplace(std::move(restored->change));
       },
       &uncommitted);
   if (!written && uncommitted) {
@@ -150,7 +154,9 @@ Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_vi
   }
   if (!written) return std::unexpected(std::move(written.error()));
   if (!lacking.empty()) return Undone(Lacking{std::move(lacking)});
-  return Undone(Written{std::move(**written)});
+  // With nothing written, the step that follows puts nothing back either.
+  if (!*written) return Undone(Written{UndoStep{}, kept, false});
+  return Undone(Written{std::move(**written), kept, true});
 }
 
 Result<void> put_lines(CollectionStore& store, const LineState& lines) { return put_lines(store, lines, {}); }

@@ -42,9 +42,12 @@ namespace quillex::base::writes {
 
 using store::UndoStep;
 
-// The step was written back; `inverse` undoes that in turn.
+// The step was written back; `inverse` undoes that in turn. `kept` keys were left as they were changed
+// since, elsewhere; nothing was written without `wrote`.
 struct Written {
   UndoStep inverse;
+  std::uint64_t kept = 0;
+  bool wrote = true;
 };
 
 // Nothing was written: what the step writes back cites these images (in byte order), whose large size the
@@ -68,7 +71,8 @@ using Undone = std::variant<Written, Lacking, MaybeWritten>;
 using Undoable = std::variant<UndoStep, MaybeWritten>;
 
 // Writes the step back, marked (at, by), in one transaction: lines as they were, tombstones with their own
-// finality, keys that were absent deleted (a field the step's change created goes to the trash instead).
+// finality, keys that were absent deleted (a field the step's change created goes to the trash instead),
+// each only where the base still holds what the step's change wrote (`CollectionStore::restoring`).
 // With `images`, first refuses with `Lacking` when a cited image has no large size there and is not in
 // `only_small`. A COMMIT that may have landed answers `MaybeWritten`, whose step is the inverse.
 store::sqlite::Result<Undone> undo(store::CollectionStore& store, const UndoStep& step, std::string_view at,

@@ -283,9 +283,11 @@ class CollectionStore {
   // The change, marked (at, by) throughout, that puts the step's versions back; inside the caller's
   // transaction. A card or field that was absent goes to the trash instead of being deleted. A card erased
   // for good since does not come back, nor does any line of it; a step of erased cards only is refused as a
-  // change of cards the collection does not hold (`StoreError::of_absent_card`).
-  sqlite::Result<model::lines::LineState> restoring(const UndoStep& step, std::string_view at,
-                                                    std::string_view by);
+  // change of cards the collection does not hold (`StoreError::of_absent_card`). A key goes back only while
+  // the base still holds what the step's change wrote there, or a later change of the device `by` itself
+  // (`model::lines::put_back`): one another device changed since is left as it is and counted, one already as
+  // the step holds it is not written again.
+  sqlite::Result<Restoring> restoring(const UndoStep& step, std::string_view at, std::string_view by);
 
   // Readers of lines wherever they are kept, each with its mark. Those that say "refresh" bring the number
   // maps up to date first; the others read with the numbers known, which their caller refreshes.

@@ -3,6 +3,8 @@
 // What a local write replaced: the store reads it inside the transaction that writes, and the base keeps it
 // to undo the write later.
 
+#include <cstdint>
+
 #include "model/lines.hpp"
 #include "platform_text/keyed.hpp"
 
@@ -14,6 +16,15 @@ struct UndoStep {
   model::lines::LineState before;
   // The keys ("table/id") of the change for which the base held nothing.
   platform_text::KeyedSet<platform_text::Bytes> absent;
+  // What the change wrote for its keys, as written: the step puts a key back only while the base still holds
+  // that, so that a change made since elsewhere is not taken back with it.
+  model::lines::LineState wrote;
+};
+
+// The change that puts a step back, and how many of its keys it leaves as they were changed since.
+struct Restoring {
+  model::lines::LineState change;
+  std::uint64_t kept = 0;
 };
 
 }  // namespace quillex::store

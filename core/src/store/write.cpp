@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/put_back.hpp"
 #include "model/tables.hpp"
 #include "store/collection_store.hpp"
 #include "store/lines.hpp"
@@ -114,6 +115,42 @@ std::optional<std::string_view> card_of_key(std::string_view table, std::string_
   return std::nullopt;
 }
 
+// Whether the version was last written by the device `by`.
+bool written_by(const LineVersion& version, std::string_view by) {
+  if (const Tombstone* deleted = version.as_deleted()) return deleted->deleted_by == by;
+  const model::lines::SharedLine* line = version.as_line();
+  const auto mark = line ? model::lines::mark_of(**line) : std::nullopt;
+  return mark && mark->by == by;
+}
+
+// The restoring change narrowed to the keys where the base still holds what the step's change wrote, or a
+// later change of the device `by` itself, with the count of those another device changed since.
+sqlite::Result<Restoring> still_written(CollectionStore& store, const LineState& change,
+                                        const LineState& wrote, std::string_view by) {
+  auto held = held_versions(store, change);
+  if (!held) return std::unexpected(std::move(held.error()));
+  Restoring out;
+  std::size_t place = 0;
+  // Whether the key goes back to `back` (its line, or none for a tombstone).
+  auto goes_back = [&](std::string_view table, std::string_view id, const json::Value* back) {
+    const LineVersion& now = (*held)[place++];
+    const model::lines::PutBack decided = model::lines::put_back(
+        back, wrote.get(table, id), now.as_line() ? now.as_line()->get() : nullptr, written_by(now, by));
+    out.kept += decided == model::lines::PutBack::kept ? 1 : 0;
+    return decided == model::lines::PutBack::write;
+  };
+  for (const auto& [key, deletion] : change.tombstones) {
+    auto parts = LineState::split(key);
+    if (!parts || goes_back(parts->table, parts->id, nullptr)) out.change.tombstones.insert(key, deletion);
+  }
+  for (const auto& [table, lines] : change.tables) {
+    for (const auto& [id, line] : lines) {
+      if (goes_back(table, id, line.get())) out.change.put_line(table, id, line);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 sqlite::Result<std::optional<UndoStep>> CollectionStore::write_change(const LineState& change,
@@ -194,9 +231,10 @@ sqlite::Result<std::optional<UndoStep>> CollectionStore::settle_and_put(const Li
 
   std::optional<UndoStep> step;
   if (undoable) step = replaced(change, stored, forbidding);
-  const LineState settled = dropped ? sync::local_write::settle(kept_of(change, kept_lines, kept_tombstones),
-                                                                stored, mode.at, mode.by)
-                                    : sync::local_write::settle(change, stored, mode.at, mode.by);
+  LineState settled = dropped ? sync::local_write::settle(kept_of(change, kept_lines, kept_tombstones),
+                                                          stored, mode.at, mode.by)
+                              : sync::local_write::settle(change, stored, mode.at, mode.by);
+  if (step) step->wrote = settled;
   // Final tombstones are never dropped, so the change's own decide. The keys read above that the base does
   // not hold need nothing removed.
   if (auto put_all = put_change(settled, confirms ? copy::Put::confirming : copy::Put::local, &stored);
@@ -247,10 +285,13 @@ sqlite::Result<UndoStep> CollectionStore::step_of(const LineState& change) {
       if (auto gathered = gather(table, id); !gathered) return std::unexpected(std::move(gathered.error()));
     }
   }
-  return replaced(change, stored, {});
+  UndoStep step = replaced(change, stored, {});
+  // Settled, the change would differ in its marks alone, which putting back does not compare.
+  step.wrote = change;
+  return step;
 }
 
-sqlite::Result<LineState> CollectionStore::restoring(const UndoStep& step, std::string_view at,
+sqlite::Result<Restoring> CollectionStore::restoring(const UndoStep& step, std::string_view at,
                                                      std::string_view by) {
   LineState change;
   for (const auto& [table, lines] : step.before.tables) {
@@ -275,9 +316,10 @@ sqlite::Result<LineState> CollectionStore::restoring(const UndoStep& step, std::
     change.tombstones.insert(key, Tombstone{std::string(at), std::string(by), false});
   }
   auto kept = without_erased_cards(change);
-  if (kept && kept->is_empty() && !change.is_empty())
+  if (!kept) return std::unexpected(std::move(kept.error()));
+  if (kept->is_empty() && !change.is_empty())
     return std::unexpected(sqlite::StoreError::absent_card("every card of the step was erased"));
-  return kept;
+  return still_written(*this, *kept, step.wrote, by);
 }
 
 sqlite::Result<LineState> CollectionStore::without_erased_cards(const LineState& change) {

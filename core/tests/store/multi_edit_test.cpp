@@ -224,7 +224,9 @@ TEST_F(MultiEditTest, AnEditAcrossFamiliesIsOneStepThatUndoReverses) {
 
   auto undone = store().transact(WriteMode::settled(undo_at, "mac"),
                                  [&](CollectionStore& s) -> sqlite::Result<std::optional<LineState>> {
-                                   return s.restoring(*step, undo_at, "mac");
+                                   auto restoring = s.restoring(*step, undo_at, "mac");
+                                   if (!restoring) return std::unexpected(std::move(restoring.error()));
+                                   return std::move(restoring->change);
                                  });
   ASSERT_TRUE(undone) << undone.error().message;
   // What the edit created is deleted again; everything else is as it was.

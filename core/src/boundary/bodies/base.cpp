@@ -126,7 +126,7 @@ handles::Carried<objects::UndoStep> carried_step(store::UndoStep step) {
 
 wire::Undone undone(base::writes::Undone done) {
   if (auto* written = std::get_if<base::writes::Written>(&done))
-    return {wire::Undone::Written{carried_step(std::move(written->inverse))}};
+    return {wire::Undone::Written{carried_step(std::move(written->inverse)), written->kept, written->wrote}};
   if (auto* maybe = std::get_if<base::writes::MaybeWritten>(&done)) {
     return {wire::Undone::MaybeWritten{maybe->change.canonical(), carried_step(std::move(maybe->step)),
                                        problems::lowered(maybe->problem)}};
