@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "http_head.hpp"
@@ -362,13 +363,17 @@ class HttpsServer::Loop {
     step(connection);
   }
 
-  // Closes, for a new connection, the one that waited longest without saying what it asks (a closing one
-  // first): false when every connection is being served.
+  // Closes, for a new connection, the one that waited longest without saying what it asks: a closing one
+  // first, then one never answered, and a kept connection of a client already served last, since a crowd
+  // that reconnects at once keeps its own connections younger than a real client's between two requests.
+  // False when every connection is being served.
   bool make_room() {
     const Shared* oldest = nullptr;
     for (const Shared& connection : connections_) {
       if (!may_give_way(*connection)) continue;
-      const auto key = [](const Connection& c) { return std::pair(c.stage != Stage::closing, c.since); };
+      const auto key = [](const Connection& c) {
+        return std::tuple(c.stage != Stage::closing, c.answered > 0, c.since);
+      };
       if (!oldest || key(*connection) < key(**oldest)) oldest = &connection;
     }
     if (!oldest) return false;
