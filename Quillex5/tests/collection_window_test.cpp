@@ -957,10 +957,17 @@ TEST_F(CardCommandsWindowTest, RenamingAGroupAsksBeforeItMergesIntoAnother) {
 
   // A name of another group asks first; Cancel leaves both groups as they were.
   const std::string other = groups[1].name;
+  // Its buttons read the interface language's tables, French here, where Qt has no catalogue loaded.
   dialogs->name_field()->setText(QString::fromStdString(" " + other + " "));
+  phrases::use_locale({.language = "fr"});
   dialogs->rename_dialog()->accept();
   const QString title = QString::fromStdString(phrases::group_merge_question(groups[0].name, other));
   WAIT_FOR(dialogs->merge_question() && dialogs->merge_question()->text() == title, 5000);
+  QStringList buttons;
+  for (QAbstractButton* button : dialogs->merge_question()->buttons()) buttons << button->text();
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"Annuler", "Réunir"}));
+  phrases::use_locale({});
   dialogs->merge_question()->button(QMessageBox::Cancel)->click();
   WAIT_FOR(!renaming.merging(), 5000);
   EXPECT_EQ(model->groups().groups()[0].size(), groups.size());

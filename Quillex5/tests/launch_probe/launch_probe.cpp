@@ -11,6 +11,10 @@
 //                                  format), the open panel and the preview's Import, and reports
 //                                  "FORMAT<TAB>" and the text of the notice that ends it, or "opened "
 //                                  and the window's title when it ends on the new collection, one line each
+//   QUILLEX_PROBE_QT_TEXTS=1       instead of the menu titles: writes the texts of the search field's
+//   standard
+//                                  menu joined by "|", then those of the import's open panel: its "Look in"
+//                                  label, its Cancel and its file type's label; then the program ends
 //   QUILLEX_PROBE_ACCOUNT=1        instead of ending: appends a line to FILE each time the account's status
 //                                  at the foot of the first window changes ("status " and its words) and each
 //                                  time the number of collection windows shown does ("windows " and the
@@ -20,12 +24,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -34,6 +40,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "Quillex5/ui/window/application.hpp"
 
@@ -214,6 +221,39 @@ void import_each(QMainWindow& window) {
   imports.next();
 }
 
+// Qt's own texts, as the user meets them in the window: the search field's standard menu and the import's
+// open panel.
+void write_qt_texts(QMainWindow& window) {
+  QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
+  auto* search = window.findChild<QLineEdit*>();
+  auto* import = window.findChild<QAction*>("importArchive");
+  if (!search || !import || !report.open(QIODevice::Append | QIODevice::Text))
+    return QCoreApplication::exit(2);
+  QStringList items;
+  std::unique_ptr<QMenu> menu(search->createStandardContextMenu());
+  for (const QAction* item : menu->actions())
+    if (!item->isSeparator()) items << item->text().section(u'\t', 0, 0);
+  report.write((items.join('|') + '\n').toUtf8());
+  report.close();
+  QTimer::singleShot(0, import, &QAction::trigger);
+  when_found<QFileDialog>(
+      shown_panel,
+      [](QFileDialog& panel) {
+        QStringList texts;
+        for (const char* name : {"lookInLabel", "fileTypeLabel"})
+          if (const auto* label = panel.findChild<QLabel*>(name)) texts << label->text();
+        if (const auto* buttons = panel.findChild<QDialogButtonBox*>("buttonBox"))
+          if (const QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) texts << cancel->text();
+        panel.reject();
+        QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
+        if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
+        report.write((texts.join('|') + '\n').toUtf8());
+        report.close();
+        QCoreApplication::exit(0);
+      },
+      [] { QCoreApplication::exit(5); });
+}
+
 void append(const QString& line) {
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
@@ -245,6 +285,7 @@ void watch() {
   QMainWindow* window = first_window();
   if (!window) return QTimer::singleShot(20, watch);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_IMPORT")) return import_each(*window);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_QT_TEXTS")) return write_qt_texts(*window);
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
   const bool first_launch = report.size() == 0;
