@@ -116,6 +116,10 @@ def check_desktop_files(checks, share, folder, source):
     validated = run(["desktop-file-validate", entry], os.environ)
     checks.expect(validated.returncode == 0 and not validated.stdout.strip(),
                   f"desktop-file-validate: {validated.stdout}{validated.stderr}")
+    # A file manager opens an archive with the program, which is given the file's path.
+    lines = entry.read_text(encoding="utf-8").splitlines()
+    checks.expect(f"MimeType={ARCHIVE_TYPE};" in lines and "Exec=quillex5 %f" in lines,
+                  "the desktop entry does not open the archive's type with its file")
     checks.expect((share / "icons" / "hicolor" / "scalable" / "apps" / f"{APP_ID}.svg").is_file(), "no icon")
     metainfo = run(["appstreamcli", "validate", "--no-net", "--pedantic",
                     share / "metainfo" / f"{APP_ID}.metainfo.xml"], os.environ)

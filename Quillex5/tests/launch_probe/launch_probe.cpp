@@ -15,6 +15,10 @@
 //   standard
 //                                  menu joined by "|", then those of the import's open panel: its "Look in"
 //                                  label, its Cancel and its file type's label; then the program ends
+//   QUILLEX_PROBE_FILES=1          instead of ending: appends a line to FILE each time an import's preview is
+//                                  shown ("preview " and its title) or an exchange's notice ("notice " and
+//                                  its text), closing it then, and each time the number of collection windows
+//                                  shown changes ("windows " and the number); runs until it is stopped
 //   QUILLEX_PROBE_ACCOUNT=1        instead of ending: appends a line to FILE each time the account's status
 //                                  at the foot of the first window changes ("status " and its words) and each
 //                                  time the number of collection windows shown does ("windows " and the
@@ -270,15 +274,34 @@ QString status_shown(const QMainWindow& window) {
   return words.join(' ');
 }
 
-void follow_account(QPointer<QMainWindow> window, QString status, int windows) {
-  if (!window) return;
+int windows_shown() {
   int shown = 0;
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (qobject_cast<QMainWindow*>(widget) && widget->isVisible()) ++shown;
+  return shown;
+}
+
+void follow_account(QPointer<QMainWindow> window, QString status, int windows) {
+  if (!window) return;
+  const int shown = windows_shown();
   if (shown != windows) append("windows " + QString::number(shown));
   const QString now = status_shown(*window);
   if (now != status) append("status " + now);
   QTimer::singleShot(50, [window, now, shown] { follow_account(window, now, shown); });
+}
+
+void follow_files(int windows) {
+  const int shown = windows_shown();
+  if (shown != windows) append("windows " + QString::number(shown));
+  if (auto* preview = shown_child<QDialog>("archivePreview")) {
+    append("preview " + preview->windowTitle());
+    preview->reject();
+  }
+  if (auto* notice = shown_child<QMessageBox>("archiveNotice")) {
+    append("notice " + notice->text());
+    notice->done(QMessageBox::Cancel);
+  }
+  QTimer::singleShot(50, [shown] { follow_files(shown); });
 }
 
 void watch() {
@@ -286,6 +309,7 @@ void watch() {
   if (!window) return QTimer::singleShot(20, watch);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_IMPORT")) return import_each(*window);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_QT_TEXTS")) return write_qt_texts(*window);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_FILES")) return follow_files(0);
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
   const bool first_launch = report.size() == 0;

@@ -231,6 +231,11 @@ void CollectionWindow::follow_model() {
   });
 }
 
+void CollectionWindow::open_file(const std::string& path) {
+  model_->bring_to_front();
+  model_->part<ArchiveFlow>().open(path, std::nullopt);
+}
+
 void CollectionWindow::show_detail() {
   // While building, the builder fills the window and the sidebar cannot be shown.
   const bool building = model_->sheets().shown(Sheet::Building);

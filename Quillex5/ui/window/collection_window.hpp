@@ -83,6 +83,10 @@ class CollectionWindow final : public QMainWindow {
   // window's own collection when no other window shows it, else the first collection no window shows.
   void open_initial_collection();
 
+  // Comes to the front and offers the file for import, as the File menu's Import does once a file is
+  // chosen: an archive's preview, another program's file to the import of sources, or why it is refused.
+  void open_file(const std::string& path);
+
   // Plays the measurement run on this window (asked by the "measure" setting or launch argument);
   // `ended` is told once it is over, not when it is stopped. `pace` multiplies its pauses.
   void start_measuring(std::function<void()> ended, double pace = 1.0);
