@@ -19,6 +19,12 @@
 //                                  shown ("preview " and its title) or an exchange's notice ("notice " and
 //                                  its text), closing it then, and each time the number of collection windows
 //                                  shown changes ("windows " and the number); runs until it is stopped
+//   QUILLEX_PROBE_SCREEN=1         instead of the menu titles: writes "window X Y WIDTH HEIGHT SIDEBAR", the
+//                                  first window's frame and its sidebar's width; then, with
+//                                  QUILLEX_PROBE_LEAVE="X Y WIDTH HEIGHT SIDEBAR", gives the window that
+//                                  frame and sidebar and closes it; else opens the New collection sheet and
+//                                  writes "sheet X Y WIDTH HEIGHT" of its frame and the lowest of its
+//                                  buttons' bottom edges; then the program ends
 //   QUILLEX_PROBE_ACCOUNT=1        instead of ending: appends a line to FILE each time the account's status
 //                                  at the foot of the first window changes ("status " and its words) and each
 //                                  time the number of collection windows shown does ("windows " and the
@@ -40,9 +46,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -274,6 +282,37 @@ QString status_shown(const QMainWindow& window) {
   return words.join(' ');
 }
 
+QString frame_text(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  return QString("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+// Where the first window opens, then the window left at another frame, or the New collection sheet over it.
+void write_screen(QMainWindow& window) {
+  auto* split = window.findChild<QSplitter*>();
+  if (!split) return QCoreApplication::exit(2);
+  append("window " + frame_text(window) + ' ' + QString::number(split->sizes().value(0)));
+  const QStringList leave = qEnvironmentVariable("QUILLEX_PROBE_LEAVE").split(' ', Qt::SkipEmptyParts);
+  if (leave.size() == 5) {
+    window.move(leave[0].toInt(), leave[1].toInt());
+    window.resize(leave[2].toInt(), leave[3].toInt());
+    split->setSizes({leave[4].toInt(), window.width() - leave[4].toInt()});
+    append("left " + frame_text(window) + ' ' + QString::number(split->sizes().value(0)));
+    return (void)window.close();
+  }
+  QTimer::singleShot(0, window.findChild<QAction*>("newCollection"), &QAction::trigger);
+  when_found<QDialog>([] { return shown_child<QDialog>("newCollectionSheet"); },
+                      [](QDialog& sheet) {
+                        int lowest = 0;
+                        for (const QPushButton* button : sheet.findChildren<QPushButton*>())
+                          if (button->isVisible())
+                            lowest = std::max(lowest, button->mapToGlobal(button->rect().bottomLeft()).y());
+                        append("sheet " + frame_text(sheet) + ' ' + QString::number(lowest));
+                        QCoreApplication::exit(0);
+                      },
+                      [] { QCoreApplication::exit(5); });
+}
+
 int windows_shown() {
   int shown = 0;
   for (QWidget* widget : QApplication::topLevelWidgets())
@@ -310,6 +349,7 @@ void watch() {
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_IMPORT")) return import_each(*window);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_QT_TEXTS")) return write_qt_texts(*window);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_FILES")) return follow_files(0);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_SCREEN")) return write_screen(*window);
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
   const bool first_launch = report.size() == 0;

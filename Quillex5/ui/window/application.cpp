@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <set>
 
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
@@ -229,7 +230,7 @@ class Shell {
     auto* window = new CollectionWindow(library_, link_, scheduler_->scheduling(), collection, true);
     window->may_quit = [this] { return quit_.should_terminate(false) == QuitReply::Now; };
     window->menus()->quit = [this] { request_quit(); };
-    window->resize(1200, 760);
+    window->keep_layout_as(layout_name(window));
     window->show();
     // Asked by the "measure" argument, the first window plays the measurement run, then the program quits.
     library_->windows().start_measurement(window->link(),
@@ -269,6 +270,16 @@ class Shell {
     if (quit_.should_terminate(false) == QuitReply::Now) QApplication::quit();
   }
 
+  // The name a window keeps its layout under: the first window open takes the first name free, so that each
+  // launch's first window opens as the last launch's first window was left.
+  std::string layout_name(CollectionWindow* window) {
+    int slot = 0;
+    while (layout_slots_.contains(slot)) ++slot;
+    layout_slots_.insert(slot);
+    QObject::connect(window, &QObject::destroyed, &activity_, [this, slot] { layout_slots_.erase(slot); });
+    return "Quillex5.CollectionWindow" + (slot == 0 ? std::string() : "." + std::to_string(slot + 1));
+  }
+
   // The active collection window (or the one under the active sheet), else one shown.
   static CollectionWindow* front_window() {
     if (QWidget* active = QApplication::activeWindow())
@@ -293,7 +304,9 @@ class Shell {
       core_services::CurlWebTransport::with_local_http();
   std::shared_ptr<BlogNews> news_;
   std::unique_ptr<UsageCount> usage_;
-  // Holds the connection to the application's activation, which goes with it.
+  // The layout names taken by the windows open.
+  std::set<int> layout_slots_;
+  // Holds the connection to the application's activation and to the windows' ends, which go with it.
   QObject activity_;
 };
 
