@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
@@ -291,6 +292,33 @@ TEST_F(CollectionWindowTest, AWindowMadeAfterItsReadingStartedShowsWhatAnyWindow
   }
   EXPECT_EQ(seen[0].rows, 30);
   EXPECT_EQ(seen[1], seen[0]);
+}
+
+// The table's columns and the sidebar a window was left with come back in the window that opens under the
+// same name, as the next launch's first window does, beside its frame.
+TEST_F(CollectionWindowTest, TheLayoutAWindowWasLeftWithComesBackUnderItsName) {
+  const std::string name = "Quillex5.CollectionWindow";
+  CollectionWindow& window = open_ready();
+  window.keep_layout_as(name);
+  show_family(window);
+  window.table()->horizontalHeader()->resizeSection(0, 233);
+  auto* split = window.findChild<QSplitter*>();
+  ASSERT_TRUE(split);
+  split->setSizes({280, window.width() - 280});
+  window.move(40, 50);
+  window.resize(1000, 650);
+  const QRect left = window.frameGeometry();
+  window.close();
+
+  windows_.push_back(
+      std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt, true));
+  CollectionWindow& again = *windows_.back();
+  again.keep_layout_as(name);
+  again.show();
+  show_family(again);
+  EXPECT_EQ(again.frameGeometry(), left);
+  EXPECT_EQ(again.findChild<QSplitter*>()->sizes().value(0), 280);
+  EXPECT_EQ(again.table()->horizontalHeader()->sectionSize(0), 233);
 }
 
 TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {

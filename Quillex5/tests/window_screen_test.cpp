@@ -72,9 +72,9 @@ TEST_F(WindowScreenTest, AFirstLaunchFitsTheWindowAndTheNewCollectionSheetToTheS
     ScreenArea screen;
     std::string window;
   } cases[] = {
-      {{0, 0, 1024, 768}, "window 0 4 1024 760"},
+      {{0, 0, 1024, 768}, "window 0 2 1024 764"},
       {{0, 0, 1024, 600}, "window 0 0 1024 600"},
-      {{0, 0, 1920, 1080}, "window 360 160 1200 760"},
+      {{0, 0, 1920, 1080}, "window 358 158 1204 764"},  // the content 1200 by 760, in borders of 2
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::to_string(test.screen.width) + "x" + std::to_string(test.screen.height));

@@ -242,13 +242,16 @@ void CollectionWindow::keep_layout_as(std::string name) {
   // The content's size with room for the frame around it, as the window manager will frame it (made now,
   // so that a platform that knows its frames before it shows a window tells them).
   winId();
+  const QMargins around = decoration(*this);
+  const auto framed = [&around](int x, int y, int width, int height) {
+    return screen_place::Box{x, y, width + around.left() + around.right(),
+                             height + around.top() + around.bottom()};
+  };
   std::optional<screen_place::Box> frame;
-  if (kept && kept->x && kept->y && kept->width && kept->height) {
-    const QMargins around = decoration(*this);
-    frame = screen_place::Box{*kept->x, *kept->y, *kept->width + around.left() + around.right(),
-                              *kept->height + around.top() + around.bottom()};
-  }
-  place_window(*this, frame, {0, 0, 1200, 760});
+  if (kept && kept->x && kept->y && kept->width && kept->height)
+    frame = framed(*kept->x, *kept->y, *kept->width, *kept->height);
+  // The content 1200 by 760 where the screen has room for it.
+  place_window(*this, frame, framed(0, 0, 1200, 760));
   if (!kept) return;
   if (kept->sidebar) split_->setSizes({*kept->sidebar, std::max(1, width() - *kept->sidebar)});
   if (kept->card) card_area_->propose_width(*kept->card);
