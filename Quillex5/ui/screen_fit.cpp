@@ -73,12 +73,13 @@ class ScreenFit final : public QObject {
     if (fitted != frame) give_frame(widget, fitted);
   }
 
-  // A placed window, now framed, put where its frame was meant to stand, fitted with its real frame.
-  static void place_framed(QWidget& widget, const QPoint& corner) {
+  // A placed window, now framed, put where its frame was meant to stand with the content it was meant to
+  // have, fitted with its real frame: a guess larger than the real frame has made it smaller than that.
+  static void place_framed(QWidget& widget, const QRect& meant) {
     if (!widget.screen()) return;
-    screen_place::Box frame = frame_of(widget);
-    frame.x = corner.x();
-    frame.y = corner.y();
+    const QMargins around = decoration(widget);
+    const screen_place::Box frame{meant.x(), meant.y(), meant.width() + around.left() + around.right(),
+                                  meant.height() + around.top() + around.bottom()};
     give_frame(widget, screen_place::within(frame, box(widget.screen()->availableGeometry())));
   }
 
@@ -90,7 +91,7 @@ class ScreenFit final : public QObject {
     if (framed(*widget)) {
       const QVariant placed = widget->property(kFitOnceFramed);
       widget->setProperty(kFitOnceFramed, QVariant());
-      if (placed.isValid()) return place_framed(*widget, placed.toPoint());
+      if (placed.isValid()) return place_framed(*widget, placed.toRect());
       if (qobject_cast<QDialog*>(widget.data())) fit(*widget);
       return;
     }
@@ -130,11 +131,16 @@ void place_window(QWidget& window, const std::optional<screen_place::Box>& kept,
   const auto at = static_cast<std::size_t>(std::max<qsizetype>(0, screens.indexOf(primary)));
   const screen_place::Box frame = screen_place::opening(kept, preferred, available_areas(), at);
   give_frame(window, frame);
-  // Its frame guessed so far: placed again once the window manager tells it, at the corner it was left at
-  // (on the screen it now stands on), since a guess larger than the real frame may have moved it.
+  // Its frame guessed so far: placed again once the window manager tells it, at the corner and with the
+  // content it was left with (on the screen it now stands on), since a guess larger than the real frame
+  // may have moved it and made it smaller.
   const QWindow* handle = window.windowHandle();
-  if (!handle || decoration(window) != handle->frameMargins())
-    window.setProperty(kFitOnceFramed, kept ? QPoint(kept->x, kept->y) : QPoint(frame.x, frame.y));
+  if (handle && decoration(window) == handle->frameMargins()) return;
+  const QMargins guess = decoration(window);
+  const screen_place::Box& meant = kept ? *kept : frame;
+  const screen_place::Box& size = kept ? *kept : preferred;
+  window.setProperty(kFitOnceFramed, QRect(meant.x, meant.y, size.width - guess.left() - guess.right(),
+                                           size.height - guess.top() - guess.bottom()));
 }
 
 }  // namespace quillex::app
