@@ -4,9 +4,12 @@
 #include <unicode/unistr.h>
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QStringList>
+#include <QTranslator>
+#include <cstdio>
 
 #include "Quillex5/model/window/card_display.hpp"
 
@@ -44,10 +47,31 @@ std::string system_region() {
   return QLocale::territoryToCode(system.territory()).toStdString();
 }
 
+namespace {
+
+// Loads Qt's own catalogue of the language for the application's life; false when there is none.
+bool use_qt_texts(const std::string& language) {
+  auto* catalogue = new QTranslator(QCoreApplication::instance());
+  if (catalogue->load("qtbase_" + QString::fromStdString(language),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(catalogue))
+    return true;
+  delete catalogue;
+  return false;
+}
+
+}  // namespace
+
 void use_launch_language(std::shared_ptr<core_services::Preferences> defaults) {
   const std::string language =
       AppLanguage(std::move(defaults), std::make_shared<QtLanguages>([] {})).at_launch();
   phrases::use_locale(system_locale(language));
+  // Qt writes its own texts in English without a catalogue: nothing to say then for English.
+  if (!use_qt_texts(language) && language != "en")
+    std::fprintf(
+        stderr,
+        "quillex5: Qt's catalogue qtbase_%s.qm is missing from %s: its panels and menus stay in English\n",
+        language.c_str(), QLibraryInfo::path(QLibraryInfo::TranslationsPath).toLocal8Bit().constData());
 }
 
 bool start_new_instance() {

@@ -34,7 +34,9 @@ std::string system_region();
 
 // Settles the interface language for the life of the process, before any text is read: the language chosen
 // for this application when the tables carry it, else the first of the system's preferred languages they
-// carry (on Linux from LANGUAGE, LC_ALL, LC_MESSAGES and LANG).
+// carry (on Linux from LANGUAGE, LC_ALL, LC_MESSAGES and LANG). Qt's own texts (the file panels, the text
+// fields' standard menu, the standard buttons) follow it through Qt's catalogue of that language. Once the
+// application object is made.
 void use_launch_language(std::shared_ptr<core_services::Preferences> defaults);
 
 // Starts this program again with the same arguments, detached; false when it does not start.

@@ -222,6 +222,8 @@ TEST_F(ArchiveFlowTest, RefusesNewerDamagedAndForeignFilesWithTheirSentences) {
       {newer, "This collection comes from a newer version of Quillex. Update the app to open it."},
       {cut, "This file is incomplete: its copy must have stopped. Copy it again."},
       {foreign, "This file is not a Quillex collection."},
+      {folder_ / "gone.quillex",
+       "“gone.quillex” cannot be read: it is not there, or you are not allowed to open it."},
   };
   for (const auto& refused : cases) {
     flow().open(refused.file.string(), std::nullopt);

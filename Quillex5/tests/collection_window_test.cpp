@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
@@ -291,6 +292,33 @@ TEST_F(CollectionWindowTest, AWindowMadeAfterItsReadingStartedShowsWhatAnyWindow
   }
   EXPECT_EQ(seen[0].rows, 30);
   EXPECT_EQ(seen[1], seen[0]);
+}
+
+// The table's columns and the sidebar a window was left with come back in the window that opens under the
+// same name, as the next launch's first window does, beside its frame.
+TEST_F(CollectionWindowTest, TheLayoutAWindowWasLeftWithComesBackUnderItsName) {
+  const std::string name = "Quillex5.CollectionWindow";
+  CollectionWindow& window = open_ready();
+  window.keep_layout_as(name);
+  show_family(window);
+  window.table()->horizontalHeader()->resizeSection(0, 233);
+  auto* split = window.findChild<QSplitter*>();
+  ASSERT_TRUE(split);
+  split->setSizes({280, window.width() - 280});
+  window.move(40, 50);
+  window.resize(1000, 650);
+  const QRect left = window.frameGeometry();
+  window.close();
+
+  windows_.push_back(
+      std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt, true));
+  CollectionWindow& again = *windows_.back();
+  again.keep_layout_as(name);
+  again.show();
+  show_family(again);
+  EXPECT_EQ(again.frameGeometry(), left);
+  EXPECT_EQ(again.findChild<QSplitter*>()->sizes().value(0), 280);
+  EXPECT_EQ(again.table()->horizontalHeader()->sectionSize(0), 233);
 }
 
 TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
@@ -957,10 +985,17 @@ TEST_F(CardCommandsWindowTest, RenamingAGroupAsksBeforeItMergesIntoAnother) {
 
   // A name of another group asks first; Cancel leaves both groups as they were.
   const std::string other = groups[1].name;
+  // Its buttons read the interface language's tables, French here, where Qt has no catalogue loaded.
   dialogs->name_field()->setText(QString::fromStdString(" " + other + " "));
+  phrases::use_locale({.language = "fr"});
   dialogs->rename_dialog()->accept();
   const QString title = QString::fromStdString(phrases::group_merge_question(groups[0].name, other));
   WAIT_FOR(dialogs->merge_question() && dialogs->merge_question()->text() == title, 5000);
+  QStringList buttons;
+  for (QAbstractButton* button : dialogs->merge_question()->buttons()) buttons << button->text();
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"Annuler", "Réunir"}));
+  phrases::use_locale({});
   dialogs->merge_question()->button(QMessageBox::Cancel)->click();
   WAIT_FOR(!renaming.merging(), 5000);
   EXPECT_EQ(model->groups().groups()[0].size(), groups.size());

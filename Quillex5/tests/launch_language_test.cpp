@@ -111,5 +111,21 @@ TEST_F(LaunchLanguageTest, FrenchChosenInTheSettingsRelaunchesTheProgramInFrench
   EXPECT_EQ(settings().text(AppLanguage::languages_key), "[\"fr\"]");
 }
 
+// Qt's own texts follow the interface language through Qt's catalogue: the standard menu of a text field
+// and the import's open panel, with its standard Cancel.
+TEST_F(LaunchLanguageTest, QtsOwnTextsFollowTheInterfaceLanguage) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"fr_FR.UTF-8",
+       {"&Annuler|&Rétablir|Co&uper|Cop&ier|Co&ller|Supprimer|Tout sélectionner",
+        "Voir dans :|Fichiers de type :|Annuler"}},
+      {"en_US.UTF-8", {"&Undo|&Redo|Cu&t|&Copy|&Paste|Delete|Select All", "Look in:|Files of type:|Cancel"}},
+  };
+  for (const auto& [lang, texts] : cases) {
+    SCOPED_TRACE(lang);
+    fs::remove(folder / "report");
+    EXPECT_EQ(launch({{"LANG", lang}, {"QUILLEX_PROBE_QT_TEXTS", "1"}}, 2), texts);
+  }
+}
+
 }  // namespace
 }  // namespace quillex::app

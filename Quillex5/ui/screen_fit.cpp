@@ -4,25 +4,43 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
-#include <algorithm>
+#include <QWindow>
 
 namespace quillex::app {
 namespace {
 
-// Where an extent `length` long from `at` starts once moved just enough to lie within [from, from + room).
-int moved_within(int at, int length, int from, int room) {
-  return std::max(from, std::min(at, from + room - length));
+// Room for a title bar and borders before the window manager has told theirs: a little more than the usual
+// desktops' (openbox's title bar is 22 pixels high, GNOME's and KDE's about 30 and 36).
+constexpr QMargins kUnframedDecoration{4, 36, 4, 4};
+
+// Set on a window that `place_window` placed before the window manager framed it.
+constexpr const char* kFitOnceFramed = "quillexFitOnceFramed";
+
+screen_place::Box box(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+
+std::vector<screen_place::Box> available_areas() {
+  std::vector<screen_place::Box> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(box(screen->availableGeometry()));
+  return areas;
 }
 
-// The frame once moved and shrunk just enough to stand within `area`.
-QRect within(const QRect& frame, const QRect& area) {
-  const int width = std::min(frame.width(), area.width());
-  const int height = std::min(frame.height(), area.height());
-  return {moved_within(frame.x(), width, area.x(), area.width()),
-          moved_within(frame.y(), height, area.y(), area.height()), width, height};
+// The window given the frame: its content the frame less its decoration, its frame's corner at the frame's.
+void give_frame(QWidget& window, const screen_place::Box& frame) {
+  const QMargins around = decoration(window);
+  window.resize(frame.width - around.left() - around.right(), frame.height - around.top() - around.bottom());
+  window.move(frame.x, frame.y);
+}
+
+bool framed(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return handle && !handle->frameMargins().isNull();
 }
 
 class ScreenFit final : public QObject {
@@ -31,26 +49,53 @@ class ScreenFit final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
-      if (auto* widget = qobject_cast<QWidget*>(watched)) fit(*widget);
-    return QObject::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Resize && type != QEvent::Move) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !widget->isWindow()) return false;
+    const bool placed = widget->property(kFitOnceFramed).isValid();
+    if (qobject_cast<QDialog*>(widget) && !placed) fit(*widget);
+    if (type == QEvent::Show && decoration(*widget) != QMargins() && !framed(*widget))
+      fit_when_framed(widget);
+    return false;
   }
 
  private:
-  // Sheets, questions, panels and the dialogs that grow in place. A collection window is the user's to
-  // place and size, as the window manager lets them (the measurement run sizes it past the screen on
-  // purpose); the settings window fits itself to its tab and the screen.
+  // Sheets, questions, panels and the dialogs that grow in place, and a window `place_window` placed, once
+  // framed. A collection window is then the user's to place and size, as the window manager lets them (the
+  // measurement run sizes it past the screen on purpose); the settings window fits itself to its tab and the
+  // screen.
   static void fit(QWidget& widget) {
-    if (!widget.isWindow() || !widget.isVisible() || !widget.screen() || !qobject_cast<QDialog*>(&widget))
-      return;
+    if (!widget.isVisible() || !widget.screen()) return;
     if (widget.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-    const QRect area = widget.screen()->availableGeometry();
-    const QRect frame = widget.frameGeometry();
-    if (area.contains(frame)) return;
-    const QRect fitted = within(frame, area);
-    const QSize decoration = frame.size() - widget.size();
-    if (fitted.size() != frame.size()) widget.resize(fitted.size() - decoration);
-    widget.move(fitted.topLeft());
+    const screen_place::Box frame = frame_of(widget);
+    const screen_place::Box fitted = screen_place::within(frame, box(widget.screen()->availableGeometry()));
+    if (fitted != frame) give_frame(widget, fitted);
+  }
+
+  // A placed window, now framed, put where its frame was meant to stand with the content it was meant to
+  // have, fitted with its real frame: a guess larger than the real frame has made it smaller than that.
+  static void place_framed(QWidget& widget, const QRect& meant) {
+    if (!widget.screen()) return;
+    const QMargins around = decoration(widget);
+    const screen_place::Box frame{meant.x(), meant.y(), meant.width() + around.left() + around.right(),
+                                  meant.height() + around.top() + around.bottom()};
+    give_frame(widget, screen_place::within(frame, box(widget.screen()->availableGeometry())));
+  }
+
+  // A window manager frames a window after it shows, without always moving its content (its title bar may
+  // then stand above the screen): the window is looked at again until its frame is known, for two seconds at
+  // most, then fitted with it.
+  static void fit_when_framed(QPointer<QWidget> widget, int tries = 100) {
+    if (!widget || !widget->isVisible()) return;
+    if (framed(*widget)) {
+      const QVariant placed = widget->property(kFitOnceFramed);
+      widget->setProperty(kFitOnceFramed, QVariant());
+      if (placed.isValid()) return place_framed(*widget, placed.toRect());
+      if (qobject_cast<QDialog*>(widget.data())) fit(*widget);
+      return;
+    }
+    if (tries > 0) QTimer::singleShot(20, widget, [widget, tries] { fit_when_framed(widget, tries - 1); });
   }
 };
 
@@ -61,6 +106,41 @@ void keep_windows_on_screen(QApplication& app) {
   if (installed) return;
   installed = new ScreenFit(&app);
   app.installEventFilter(installed);
+}
+
+QMargins decoration(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  const QMargins framed = handle ? handle->frameMargins() : QMargins();
+  const QString platform = QGuiApplication::platformName();
+  if (!framed.isNull() || platform == "offscreen" || platform == "minimal" ||
+      window.windowFlags().testFlag(Qt::FramelessWindowHint))
+    return framed;
+  return kUnframedDecoration;
+}
+
+screen_place::Box frame_of(const QWidget& window) {
+  const QMargins around = decoration(window);
+  const QRect content = window.geometry();
+  return box(content.marginsAdded(around));
+}
+
+void place_window(QWidget& window, const std::optional<screen_place::Box>& kept,
+                  const screen_place::Box& preferred) {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  const auto at = static_cast<std::size_t>(std::max<qsizetype>(0, screens.indexOf(primary)));
+  const screen_place::Box frame = screen_place::opening(kept, preferred, available_areas(), at);
+  give_frame(window, frame);
+  // Its frame guessed so far: placed again once the window manager tells it, at the corner and with the
+  // content it was left with (on the screen it now stands on), since a guess larger than the real frame
+  // may have moved it and made it smaller.
+  const QWindow* handle = window.windowHandle();
+  if (handle && decoration(window) == handle->frameMargins()) return;
+  const QMargins guess = decoration(window);
+  const screen_place::Box& meant = kept ? *kept : frame;
+  const screen_place::Box& size = kept ? *kept : preferred;
+  window.setProperty(kFitOnceFramed, QRect(meant.x, meant.y, size.width - guess.left() - guess.right(),
+                                           size.height - guess.top() - guess.bottom()));
 }
 
 }  // namespace quillex::app

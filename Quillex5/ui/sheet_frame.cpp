@@ -1,10 +1,13 @@
 // The one frame of the sheets.
 #include "Quillex5/ui/sheet_frame.hpp"
 
+#include <QScreen>
+
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/screen_fit.hpp"
 
 namespace quillex::app {
 namespace {
@@ -59,15 +62,21 @@ QFrame* sheet_divider(Qt::Orientation orientation, QWidget* parent) {
 }
 
 void size_sheet(QDialog& sheet, const SheetSize& size) {
-  if (size.fixed && size.least.height() > 0)
-    sheet.setFixedSize(size.least);
+  // No larger than the screen it opens on, its title bar and borders included (1024 by 600 leaves a sheet
+  // about 560 high): the screen's filter then keeps it whole there.
+  const QScreen* screen = sheet.parentWidget() ? sheet.parentWidget()->screen() : sheet.screen();
+  const QSize room = screen ? screen->availableGeometry().marginsRemoved(decoration(sheet)).size()
+                            : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const QSize least = size.least.boundedTo(room);
+  if (size.fixed && least.height() > 0)
+    sheet.setFixedSize(least);
   else if (size.fixed)
-    sheet.setFixedWidth(size.least.width());
-  else if (size.least.height() > 0)
-    sheet.setMinimumSize(size.least);
-  else if (size.least.width() > 0)
-    sheet.setMinimumWidth(size.least.width());
-  if (!size.ideal.isEmpty()) sheet.resize(size.ideal);
+    sheet.setFixedWidth(least.width());
+  else if (least.height() > 0)
+    sheet.setMinimumSize(least);
+  else if (least.width() > 0)
+    sheet.setMinimumWidth(least.width());
+  if (!size.ideal.isEmpty()) sheet.resize(size.ideal.boundedTo(room));
 }
 
 SheetButtons::SheetButtons(QDialog& sheet, QHBoxLayout& row)

@@ -95,7 +95,12 @@ def check_command_line(checks, program, env, home, version, resources):
 def check_window(checks, program, env, folder, resources):
     picture = folder / "window.png"
     data = folder / "data"
-    opened = run([program, "-dataRoot", data, "-demo", "20", "-windowPicture", picture], env, timeout=120)
+    # A screen with room for the window's default size, which a smaller one fits the window into.
+    screens = folder / "screens.json"
+    screens.write_text('{"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080, '
+                       '"logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}', encoding="utf-8")
+    wide = dict(env, QT_QPA_PLATFORM=f"offscreen:configfile={screens}")
+    opened = run([program, "-dataRoot", data, "-demo", "20", "-windowPicture", picture], wide, timeout=120)
     checks.expect(opened.returncode == 0, f"the demo window: exit {opened.returncode}: {opened.stderr}")
     checks.expect("quillex5:" not in opened.stderr, f"the installed program complained: {opened.stderr}")
     checks.expect(png_size(picture) == (1200, 760), f"the window's picture: {png_size(picture)}, not 1200x760")
@@ -116,6 +121,10 @@ def check_desktop_files(checks, share, folder, source):
     validated = run(["desktop-file-validate", entry], os.environ)
     checks.expect(validated.returncode == 0 and not validated.stdout.strip(),
                   f"desktop-file-validate: {validated.stdout}{validated.stderr}")
+    # A file manager opens an archive with the program, which is given the file's path.
+    lines = entry.read_text(encoding="utf-8").splitlines()
+    checks.expect(f"MimeType={ARCHIVE_TYPE};" in lines and "Exec=quillex5 %f" in lines,
+                  "the desktop entry does not open the archive's type with its file")
     checks.expect((share / "icons" / "hicolor" / "scalable" / "apps" / f"{APP_ID}.svg").is_file(), "no icon")
     metainfo = run(["appstreamcli", "validate", "--no-net", "--pedantic",
                     share / "metainfo" / f"{APP_ID}.metainfo.xml"], os.environ)

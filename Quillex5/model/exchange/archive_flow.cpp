@@ -1,6 +1,8 @@
 // The export and import flows of a collection window.
 #include "Quillex5/model/exchange/archive_flow.hpp"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "Quillex5/model/exchange/import_choices.hpp"
@@ -79,6 +81,20 @@ std::optional<ArchiveProblem> archive_problem_of(const std::exception_ptr& failu
   }
 }
 
+// A file that is not there, or that this user may not read: said so, rather than taken for a file of no
+// known kind.
+struct UnreadableFile {};
+
+bool unreadable(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const UnreadableFile&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 ArchiveNotice titled(std::string title) {
   return ArchiveNotice{std::move(title), "", std::nullopt, std::nullopt, {}};
 }
@@ -101,6 +117,7 @@ bool hands_over(const std::string& format) {
 // so that the usual file is opened only by its own reader.
 ArchivePreview make_preview(const std::string& path, const std::optional<std::string>& chosen,
                             const std::optional<std::string>& resources, const std::string& language) {
+  if (::access(path.c_str(), R_OK) != 0) throw UnreadableFile{};
   std::error_code unknown;
   const bool folder = fs::is_directory(path, unknown);
   if (!folder && core_services::ArchiveCore::may_open(path)) {
@@ -465,11 +482,14 @@ void ArchiveFlow::open(const std::string& path, std::optional<std::string> chose
   hand_off(
       model_.context().scheduling, model_.weak_from_this(), new_task(),
       [work]() mutable { return attempted(work); },
-      [this](Attempted<ArchivePreview> made) {
+      [this, path](Attempted<ArchivePreview> made) {
         if (made.value) {
           preview_ = std::move(made.value);
           return notices_.note(ArchiveFlowChange::Preview);
         }
+        if (unreadable(made.failure))
+          return set_notice(titled(
+              phrases::filled("archive.problem.unreadable", {{"name", fs::path(path).filename().string()}})));
         const auto problem = archive_problem_of(made.failure);
         set_notice(titled(problem ? problem_text(*problem)
                                   : phrases::filled("archive.problem.importFailed",

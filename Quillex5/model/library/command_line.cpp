@@ -7,9 +7,11 @@ namespace {
 constexpr std::string_view program = "quillex5";
 
 std::string help(std::string_view resources) {
-  std::string text = R"(Usage: quillex5 [-SETTING VALUE]...
+  std::string text = R"(Usage: quillex5 [-SETTING VALUE]... [FILE]
 Quillex keeps catalogues of collections: books, comics, films, music, toys, trading cards.
 A second launch on the same data folder opens a new window of the running one.
+A FILE named, a collection archive (.quillex) or a file of another program Quillex imports, is offered for
+import as the File menu's Import would; a second launch hands it to a window of the running one.
 
 Launch arguments, each read in place of the stored setting of that name, for this launch only:
   -dataRoot FOLDER        the data folder (by default $XDG_DATA_HOME/Quillex5, else ~/.local/share/Quillex5)
@@ -49,6 +51,30 @@ CommandLineAnswer wrong(const std::string& problem) {
 
 }  // namespace
 
+namespace {
+
+// The arguments that are neither an option nor a setting with its value, as the launch's settings read
+// them: a "-key" takes the argument after it as its value, whatever it is.
+std::vector<std::string> files_of(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    if (argument.size() > 1 && argument[0] == '-')
+      ++at;
+    else
+      files.push_back(argument);
+  }
+  return files;
+}
+
+}  // namespace
+
+std::optional<std::string> named_file(const std::vector<std::string>& arguments) {
+  const std::vector<std::string> files = files_of(arguments);
+  if (files.empty()) return std::nullopt;
+  return files.front();
+}
+
 std::optional<CommandLineAnswer> answer_command_line(const std::vector<std::string>& arguments,
                                                      std::string_view version, std::string_view resources) {
   // Walked as the launch's settings read it: a "-key" takes the argument after it as its value, whatever it
@@ -58,11 +84,15 @@ std::optional<CommandLineAnswer> answer_command_line(const std::vector<std::stri
     if (argument == "--help" || argument == "-h") return CommandLineAnswer{help(resources)};
     if (argument == "--version") return CommandLineAnswer{"Quillex " + std::string(version) + "\n"};
     if (argument.starts_with("--")) return wrong("unknown option " + argument);
+    if (argument.empty()) return wrong("an empty argument names no file");
     if (argument.size() > 1 && argument[0] == '-') {
       if (at + 1 == arguments.size()) return wrong(argument + " needs a value");
       ++at;
     }
   }
+  // Each import asks its own question in its window: one file at a time.
+  if (const std::vector<std::string> files = files_of(arguments); files.size() > 1)
+    return wrong("one file at a time, not " + files[0] + " and " + files[1]);
   return std::nullopt;
 }
 

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "Quillex5/model/screen_place.hpp"
+
 namespace quillex::app::settings_sizing {
 
 inline constexpr int opening_width = 560;
@@ -17,13 +19,7 @@ inline constexpr int least_width = 480;
 int sources_least_height(std::optional<int> visible_height);
 
 // A rectangle on the screen, its origin at its top left.
-struct Frame {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const Frame&) const = default;
-};
+using Frame = screen_place::Box;
 
 // The window's frame (decoration included) for a content `content` high, `decoration` being what the frame
 // adds to the content's height: the content's height rounded up plus the decoration, the top edge and the

@@ -11,6 +11,20 @@
 //                                  format), the open panel and the preview's Import, and reports
 //                                  "FORMAT<TAB>" and the text of the notice that ends it, or "opened "
 //                                  and the window's title when it ends on the new collection, one line each
+//   QUILLEX_PROBE_QT_TEXTS=1       instead of the menu titles: writes the texts of the search field's
+//   standard
+//                                  menu joined by "|", then those of the import's open panel: its "Look in"
+//                                  label, its Cancel and its file type's label; then the program ends
+//   QUILLEX_PROBE_FILES=1          instead of ending: appends a line to FILE each time an import's preview is
+//                                  shown ("preview " and its title) or an exchange's notice ("notice " and
+//                                  its text), closing it then, and each time the number of collection windows
+//                                  shown changes ("windows " and the number); runs until it is stopped
+//   QUILLEX_PROBE_SCREEN=1         instead of the menu titles: writes "window X Y WIDTH HEIGHT SIDEBAR", the
+//                                  first window's frame and its sidebar's width; then, with
+//                                  QUILLEX_PROBE_LEAVE="X Y WIDTH HEIGHT SIDEBAR", gives the window that
+//                                  frame and sidebar and closes it; else opens the New collection sheet and
+//                                  writes "sheet X Y WIDTH HEIGHT" of its frame and the lowest of its
+//                                  buttons' bottom edges; then the program ends
 //   QUILLEX_PROBE_ACCOUNT=1        instead of ending: appends a line to FILE each time the account's status
 //                                  at the foot of the first window changes ("status " and its words) and each
 //                                  time the number of collection windows shown does ("windows " and the
@@ -20,20 +34,25 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "Quillex5/ui/window/application.hpp"
 
@@ -214,6 +233,39 @@ void import_each(QMainWindow& window) {
   imports.next();
 }
 
+// Qt's own texts, as the user meets them in the window: the search field's standard menu and the import's
+// open panel.
+void write_qt_texts(QMainWindow& window) {
+  QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
+  auto* search = window.findChild<QLineEdit*>();
+  auto* import = window.findChild<QAction*>("importArchive");
+  if (!search || !import || !report.open(QIODevice::Append | QIODevice::Text))
+    return QCoreApplication::exit(2);
+  QStringList items;
+  std::unique_ptr<QMenu> menu(search->createStandardContextMenu());
+  for (const QAction* item : menu->actions())
+    if (!item->isSeparator()) items << item->text().section(u'\t', 0, 0);
+  report.write((items.join('|') + '\n').toUtf8());
+  report.close();
+  QTimer::singleShot(0, import, &QAction::trigger);
+  when_found<QFileDialog>(
+      shown_panel,
+      [](QFileDialog& panel) {
+        QStringList texts;
+        for (const char* name : {"lookInLabel", "fileTypeLabel"})
+          if (const auto* label = panel.findChild<QLabel*>(name)) texts << label->text();
+        if (const auto* buttons = panel.findChild<QDialogButtonBox*>("buttonBox"))
+          if (const QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) texts << cancel->text();
+        panel.reject();
+        QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
+        if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
+        report.write((texts.join('|') + '\n').toUtf8());
+        report.close();
+        QCoreApplication::exit(0);
+      },
+      [] { QCoreApplication::exit(5); });
+}
+
 void append(const QString& line) {
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
@@ -230,21 +282,74 @@ QString status_shown(const QMainWindow& window) {
   return words.join(' ');
 }
 
-void follow_account(QPointer<QMainWindow> window, QString status, int windows) {
-  if (!window) return;
+QString frame_text(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  return QString("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+// Where the first window opens, then the window left at another frame, or the New collection sheet over it.
+void write_screen(QMainWindow& window) {
+  auto* split = window.findChild<QSplitter*>();
+  if (!split) return QCoreApplication::exit(2);
+  append("window " + frame_text(window) + ' ' + QString::number(split->sizes().value(0)));
+  const QStringList leave = qEnvironmentVariable("QUILLEX_PROBE_LEAVE").split(' ', Qt::SkipEmptyParts);
+  if (leave.size() == 5) {
+    window.move(leave[0].toInt(), leave[1].toInt());
+    window.resize(leave[2].toInt(), leave[3].toInt());
+    split->setSizes({leave[4].toInt(), window.width() - leave[4].toInt()});
+    append("left " + frame_text(window) + ' ' + QString::number(split->sizes().value(0)));
+    return (void)window.close();
+  }
+  QTimer::singleShot(0, window.findChild<QAction*>("newCollection"), &QAction::trigger);
+  when_found<QDialog>([] { return shown_child<QDialog>("newCollectionSheet"); },
+                      [](QDialog& sheet) {
+                        int lowest = 0;
+                        for (const QPushButton* button : sheet.findChildren<QPushButton*>())
+                          if (button->isVisible())
+                            lowest = std::max(lowest, button->mapToGlobal(button->rect().bottomLeft()).y());
+                        append("sheet " + frame_text(sheet) + ' ' + QString::number(lowest));
+                        QCoreApplication::exit(0);
+                      },
+                      [] { QCoreApplication::exit(5); });
+}
+
+int windows_shown() {
   int shown = 0;
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (qobject_cast<QMainWindow*>(widget) && widget->isVisible()) ++shown;
+  return shown;
+}
+
+void follow_account(QPointer<QMainWindow> window, QString status, int windows) {
+  if (!window) return;
+  const int shown = windows_shown();
   if (shown != windows) append("windows " + QString::number(shown));
   const QString now = status_shown(*window);
   if (now != status) append("status " + now);
   QTimer::singleShot(50, [window, now, shown] { follow_account(window, now, shown); });
 }
 
+void follow_files(int windows) {
+  const int shown = windows_shown();
+  if (shown != windows) append("windows " + QString::number(shown));
+  if (auto* preview = shown_child<QDialog>("archivePreview")) {
+    append("preview " + preview->windowTitle());
+    preview->reject();
+  }
+  if (auto* notice = shown_child<QMessageBox>("archiveNotice")) {
+    append("notice " + notice->text());
+    notice->done(QMessageBox::Cancel);
+  }
+  QTimer::singleShot(50, [shown] { follow_files(shown); });
+}
+
 void watch() {
   QMainWindow* window = first_window();
   if (!window) return QTimer::singleShot(20, watch);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_IMPORT")) return import_each(*window);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_QT_TEXTS")) return write_qt_texts(*window);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_FILES")) return follow_files(0);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_SCREEN")) return write_screen(*window);
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
   const bool first_launch = report.size() == 0;

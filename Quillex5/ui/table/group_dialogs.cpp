@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
@@ -59,6 +60,8 @@ void GroupDialogs::show_merge() {
       q(phrases::group_merge_hint(static_cast<std::int64_t>(merging->group.cards.size()), merging->name)));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
+  // Both buttons in the interface language's words, as every other question's.
+  box->button(QMessageBox::Cancel)->setText(q(shared_texts::cancel()));
   read_texts_with_box(*box);
   QPushButton* merge = box->addButton(q(phrases::text("group.merge")), QMessageBox::AcceptRole);
   connect(box, &QMessageBox::finished, this, [this, box, merge] {

@@ -304,6 +304,11 @@ QModelIndex RowsTable::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
   return cards_->index(row, std::max(0, currentIndex().column()));
 }
 
+void RowsTable::set_column_widths(std::map<QString, int> widths) {
+  widths_ = std::move(widths);
+  after_reset();
+}
+
 // A reset lays the sections out in the model's order again, with the widths the user gave them.
 void RowsTable::after_reset() {
   QHeaderView* header = horizontalHeader();

@@ -111,6 +111,10 @@ class RowsTable final : public QTableView {
   // The menu of the row at a point of the viewport, filled afresh for the cards chosen after a right click
   // outside the choice chose that row alone.
   QMenu* row_menu(const QPoint& at);
+  // The widths the user gave, by column label; given back (from a window's kept layout), they are shown at
+  // once.
+  const std::map<QString, int>& column_widths() const { return widths_; }
+  void set_column_widths(std::map<QString, int> widths);
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

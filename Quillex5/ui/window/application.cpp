@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <set>
 
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
@@ -217,12 +218,20 @@ class Shell {
   // The quit decision, as the menus' Quit asks it.
   void quit() { request_quit(); }
 
+  // A later launch's request: a new window, or a file for the window in front (a new one when none stands
+  // open).
+  void take(const InstanceRequest& request) {
+    if (request.kind == InstanceRequest::Kind::NewWindow) return open_window(std::nullopt)->activateWindow();
+    CollectionWindow* window = front_window();
+    (window ? window : open_window(std::nullopt))->open_file(request.path);
+  }
+
   // The window starts reading what it shows before it makes its widgets.
   CollectionWindow* open_window(const std::optional<std::string>& collection) {
     auto* window = new CollectionWindow(library_, link_, scheduler_->scheduling(), collection, true);
     window->may_quit = [this] { return quit_.should_terminate(false) == QuitReply::Now; };
     window->menus()->quit = [this] { request_quit(); };
-    window->resize(1200, 760);
+    window->keep_layout_as(layout_name(window));
     window->show();
     // Asked by the "measure" argument, the first window plays the measurement run, then the program quits.
     library_->windows().start_measurement(window->link(),
@@ -262,6 +271,27 @@ class Shell {
     if (quit_.should_terminate(false) == QuitReply::Now) QApplication::quit();
   }
 
+  // The name a window keeps its layout under: the first window open takes the first name free, so that each
+  // launch's first window opens as the last launch's first window was left.
+  std::string layout_name(CollectionWindow* window) {
+    int slot = 0;
+    while (layout_slots_.contains(slot)) ++slot;
+    layout_slots_.insert(slot);
+    QObject::connect(window, &QObject::destroyed, &activity_, [this, slot] { layout_slots_.erase(slot); });
+    return "Quillex5.CollectionWindow" + (slot == 0 ? std::string() : "." + std::to_string(slot + 1));
+  }
+
+  // The active collection window (or the one under the active sheet), else one shown.
+  static CollectionWindow* front_window() {
+    if (QWidget* active = QApplication::activeWindow())
+      for (QWidget* widget = active; widget; widget = widget->parentWidget())
+        if (auto* window = dynamic_cast<CollectionWindow*>(widget)) return window;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* window = dynamic_cast<CollectionWindow*>(widget); window && window->isVisible())
+        return window;
+    return nullptr;
+  }
+
   std::shared_ptr<core_services::Preferences> defaults_;
   std::shared_ptr<core_services::AppSettings> settings_;
   std::shared_ptr<QtScheduler> scheduler_;
@@ -275,9 +305,21 @@ class Shell {
       core_services::CurlWebTransport::with_local_http();
   std::shared_ptr<BlogNews> news_;
   std::unique_ptr<UsageCount> usage_;
-  // Holds the connection to the application's activation, which goes with it.
+  // The layout names taken by the windows open.
+  std::set<int> layout_slots_;
+  // Holds the connection to the application's activation and to the windows' ends, which go with it.
   QObject activity_;
 };
+
+// What this launch asks of the program holding its data folder: the file it names, written from where the
+// launch was made (the program holding the folder may stand elsewhere), else a new window.
+InstanceRequest launch_request(const std::vector<std::string>& arguments) {
+  const std::optional<std::string> file = named_file(arguments);
+  if (!file) return InstanceRequest::new_window();
+  std::error_code unknown;
+  const std::filesystem::path absolute = std::filesystem::absolute(*file, unknown);
+  return InstanceRequest::open_file((unknown ? std::filesystem::path(*file) : absolute).lexically_normal());
+}
 
 }  // namespace
 
@@ -300,16 +342,20 @@ int run_application(int argc, char** argv) {
   auto defaults =
       std::make_shared<LaunchPreferences>(std::make_shared<core_services::SettingsPreferences>(), arguments);
   const std::string folder = data_folder_of(*defaults);
+  const InstanceRequest request = launch_request(arguments);
   // A folder nobody can lock (one that cannot be made, or read-only) still gets its windows: the library
   // says why it has no list.
-  std::optional<InstanceStart> launch = start_instance(folder, InstanceRequest::new_window());
+  std::optional<InstanceStart> launch = start_instance(folder, request);
   if (launch->handed_over) {
     if (*launch->handed_over) return 0;
     std::fprintf(
         stderr,
         "quillex5: Quillex is already running on the data folder %s, but it did not take the request "
-        "for a new window within %lld seconds; nothing was opened\n",
-        folder.c_str(), static_cast<long long>(handover_patience.count() / 1000));
+        "%s within %lld seconds; nothing was opened\n",
+        folder.c_str(),
+        request.kind == InstanceRequest::Kind::NewWindow ? "for a new window"
+                                                         : ("to open " + request.path).c_str(),
+        static_cast<long long>(handover_patience.count() / 1000));
     return 1;
   }
 
@@ -338,16 +384,12 @@ int run_application(int argc, char** argv) {
     // Listening before the shell starts: a later launch waits in the queue for the first window instead of
     // finding nobody while the library opens.
     std::optional<Shell> shell;
-    int windows_asked = 0;
+    std::vector<InstanceRequest> asked;
     std::optional<HandoverServer> server;
     if (launch->lock)
-      server.emplace(folder, [&shell, &windows_asked](const InstanceRequest& request) {
-        if (request.kind != InstanceRequest::Kind::NewWindow) return;
-        if (!shell) {
-          ++windows_asked;
-          return;
-        }
-        shell->open_window(std::nullopt)->activateWindow();
+      server.emplace(folder, [&shell, &asked](const InstanceRequest& later) {
+        if (!shell) return asked.push_back(later);
+        shell->take(later);
       });
     shell.emplace(defaults, folder, launch->lock.has_value());
     set_settings_languages(std::make_shared<QtLanguages>([&] {
@@ -356,7 +398,8 @@ int run_application(int argc, char** argv) {
     }));
     WindowKeys keys([&shell] { shell->quit(); });
     CollectionWindow* first = shell->open_window(std::nullopt);
-    for (; windows_asked > 0; --windows_asked) shell->open_window(std::nullopt);
+    if (request.kind == InstanceRequest::Kind::OpenFile) first->open_file(request.path);
+    for (const InstanceRequest& later : asked) shell->take(later);
     const bool report = defaults->boolean("reportFirstPaint") == true;
     const std::optional<std::string> picture = defaults->text("windowPicture");
     if (report || picture) new FirstRowsPaint(first->table(), report, picture);

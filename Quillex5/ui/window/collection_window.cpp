@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -44,6 +45,7 @@
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
+#include "Quillex5/ui/screen_fit.hpp"
 #include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/card_questions_view.hpp"
@@ -53,6 +55,7 @@
 #include "Quillex5/ui/window/measure_screen.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
+#include "Quillex5/ui/window/window_layout.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "Quillex5/ui/window/window_toolbar.hpp"
 #include "Quillex5/ui/window/window_views.hpp"
@@ -125,7 +128,7 @@ void CollectionWindow::make_widgets() {
   column->addWidget(panes_, 1);
   column->addWidget(status_row_);
 
-  auto* split = new QSplitter;
+  auto* split = split_ = new QSplitter;
   split->setChildrenCollapsible(false);
   // The sidebar's column: the collection picker, the list, the footer.
   auto* sidebar_column = new QWidget;
@@ -229,6 +232,52 @@ void CollectionWindow::follow_model() {
     window->raise();
     window->activateWindow();
   });
+}
+
+void CollectionWindow::keep_layout_as(std::string name) {
+  layout_name_ = std::move(name);
+  const auto& defaults = library_->defaults();
+  const std::optional<WindowLayout> kept =
+      defaults ? read_window_layout(defaults->text(layout_name_).value_or("")) : std::nullopt;
+  // The content's size with room for the frame around it, as the window manager will frame it (made now,
+  // so that a platform that knows its frames before it shows a window tells them).
+  winId();
+  const QMargins around = decoration(*this);
+  const auto framed = [&around](int x, int y, int width, int height) {
+    return screen_place::Box{x, y, width + around.left() + around.right(),
+                             height + around.top() + around.bottom()};
+  };
+  std::optional<screen_place::Box> frame;
+  if (kept && kept->x && kept->y && kept->width && kept->height)
+    frame = framed(*kept->x, *kept->y, *kept->width, *kept->height);
+  // The content 1200 by 760 where the screen has room for it.
+  place_window(*this, frame, framed(0, 0, 1200, 760));
+  if (!kept) return;
+  if (kept->sidebar) split_->setSizes({*kept->sidebar, std::max(1, width() - *kept->sidebar)});
+  if (kept->card) card_area_->propose_width(*kept->card);
+  if (!kept->columns.empty()) panes_->table()->set_column_widths(kept->columns);
+}
+
+void CollectionWindow::keep_layout() const {
+  const auto& defaults = library_->defaults();
+  if (layout_name_.empty() || !defaults) return;
+  const QRect content = geometry();
+  const QPoint corner = frameGeometry().topLeft();
+  defaults->set_text(
+      layout_name_,
+      window_layout_text({corner.x(), corner.y(), content.width(), content.height(), split_->sizes().value(0),
+                          static_cast<int>(card_area_->card_width()), panes_->table()->column_widths()}));
+}
+
+void CollectionWindow::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  // Closed, or the program quitting: the layout the user left is the one the next launch opens.
+  if (!event->spontaneous()) keep_layout();
+}
+
+void CollectionWindow::open_file(const std::string& path) {
+  model_->bring_to_front();
+  model_->part<ArchiveFlow>().open(path, std::nullopt);
 }
 
 void CollectionWindow::show_detail() {

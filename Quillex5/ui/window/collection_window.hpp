@@ -24,6 +24,7 @@
 #include "Quillex5/ui/window/tab_regions.hpp"
 
 class QLabel;
+class QSplitter;
 class QStackedWidget;
 class QLineEdit;
 class QTableView;
@@ -83,6 +84,15 @@ class CollectionWindow final : public QMainWindow {
   // window's own collection when no other window shows it, else the first collection no window shows.
   void open_initial_collection();
 
+  // The layout (frame, sidebar and card pane widths, table columns) kept under `name` in the preferences:
+  // given back now, before the window shows, its frame on a screen there or fitted to the nearest (a first
+  // launch fits the default size to the main screen); kept each time the window is hidden.
+  void keep_layout_as(std::string name);
+
+  // Comes to the front and offers the file for import, as the File menu's Import does once a file is
+  // chosen: an archive's preview, another program's file to the import of sources, or why it is refused.
+  void open_file(const std::string& path);
+
   // Plays the measurement run on this window (asked by the "measure" setting or launch argument);
   // `ended` is told once it is over, not when it is stopped. `pace` multiplies its pauses.
   void start_measuring(std::function<void()> ended, double pace = 1.0);
@@ -96,6 +106,7 @@ class CollectionWindow final : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   // Tab and Shift+Tab walk the toolbar, the search field, the sidebar, the list, the card pane, and round.
   bool focusNextPrevChild(bool next) override;
 
@@ -105,6 +116,7 @@ class CollectionWindow final : public QMainWindow {
   void show_title();
   void show_save_trouble();
   void show_detail();
+  void keep_layout() const;
 
   std::shared_ptr<Library> library_;
   std::shared_ptr<AppModel> model_;
@@ -127,6 +139,8 @@ class CollectionWindow final : public QMainWindow {
   NoCollectionView* no_collection_ = nullptr;
   CardArea* card_area_ = nullptr;
   QStackedWidget* central_ = nullptr;
+  QSplitter* split_ = nullptr;
+  std::string layout_name_;
   QStackedWidget* detail_ = nullptr;
   BuildView* build_view_ = nullptr;
   ErasedFieldsView* erased_ = nullptr;

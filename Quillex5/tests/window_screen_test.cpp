@@ -1,0 +1,118 @@
+// The collection window and its sheets on small screens, on the program's real launch offscreen: a first
+// launch fits the window to the screen, the New collection sheet stands whole on it with its buttons, and
+// the frame and sidebar a window was left at come back at the next launch, fitted to the nearest screen
+// when theirs has gone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/program_launch.hpp"
+
+namespace quillex::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScreenArea {
+  int x, y, width, height;
+};
+
+class WindowScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    application();
+    fs::remove_all(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // The probe's lines of one launch on these screens, the first the main one.
+  std::vector<std::string> launch(const std::vector<ScreenArea>& screens, const std::string& leave = {}) {
+    fs::create_directories(folder);
+    std::ostringstream config;
+    config << R"({"screens": [)";
+    for (std::size_t at = 0; at < screens.size(); ++at)
+      config << (at ? ", " : "") << R"({"name": "s)" << at << R"(", "x": )" << screens[at].x << R"(, "y": )"
+             << screens[at].y << R"(, "width": )" << screens[at].width << R"(, "height": )"
+             << screens[at].height << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1})";
+    config << "]}";
+    std::ofstream(folder / "screens.json") << config.str();
+    fs::remove(folder / "report");
+    QProcessEnvironment environment = probe_environment(folder, folder / "report");
+    environment.insert("QT_QPA_PLATFORM",
+                       QString::fromStdString("offscreen:configfile=" + (folder / "screens.json").string()));
+    environment.insert("QUILLEX_PROBE_SCREEN", "1");
+    if (!leave.empty()) environment.insert("QUILLEX_PROBE_LEAVE", QString::fromStdString(leave));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QUILLEX_LAUNCH_PROBE, {"-dataRoot", QString::fromStdString((folder / "library").string()),
+                                         "-usageCounting", "false"});
+    EXPECT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    std::vector<std::string> written;
+    QFile report(QString::fromStdString((folder / "report").string()));
+    if (report.open(QIODevice::ReadOnly | QIODevice::Text))
+      while (!report.atEnd()) written.push_back(report.readLine().chopped(1).toStdString());
+    return written;
+  }
+
+  fs::path folder = fs::temp_directory_path() / ("quillex-window-screen-" + std::to_string(::getpid()));
+};
+
+TEST_F(WindowScreenTest, AFirstLaunchFitsTheWindowAndTheNewCollectionSheetToTheScreen) {
+  const struct {
+    ScreenArea screen;
+    std::string window;
+  } cases[] = {
+      {{0, 0, 1024, 768}, "window 0 2 1024 764"},
+      {{0, 0, 1024, 600}, "window 0 0 1024 600"},
+      {{0, 0, 1920, 1080}, "window 358 158 1204 764"},  // the content 1200 by 760, in borders of 2
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::to_string(test.screen.width) + "x" + std::to_string(test.screen.height));
+    fs::remove_all(folder);
+    const std::vector<std::string> lines = launch({test.screen});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, lines[0].rfind(' ')), test.window);
+    int x = 0, y = 0, width = 0, height = 0, lowest = 0;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "sheet %d %d %d %d %d", &x, &y, &width, &height, &lowest), 5)
+        << lines[1];
+    EXPECT_GE(x, test.screen.x);
+    EXPECT_GE(y, test.screen.y);
+    EXPECT_LE(x + width, test.screen.x + test.screen.width) << lines[1];
+    EXPECT_LE(y + height, test.screen.y + test.screen.height) << lines[1];
+    EXPECT_LT(lowest, test.screen.y + test.screen.height) << lines[1];
+  }
+}
+
+TEST_F(WindowScreenTest, AWindowOpensWhereItWasLeftOnAScreenThereElseFittedToTheNearest) {
+  const ScreenArea laptop{0, 0, 1024, 768};
+  const ScreenArea beside{1024, 0, 1280, 1024};
+  // The frame left, its borders included.
+  const auto left = [this](const std::vector<ScreenArea>& screens, const std::string& leave) {
+    const std::vector<std::string> lines = launch(screens, leave);
+    return lines.size() == 2 ? "window" + lines[1].substr(4) : std::string("nothing left");
+  };
+  const std::string on_laptop = left({laptop}, "10 20 1000 650 300");
+  EXPECT_EQ(on_laptop, "window 10 20 1004 654 300");
+  EXPECT_EQ(launch({laptop}).front(), on_laptop);
+  // Its screen smaller now: the frame is fitted into it, its sidebar kept.
+  EXPECT_EQ(launch({{0, 0, 1024, 600}}).front(), "window 10 0 1004 600 300");
+
+  // Left on a second screen: found there while it is there, else on the one that is.
+  const std::string on_second = left({laptop, beside}, "1200 100 1100 800 250");
+  EXPECT_EQ(on_second, "window 1200 100 1104 804 250");
+  EXPECT_EQ(launch({laptop, beside}).front(), on_second);
+  EXPECT_EQ(launch({laptop}).front(), "window 0 0 1024 768 250");
+}
+
+}  // namespace
+}  // namespace quillex::app
