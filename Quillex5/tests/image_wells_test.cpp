@@ -24,6 +24,7 @@
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
 namespace quillex::app::testing {
