@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,8 +17,8 @@
 
 #include "QuillexCore/services/image_codec.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
+#include "QuillexCore/testing/vips_floor_process.hpp"
 #include "base/images.hpp"
-#include "vips_floor_process.hpp"
 
 namespace images_bench {
 namespace {
@@ -62,11 +62,12 @@ void run_floor(benchmark::State& state, Started started) {
       state.SkipWithError("libvips did not start");
       break;
     }
-    const auto begun = std::chrono::steady_clock::now();
-    floor.run();
-    const bool done = floor.finished();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
-    if (!done) state.SkipWithError("libvips read nothing");
+    const std::optional<double> seconds = floor.timed();
+    if (!seconds) {
+      state.SkipWithError("libvips read nothing");
+      break;
+    }
+    state.SetIterationTime(*seconds);
   }
 }
 

@@ -27,13 +27,13 @@
 
 #include "QuillexCore/services/image_codec.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
+#include "QuillexCore/testing/vips_floor_process.hpp"
 #include "bare_sqlite.hpp"
 #include "images/names.hpp"
 #include "import/import_source.hpp"
 #include "library3/source.hpp"
 #include "parts_target.hpp"
 #include "store/collection_store.hpp"
-#include "vips_floor_process.hpp"
 #include "written_rows.hpp"
 
 namespace library3_bench {

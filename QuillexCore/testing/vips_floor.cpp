@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,23 @@ std::string reduced(const std::string& data, int side, int quality) {
   return bytes;
 }
 
+// `data` decoded to its pixels of 8 bits a band; false when libvips failed.
+bool decoded(const std::string& data) {
+  VipsImage* image = vips_image_new_from_buffer(data.data(), data.size(), "", nullptr);
+  VipsImage* bytes = nullptr;
+  if (image == nullptr || vips_cast_uchar(image, &bytes, nullptr) != 0) {
+    if (image != nullptr) g_object_unref(image);
+    return false;
+  }
+  std::size_t size = 0;
+  void* memory = vips_image_write_to_memory(bytes, &size);
+  const bool made = memory != nullptr;
+  g_free(memory);
+  g_object_unref(bytes);
+  g_object_unref(image);
+  return made;
+}
+
 bool write_file(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -66,7 +84,8 @@ bool write_file(const std::string& path, const std::string& bytes) {
 int main(int argc, char** argv) {
   if (argc < 3 || VIPS_INIT(argv[0]) != 0) return 2;
   const std::vector<std::string> images = read_inputs(argv[1]);
-  const int threads = std::max(1, std::atoi(argv[2]));
+  const bool decoding = std::string_view(argv[2]) == "decode";
+  const int threads = decoding ? 1 : std::max(1, std::atoi(argv[2]));
   const std::string folder = argc > 3 ? argv[3] : "";
   if (images.empty()) return 2;
   std::puts("ready");
@@ -80,6 +99,10 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&] {
       for (std::size_t at = next++; at < images.size(); at = next++) {
+        if (decoding) {
+          if (!decoded(images[at])) failed = true;
+          continue;
+        }
         const std::string large = reduced(images[at], 2048, 85);
         const std::string thumbnail = large.empty() ? std::string() : reduced(large, 256, 75);
         const std::string stem = folder + "/" + std::to_string(at);

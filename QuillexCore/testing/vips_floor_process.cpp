@@ -1,4 +1,4 @@
-#include "vips_floor_process.hpp"
+#include "QuillexCore/testing/vips_floor_process.hpp"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -33,7 +34,15 @@ int processors() {
 }
 
 VipsFloorProcess::VipsFloorProcess(const std::vector<std::string>& images, int threads, bool one_worker_each,
-                                   const std::filesystem::path& folder) {
+                                   const std::filesystem::path& folder)
+    : VipsFloorProcess(images, std::to_string(threads), one_worker_each, folder) {}
+
+VipsFloorProcess VipsFloorProcess::decoding(const std::vector<std::string>& images) {
+  return VipsFloorProcess(images, "decode", false, {});
+}
+
+VipsFloorProcess::VipsFloorProcess(const std::vector<std::string>& images, const std::string& threads,
+                                   bool one_worker_each, const std::filesystem::path& folder) {
   std::random_device random;
   inputs_ = std::filesystem::temp_directory_path() / ("quillex-vips-floor-" + std::to_string(random()));
   {
@@ -65,7 +74,7 @@ VipsFloorProcess::VipsFloorProcess(const std::vector<std::string>& images, int t
   env.push_back(nullptr);
   std::string program = QUILLEX_VIPS_FLOOR;
   std::string inputs = inputs_.string();
-  std::string count = std::to_string(threads);
+  std::string count = threads;
   std::string destination = folder.string();
   std::vector<char*> argv = {program.data(), inputs.data(), count.data()};
   if (!destination.empty()) argv.push_back(destination.data());
@@ -89,6 +98,13 @@ bool VipsFloorProcess::finished() {
   const bool done = ready_ && line_from(from_child_) == "done";
   ready_ = false;
   return done;
+}
+
+std::optional<double> VipsFloorProcess::timed() {
+  const auto begun = std::chrono::steady_clock::now();
+  run();
+  if (!finished()) return std::nullopt;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
 }
 
 VipsFloorProcess::~VipsFloorProcess() {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ class VipsFloorProcess {
   // side by side). With a `folder`, both sizes are written there and flushed.
   VipsFloorProcess(const std::vector<std::string>& images, int threads, bool one_worker_each,
                    const std::filesystem::path& folder = {});
+  // Started with `images` to decode only, one after the other, each to its pixels in memory.
+  static VipsFloorProcess decoding(const std::vector<std::string>& images);
   ~VipsFloorProcess();
   VipsFloorProcess(const VipsFloorProcess&) = delete;
   VipsFloorProcess& operator=(const VipsFloorProcess&) = delete;
@@ -32,8 +35,13 @@ class VipsFloorProcess {
   void run();
   // Waits for the work to end; true when every image was reduced (and written).
   bool finished();
+  // Runs the work and waits for its end: the seconds from one to the other, or none when an image failed.
+  std::optional<double> timed();
 
  private:
+  VipsFloorProcess(const std::vector<std::string>& images, const std::string& threads, bool one_worker_each,
+                   const std::filesystem::path& folder);
+
   std::filesystem::path inputs_;
   pid_t child_ = -1;
   int to_child_ = -1;
