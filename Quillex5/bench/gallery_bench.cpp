@@ -1,7 +1,8 @@
 // A card with a gallery of 40 photos shown, offscreen on Qt's event loop: the gallery well made, its 40
-// thumbnail files read and decoded off the main thread and drawn. The floor, in the same run, is libvips
-// decoding the same 40 thumbnail files one after the other. While the well fills, a timer on the main thread
-// notes the longest time the event loop did not turn: "main_blocked_ms", which must stay under 16 ms.
+// thumbnail files read and decoded off the main thread and drawn. Beside it in the same run, for comparison,
+// libvips decoding the same 40 thumbnails one after the other, in a process of its own. While the well
+// fills, a timer on the main thread notes the longest time the event loop did not turn: "main_blocked_ms",
+// which must stay under 16 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/images/card_images.hpp"
@@ -20,6 +24,7 @@
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
+#include "QuillexCore/testing/vips_floor_process.hpp"
 
 namespace gallery_bench {
 namespace {
@@ -159,19 +164,36 @@ void BM_CardGalleryOf40Shown(benchmark::State& state) {
 }
 BENCHMARK(BM_CardGalleryOf40Shown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
-// The floor: libvips decoding the same 40 thumbnail files.
+// A comparison, not a floor: libvips decoding the same 40 thumbnails one after the other, in a process of its
+// own with its defaults (this process's codec turns its vector path off). Its operations around each small
+// picture take longer than the well's own decoding side by side.
 void BM_VipsDecodesTheSame40Thumbnails(benchmark::State& state) {
   GalleryCollection& gallery = collection();
-  for (auto _ : state) {
-    for (const std::string& path : gallery.thumbnails) {
-      const auto bytes = card_images::read_file(path);
-      auto decoded = quillex::core_services::testing::decoded(*bytes);
-      benchmark::DoNotOptimize(decoded);
+  std::vector<std::string> thumbnails;
+  for (const std::string& path : gallery.thumbnails) {
+    auto bytes = card_images::read_file(path);
+    if (!bytes) {
+      state.SkipWithError("a thumbnail was not read");
+      return;
     }
+    thumbnails.push_back(std::move(*bytes));
+  }
+  for (auto _ : state) {
+    auto floor = quillex::bench::VipsFloorProcess::decoding(thumbnails);
+    if (!floor.ready()) {
+      state.SkipWithError("libvips did not start");
+      break;
+    }
+    const std::optional<double> seconds = floor.timed();
+    if (!seconds) {
+      state.SkipWithError("libvips decoded nothing");
+      break;
+    }
+    state.SetIterationTime(*seconds);
   }
   state.SetItemsProcessed(state.iterations() * photos);
 }
-BENCHMARK(BM_VipsDecodesTheSame40Thumbnails)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VipsDecodesTheSame40Thumbnails)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 }  // namespace gallery_bench

@@ -1,7 +1,8 @@
 // A Delicious Library 3 store imported from a window as a new collection, on virtual time, the way the import
 // sheet does it (opened for its preview, then imported): core_bench's store of 20,000 media, its 2,000 covers
 // photo-like JPEGs, so that the window prepares and stores each as it stores any image. Its time stands
-// beside core_bench's floor of the same rows written bare (BM_Library3ImportFloorRows). The import's work and
+// beside core_bench's floor of the same rows written bare while libvips alone stores the same covers
+// (BM_Library3ImportFloorRowsAndCovers). The import's work and
 // the covers it reduces side by side run on the window's own thread pool, as in the application.
 
 #include <benchmark/benchmark.h>

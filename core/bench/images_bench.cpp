@@ -1,16 +1,15 @@
 // Storing photos in a collection's image folder: 100 photos of 12 megapixels, each reduced to its large size
 // and its thumbnail and written safely (fsync, rename, folder flush). The floor reduces the same photos to
-// the same two sizes with libvips alone and writes nothing, so the ratio shows what the folder and the
-// codec's checks add to the reduction itself.
+// the same two sizes with libvips alone, in a process of its own with libvips' defaults, and writes nothing,
+// so the ratio shows what the folder and the codec's checks add to the reduction itself.
 
 #include <benchmark/benchmark.h>
-#include <sched.h>
-#include <vips/vips.h>
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 
 #include "QuillexCore/services/image_codec.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
+#include "QuillexCore/testing/vips_floor_process.hpp"
 #include "base/images.hpp"
 
 namespace images_bench {
@@ -53,51 +53,39 @@ void BM_StorePhotos(benchmark::State& state) {
 }
 BENCHMARK(BM_StorePhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// vips_thumbnail_buffer for each size, as vipsthumbnail makes them, encoded in memory.
-std::string thumbnail_floor(const std::string& data, int side, int quality) {
-  VipsImage* image = nullptr;
-  void* buffer = nullptr;
-  std::size_t length = 0;
-  if (vips_thumbnail_buffer(const_cast<char*>(data.data()), data.size(), &image, side, "height", side, "size",
-                            VIPS_SIZE_DOWN, nullptr) != 0 ||
-      vips_jpegsave_buffer(image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr) != 0) {
-    if (image != nullptr) g_object_unref(image);
-    return {};
+// libvips alone in a process of its own, with its defaults, timed from its start signal to its last image.
+template <class Started>
+void run_floor(benchmark::State& state, Started started) {
+  for (auto _ : state) {
+    quillex::bench::VipsFloorProcess floor = started();
+    if (!floor.ready()) {
+      state.SkipWithError("libvips did not start");
+      break;
+    }
+    const std::optional<double> seconds = floor.timed();
+    if (!seconds) {
+      state.SkipWithError("libvips read nothing");
+      break;
+    }
+    state.SetIterationTime(*seconds);
   }
-  g_object_unref(image);
-  std::string bytes(static_cast<const char*>(buffer), length);
-  g_free(buffer);
-  return bytes;
 }
 
+// Each photo reduced to both sizes in turn, each reduction on libvips' own pool of workers, in memory.
 void BM_StorePhotosFloor(benchmark::State& state) {
   const auto& all = photos();
-  quillex::core_services::start_vips();
-  for (auto _ : state) {
-    for (const std::string& photo : all) {
-      std::string large = thumbnail_floor(photo, 2048, 85);
-      std::string thumbnail = thumbnail_floor(large, 256, 75);
-      if (large.empty() || thumbnail.empty()) state.SkipWithError("libvips read nothing");
-      benchmark::DoNotOptimize(thumbnail);
-    }
-  }
+  run_floor(state, [&] { return quillex::bench::VipsFloorProcess(all, 1, false); });
   state.SetItemsProcessed(state.iterations() * photo_count);
 }
-BENCHMARK(BM_StorePhotosFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_StorePhotosFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// 2,000 covers of 240 by 320 pixels, as a store of a cataloguing program holds them, each reduced to both sizes
-// sizes as an import prepares them: by the codec, and for the floor by the same libvips calls alone, in both
+// 2,000 covers of 240 by 320 pixels, as a store of a cataloguing program holds them, each reduced to both
+// sizes as an import prepares them: by the codec, and for comparison by the same libvips calls alone, in both
 // on as many threads as the process has processors.
 const std::vector<std::string>& covers() {
   static const std::vector<std::string> made =
       quillex::core_services::testing::photo_jpegs(2000, 240, 320, 85);
   return made;
-}
-
-int processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
 // `each` for every cover, taken in turn by as many threads as there are processors; false when one failed.
@@ -106,7 +94,7 @@ bool on_every_processor(const std::vector<std::string>& all,
   std::atomic<std::size_t> next = 0;
   std::atomic<bool> failed = false;
   std::vector<std::thread> threads;
-  for (int t = 0; t < processors(); ++t)
+  for (int t = 0; t < quillex::bench::processors(); ++t)
     threads.emplace_back([&] {
       for (std::size_t at = next++; at < all.size(); at = next++)
         if (!each(all[at])) failed = true;
@@ -129,18 +117,14 @@ void BM_PrepareCovers(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareCovers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_PrepareCoversFloor(benchmark::State& state) {
+// A comparison, not a floor: libvips alone takes about ten times the codec's short road for such covers. The
+// covers on as many threads as the process has processors, each reduction on one worker of libvips.
+void BM_PrepareCoversByLibvips(benchmark::State& state) {
   const auto& all = covers();
-  quillex::core_services::start_vips();
-  for (auto _ : state) {
-    const bool made = on_every_processor(all, [](const std::string& cover) {
-      return !thumbnail_floor(thumbnail_floor(cover, 2048, 85), 256, 75).empty();
-    });
-    if (!made) state.SkipWithError("libvips read nothing");
-  }
+  run_floor(state, [&] { return quillex::bench::VipsFloorProcess(all, quillex::bench::processors(), true); });
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
 }
-BENCHMARK(BM_PrepareCoversFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrepareCoversByLibvips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 }  // namespace images_bench

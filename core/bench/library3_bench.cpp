@@ -4,18 +4,30 @@
 // cover read and stored under its digest, the lines made and written into a new base part by part, each part
 // in a transaction of its own, and the base's WAL checkpointed.
 // The floors, in the same run: the same rows and covers copied into a new base with SQLite alone (INSERT …
-// SELECT across attached bases), and the rows the import wrote into the collection's tables written again
-// bare.
+// SELECT across attached bases), the rows the import wrote into the collection's tables written again bare,
+// and those rows beside the window's covers stored by libvips alone.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "QuillexCore/services/image_codec.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
+#include "QuillexCore/testing/vips_floor_process.hpp"
 #include "bare_sqlite.hpp"
 #include "images/names.hpp"
 #include "import/import_source.hpp"
@@ -177,6 +189,122 @@ void BM_Library3ImportFloorRows(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows.row_count());
 }
 BENCHMARK(BM_Library3ImportFloorRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The window's 2,000 photo-like covers, and the rows the import wrote, for the floors of the window's road.
+struct RowsAndCovers {
+  bench::WrittenRows rows;
+  std::vector<std::string> covers;
+};
+
+const RowsAndCovers* rows_and_covers(benchmark::State& state) {
+  const fs::path imported = library().root / "run" / "collection.sqlite";
+  if (!fs::exists(imported)) {
+    state.SkipWithError("the import did not run before");
+    return nullptr;
+  }
+  static const RowsAndCovers made{bench::WrittenRows::read(imported.string(), 0),
+                                  core_services::testing::photo_jpegs(cover_count, 240, 320, 85)};
+  return &made;
+}
+
+// The rows written bare into a new base while `stored` stores the covers into a new folder, both timed from
+// `begin` (which starts the covers) to the end of the later; `prepared` sets up what `begin` needs untimed.
+template <class Prepared, class Begin, class Stored>
+void rows_beside_covers(benchmark::State& state, const RowsAndCovers& made, Prepared prepared, Begin begin,
+                        Stored stored) {
+  const fs::path base = library().root / "rows.sqlite";
+  const fs::path folder = library().root / "covers";
+  for (auto _ : state) {
+    fs::remove(base);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto work = prepared(folder);
+    const auto begun = std::chrono::steady_clock::now();
+    begin(work);
+    if (!store::CollectionStore::open(base.string(), false)) state.SkipWithError("the base did not open");
+    made.rows.write_into(base.string(), true);
+    const bool done = stored(work);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
+    if (!done) state.SkipWithError("the covers were not stored");
+  }
+  fs::remove_all(folder);
+}
+
+bool write_file(const fs::path& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// Both sizes of every cover, made by the codec's reduction on every processor and written as plain files,
+// the folder's file system flushed once at the end.
+bool store_covers(const std::vector<std::string>& covers, const fs::path& folder) {
+  core_services::VipsImageCodec codec;
+  std::atomic<std::size_t> next = 0;
+  std::atomic<bool> failed = false;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < bench::processors(); ++t)
+    threads.emplace_back([&] {
+      for (std::size_t at = next++; at < covers.size(); at = next++) {
+        const auto large = codec.reduced(covers[at], 2048, 0.85);
+        const auto thumbnail = large ? codec.reduced(*large, 256, 0.75) : std::nullopt;
+        const fs::path stem = folder / std::to_string(at);
+        if (!thumbnail || !write_file(stem.string() + ".jpg", *large) ||
+            !write_file(stem.string() + "-256.jpg", *thumbnail))
+          failed = true;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool flushed = fd >= 0 && ::syncfs(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  return !failed && flushed;
+}
+
+// The window's road's floor: the same rows written bare while the same covers are reduced the fastest way
+// this machine has (the codec's own short road for plain JPEGs, about ten times libvips') and stored as
+// files, with none of the import's reading, naming or safe writes of each file. The window's import
+// (app_bench's BM_WindowImportsLibrary3) stands beside it.
+void BM_Library3ImportFloorRowsAndCovers(benchmark::State& state) {
+  const RowsAndCovers* made = rows_and_covers(state);
+  if (made == nullptr) return;
+  core_services::start_vips();
+  struct Covers {
+    fs::path folder;
+    std::thread storing;
+    bool stored = false;
+  };
+  rows_beside_covers(
+      state, *made, [](const fs::path& folder) { return std::make_unique<Covers>(Covers{folder}); },
+      [&](std::unique_ptr<Covers>& covers) {
+        covers->storing = std::thread(
+            [&made, &covers = *covers] { covers.stored = store_covers(made->covers, covers.folder); });
+      },
+      [](std::unique_ptr<Covers>& covers) {
+        covers->storing.join();
+        return covers->stored;
+      });
+}
+BENCHMARK(BM_Library3ImportFloorRowsAndCovers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A comparison, not a floor: the same rows beside the covers stored by libvips alone, in a process of its own
+// with libvips' defaults, each cover on one worker, on every processor, the files flushed once.
+void BM_Library3ImportRowsAndCoversByLibvips(benchmark::State& state) {
+  const RowsAndCovers* made = rows_and_covers(state);
+  if (made == nullptr) return;
+  rows_beside_covers(
+      state, *made,
+      [&](const fs::path& folder) {
+        return std::make_unique<bench::VipsFloorProcess>(made->covers, bench::processors(), true, folder);
+      },
+      [](std::unique_ptr<bench::VipsFloorProcess>& floor) { floor->run(); },
+      [](std::unique_ptr<bench::VipsFloorProcess>& floor) { return floor->ready() && floor->finished(); });
+}
+BENCHMARK(BM_Library3ImportRowsAndCoversByLibvips)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace library3_bench
