@@ -33,9 +33,10 @@ class HeardEvents {
   struct Heard {
     QAccessible::Event type;
     QObject* object;
-    // The object's accessible name and value when the event was sent.
+    // The object's accessible name, value and role when the event was sent.
     QString name;
     QString value;
+    QAccessible::Role role = QAccessible::NoRole;
   };
 
   HeardEvents() : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
@@ -60,6 +61,13 @@ class HeardEvents {
       if (event.type == type) found.push_back(event);
     return found;
   }
+  // The messages spoken as they were announced: the names of the notifications that came into view.
+  std::vector<std::string> announced() const {
+    std::vector<std::string> said;
+    for (const Heard& event : of(QAccessible::ObjectShow))
+      if (event.role == QAccessible::Notification) said.push_back(event.name.toStdString());
+    return said;
+  }
   // The objects that took the focus, in order.
   std::vector<QObject*> focused() const {
     std::vector<QObject*> objects;
@@ -70,9 +78,10 @@ class HeardEvents {
  private:
   static void heard(QAccessibleEvent* event) {
     if (!listening_) return;
-    Heard kept{event->type(), event->object(), {}, {}};
+    Heard kept{event->type(), event->object(), {}, {}, QAccessible::NoRole};
     if (QAccessibleInterface* about = event->accessibleInterface()) {
       kept.name = about->text(QAccessible::Name);
+      kept.role = about->role();
       if (QAccessibleValueInterface* value = about->valueInterface())
         kept.value = value->currentValue().toString();
       else if (about->role() == QAccessible::ComboBox)

@@ -12,6 +12,11 @@ void Writing::set_status(std::string text) {
   if (replace_value(status_, std::move(text))) notices_.note(WritingChange::Status);
 }
 
+void Writing::tell_status(std::string text) {
+  if (announce_) announce_(text);
+  set_status(std::move(text));
+}
+
 void Writing::say_of_chosen(std::string text) {
   chosen_status_ = text;
   set_status(std::move(text));
