@@ -23,6 +23,7 @@
 
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -32,6 +33,7 @@
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
@@ -451,6 +453,73 @@ TEST_F(WindowKeysTest, TheEditMenuActsOnTheFocusedFieldAndSelectAllChoosesEveryC
   WAIT_FOR(model().chosen().selected().size() == 1, 2000);
   run("selectAll");
   WAIT_FOR(model().chosen().selected().size() == 30, 2000);
+}
+
+// Tab into a field that holds text, and out of it: a screen reader hears the field's focus before its caret
+// and selection, and on leaving, the next control's focus before the field lets go of its selection.
+TEST_F(WindowKeysTest, TheFocusIsHeardBeforeAFieldsCaretAndSelection) {
+  FocusHeardFirst focus_first;
+  choose_fourth_card();
+  QLineEdit* search = window_->search_field();
+  search->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == search, 2000);
+  QTest::keyClicks(search, "zq");
+  press(Qt::Key_Backtab);
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_NE(before, search);
+  // The first event about each of the two controls, and whether it is its focus.
+  const auto first_is_focus = [](const testing::HeardEvents& heard, QObject* object) {
+    for (const auto& event : heard.events())
+      if (event.object == object) return event.type == QAccessible::Focus;
+    return false;
+  };
+  {
+    testing::HeardEvents heard;
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(search->selectedText(), "zq");
+    EXPECT_TRUE(first_is_focus(heard, search));
+  }
+  testing::HeardEvents heard;
+  press(Qt::Key_Tab);
+  QWidget* after = QApplication::focusWidget();
+  ASSERT_NE(after, search);
+  // Nothing about the field comes between the focus leaving it and the next control's.
+  bool told = false;
+  for (const auto& event : heard.events()) {
+    told = told || (event.type == QAccessible::Focus && event.object == after);
+    if (event.object == search) EXPECT_TRUE(told) << "event " << event.type << " before the focus";
+  }
+  EXPECT_TRUE(told);
+}
+
+// The card editor opened from the list takes the keyboard into its first field; Done and Cancel give it
+// back to the card's row, where Tab and the arrows go on.
+TEST_F(WindowKeysTest, TheEditorTakesTheKeyboardInAndGivesItBackToTheCardsRow) {
+  choose_fourth_card();
+  const auto chosen = model().chosen().selected();
+  QWidget* pane = window_->findChild<QWidget*>("cardPane");
+  const std::pair<const char*, std::function<void()>> endings[] = {
+      {"Escape", [] { press(Qt::Key_Escape); }},
+      {"Ctrl+L after a change",
+       [] {
+         QTest::keyClicks(QApplication::focusWidget(), "x");
+         press(Qt::Key_L, Qt::ControlModifier);
+       }},
+  };
+  for (const auto& [how, ending] : endings) {
+    SCOPED_TRACE(how);
+    window_->table()->setFocus();
+    WAIT_FOR(QApplication::focusWidget() == window_->table(), 2000);
+    press(Qt::Key_L, Qt::ControlModifier);
+    WAIT_FOR(model().chosen().editing(), 2000);
+    WAIT_FOR(FieldEditor::holding(QApplication::focusWidget()), 2000);
+    EXPECT_TRUE(pane->isAncestorOf(QApplication::focusWidget()));
+    ending();
+    WAIT_FOR(!model().chosen().editing(), 2000);
+    WAIT_FOR(QApplication::focusWidget() == window_->table(), 2000);
+    EXPECT_EQ(model().chosen().selected(), chosen);
+  }
 }
 
 // The menu opened by a key takes the focus into its menu bar; its text commands still act on the field that

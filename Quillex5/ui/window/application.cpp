@@ -35,6 +35,7 @@
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
+#include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/screen_fit.hpp"
@@ -353,6 +354,7 @@ int run_application(int argc, char** argv) {
       shell->quit();
     }));
     WindowKeys keys([&shell] { shell->quit(); });
+    FocusHeardFirst focus;
     CollectionWindow* first = shell->open_window(std::nullopt);
     for (; windows_asked > 0; --windows_asked) shell->open_window(std::nullopt);
     const bool report = defaults->boolean("reportFirstPaint") == true;
