@@ -11,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -58,6 +59,7 @@
 #include "Quillex5/ui/card/floating_panel.hpp"
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/combo_values.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
@@ -651,6 +653,33 @@ TEST_F(ScreenWalkTest, TheImageViewerIsAWindowShowingAPicture) {
     EXPECT_FALSE(button->toolTip().isEmpty());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
   }
+}
+
+// A choice is heard by its label as its name, its entry as its value and its text, as it is chosen; an
+// editable one stays a field, read through its line.
+TEST(ChoiceReadingTest, AChoiceIsNamedByItsLabelAndReadByItsEntry) {
+  application();
+  combo_values::install();
+  QWidget form;
+  auto* rows = new QFormLayout(&form);
+  auto* language = new QComboBox;
+  language->addItems({"English", "Français"});
+  rows->addRow("Language", language);
+  auto* editable = new QComboBox;
+  editable->setEditable(true);
+  rows->addRow("Publisher", editable);
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(language);
+  ASSERT_TRUE(heard && heard->textInterface());
+  for (const int chosen : {0, 1}) {
+    language->setCurrentIndex(chosen);
+    const QString entry = language->itemText(chosen);
+    EXPECT_EQ(heard->role(), QAccessible::ComboBox);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Language");
+    EXPECT_EQ(heard->text(QAccessible::Value), entry);
+    EXPECT_EQ(heard->textInterface()->text(0, heard->textInterface()->characterCount()), entry);
+  }
+  EXPECT_TRUE(heard->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(editable)->textInterface());
 }
 
 // An image's pastilles are heard by the help their tooltip gives, in each language.

@@ -35,6 +35,7 @@
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
+#include "Quillex5/ui/combo_values.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -355,6 +356,7 @@ int run_application(int argc, char** argv) {
     }));
     WindowKeys keys([&shell] { shell->quit(); });
     FocusHeardFirst focus;
+    combo_values::install();
     CollectionWindow* first = shell->open_window(std::nullopt);
     for (; windows_asked > 0; --windows_asked) shell->open_window(std::nullopt);
     const bool report = defaults->boolean("reportFirstPaint") == true;
