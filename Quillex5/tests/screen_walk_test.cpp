@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -639,6 +640,27 @@ TEST_F(ScreenWalkTest, TheSourcesPicturesAreLeftOutBesideTheirTexts) {
     EXPECT_TRUE(std::ranges::any_of(beside, [](QLabel* text) { return !text->text().isEmpty(); }));
   }
   EXPECT_GT(pictures, 0);
+}
+
+// The list's view is one choice of three, heard as radio buttons of a named group, the one shown checked.
+TEST_F(ScreenWalkTest, TheViewChoiceIsHeardAsOneOfThree) {
+  QWidget* picker = window_->findChild<QWidget*>("viewPicker");
+  ASSERT_TRUE(picker);
+  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(picker);
+  EXPECT_EQ(group->role(), QAccessible::Grouping);
+  EXPECT_FALSE(group->text(QAccessible::Name).isEmpty());
+  const auto buttons = picker->findChildren<QAbstractButton*>();
+  ASSERT_EQ(buttons.size(), 3);
+  for (QAbstractButton* chosen : buttons) {
+    chosen->click();
+    for (QAbstractButton* button : buttons) {
+      QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(button);
+      EXPECT_EQ(heard->role(), QAccessible::RadioButton);
+      EXPECT_FALSE(heard->text(QAccessible::Name).isEmpty());
+      EXPECT_EQ(heard->state().checked, button == chosen) << heard->text(QAccessible::Name).toStdString();
+    }
+  }
+  buttons.front()->click();
 }
 
 // The image viewer is a window, and its picture is heard as an image named by its title.
