@@ -456,7 +456,7 @@ TEST_F(WindowKeysTest, TheEditMenuActsOnTheFocusedFieldAndSelectAllChoosesEveryC
 }
 
 // Tab into a field that holds text, and out of it: a screen reader hears the field's focus before its caret
-// and selection, and on leaving, the next control's focus before the field lets go of its selection.
+// and selection, and on leaving, the next control's focus and nothing of the field.
 TEST_F(WindowKeysTest, TheFocusIsHeardBeforeAFieldsCaretAndSelection) {
   FocusHeardFirst focus_first;
   choose_fourth_card();
@@ -477,18 +477,20 @@ TEST_F(WindowKeysTest, TheFocusIsHeardBeforeAFieldsCaretAndSelection) {
     testing::HeardEvents heard;
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), search);
-    EXPECT_EQ(search->selectedText(), "zq");
+    WAIT_FOR(search->selectedText() == "zq", 2000);
     EXPECT_TRUE(first_is_focus(heard, search));
   }
   testing::HeardEvents heard;
   press(Qt::Key_Tab);
   QWidget* after = QApplication::focusWidget();
   ASSERT_NE(after, search);
-  // Nothing about the field comes between the focus leaving it and the next control's.
+  // Leaving says nothing of the field: it keeps its selection for the next Tab back.
+  QTest::qWait(50);
+  EXPECT_EQ(search->selectedText(), "zq");
   bool told = false;
   for (const auto& event : heard.events()) {
     told = told || (event.type == QAccessible::Focus && event.object == after);
-    if (event.object == search) EXPECT_TRUE(told) << "event " << event.type << " before the focus";
+    EXPECT_NE(event.object, search) << "event " << event.type;
   }
   EXPECT_TRUE(told);
 }
