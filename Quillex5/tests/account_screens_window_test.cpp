@@ -154,7 +154,7 @@ TEST_F(AccountWindowsTest, SigningUpThroughTheDialogEndsOnTheAccountReady) {
   WAIT_FOR(!dialog->isVisible(), 5000);
 }
 
-TEST_F(AccountWindowsTest, AWrongPasswordIsToldUnderTheFieldsAndKeepsThem) {
+TEST_F(AccountWindowsTest, AWrongPasswordIsToldUnderTheFieldsAndAloudAndKeepsThem) {
   auto maker = device("maker");
   sign_up(*maker);
   auto desk = device("desk");
@@ -163,10 +163,13 @@ TEST_F(AccountWindowsTest, AWrongPasswordIsToldUnderTheFieldsAndKeepsThem) {
   EXPECT_FALSE(dialog->main_button()->isEnabled());
   type(dialog->address_field(), "ann@example.org");
   type(dialog->password_field()->field(), "not my password");
+  testing::HeardEvents heard;
   QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
   scheduler->run_until_idle();
   WAIT_FOR(dialog->failure_line()->isVisible(), 5000);
   EXPECT_EQ(dialog->failure_line()->text(), "Incorrect email address or password.");
+  // Told to a screen reader once, as it shows.
+  EXPECT_EQ(heard.announced(), std::vector<std::string>{"Incorrect email address or password."});
   EXPECT_EQ(dialog->password_field()->field()->text(), "not my password");
   dialog->close();
 }
@@ -314,6 +317,7 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   add_collection(*desk, "Books");
   sign_up(*desk);
   SyncStatusLine line(desk->cloud, [] {});
+  testing::HeardEvents heard;
   AccountPane pane(desk->cloud);
   pane.show();
   desk->library->services().note_change();
@@ -349,6 +353,8 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   WAIT_FOR(!pane.pass_shown(), 5000);
   WAIT_FOR(line.status().sign == StatusSign::up_to_date, 5000);
   EXPECT_EQ(pane.line().mark, SyncLine::Mark::done);
+  // The new state of the line was told to a screen reader as it came; the one it opened on was not.
+  EXPECT_EQ(heard.announced(), std::vector<std::string>{line.status().words});
   EXPECT_TRUE(pane.words()->text().startsWith("Up to date, "));
 
   // The pass's note goes after its seconds; then a pass the service refuses.

@@ -38,6 +38,7 @@
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -352,9 +353,9 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   EXPECT_TRUE(second.model()->collection().id());
 }
 
-// Grouped thumbnails sorted on another field: the toast shows over the window for four seconds, to
-// assistive technologies an alert named by its message.
-TEST_F(CollectionWindowTest, SortingGroupedThumbnailsShowsTheToastAsAnAlert) {
+// Grouped thumbnails sorted on another field: the toast shows over the window for four seconds, and a screen
+// reader is told its message.
+TEST_F(CollectionWindowTest, SortingGroupedThumbnailsShowsTheToastAndTellsIt) {
   CollectionWindow& window = open_ready();
   show_family(window);
   AppModel& model = *window.model();
@@ -371,6 +372,7 @@ TEST_F(CollectionWindowTest, SortingGroupedThumbnailsShowsTheToastAsAnAlert) {
   });
   ASSERT_NE(other, entries.end());
 
+  testing::HeardEvents heard;
   columns.choose_sort(*other);
   auto* toast = window.findChild<QLabel*>("toast");
   ASSERT_TRUE(toast);
@@ -378,10 +380,7 @@ TEST_F(CollectionWindowTest, SortingGroupedThumbnailsShowsTheToastAsAnAlert) {
   WAIT_FOR(toast->isVisible(), 5000);
   EXPECT_TRUE(toast->text().endsWith(QString::fromStdString(said))) << toast->text().toStdString();
   EXPECT_TRUE(window.rect().contains(QRect(toast->mapTo(&window, QPoint(0, 0)), toast->size())));
-  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(toast);
-  ASSERT_TRUE(told);
-  EXPECT_EQ(told->role(), QAccessible::AlertMessage);
-  EXPECT_EQ(told->text(QAccessible::Name).toStdString(), said);
+  EXPECT_EQ(heard.announced(), std::vector<std::string>{said});
   WAIT_FOR(!toast->isVisible(), 6000);
 }
 

@@ -1,6 +1,7 @@
 // The window's questions before something is erased, trashed or lost, answered with the keyboard alone on
-// the offscreen platform: Return, Escape, and Return while the destructive button has the focus each close
-// the question and keep everything; only the destructive button itself goes on.
+// the offscreen platform: Return, Escape, and Return after Tab went past the destructive button each close
+// the question and keep everything; only the destructive button itself goes on, by a click or by Return or
+// Space once Tab gave it the focus.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/question_keys.hpp"
@@ -67,6 +70,29 @@ TEST_F(DestructiveQuestionsTest, TheTrashQuestionsKeepTheCardsOnEveryKey) {
         return question_over_window();
       },
       [&] { return list_members::trashed_count(model()) == 1; });
+}
+
+// Tab to the destructive button, and its Return or Space does what a screen reader has just read; the card
+// put in the trash is then said.
+TEST_F(DestructiveQuestionsTest, TheFocusedTrashButtonTakesReturnAndSpaceAndTheTrashIsHeard) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    const std::string card = model().rows().shown().front().id;
+    const std::size_t trashed = list_members::trashed_count(model());
+    model().set_selected_cards({card});
+    list_members::delete_chosen_cards(model(), false);
+    QMessageBox* box = question_over_window();
+    ASSERT_TRUE(box);
+    QApplication::setActiveWindow(box);
+    WAIT_FOR(QApplication::focusWidget(), 2000);
+    EXPECT_EQ(QApplication::focusWidget(), keeping_button(*box));
+    testing::HeardEvents heard;
+    confirm_by_focus(*box, key);
+    WAIT_FOR(list_members::trashed_count(model()) == trashed + 1, 5000);
+    WAIT_FOR(!heard.announced().empty(), 2000);
+    EXPECT_EQ(heard.announced(), std::vector<std::string>{phrases::status_trashed(1)});
+    WAIT_FOR(model().rows().shown().front().id != card, 5000);
+  }
 }
 
 // The question counting the chosen cards is the box's text, whole; its window bears the application's name.

@@ -12,6 +12,9 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QSlider>
+#include <QStyleOption>
+#include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/card_images_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -404,6 +408,100 @@ TEST_F(ImageWellsTest, TheViewerClosesOnEscapeSpaceAndCtrlW) {
     WAIT_FOR(!viewer.isVisible(), 5000);
     EXPECT_TRUE(viewer.entries().empty());
   }
+}
+
+// A keyboard user reaches each of the viewer's controls by Tab, each heard as it takes the focus and drawn
+// with it; a focused button takes Space and Return, the slider its arrows, and the zoom keys work alone or
+// with Ctrl wherever the focus is.
+TEST_F(ImageWellsTest, TheViewersControlsAreReachedByTabAndItsZoomKeysWorkAloneOrWithCtrl) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto photos = samples::photo_jpegs(3, 2400, 1800);
+  GalleryWell well(*source, field("G"), true);
+  well.show();
+  std::unique_ptr<QMimeData> three(
+      files({dropped("a.jpg", photos[0]), dropped("b.jpg", photos[1]), dropped("c.jpg", photos[2])}));
+  ASSERT_TRUE(drop_on(well, *three));
+  WAIT_FOR(gallery().size() == 3, 10000);
+  ImageViewer& viewer = ImageViewer::shared();
+  viewer.show_image(gallery()[0], field("G"), *source);
+  WAIT_FOR(QApplication::activeWindow() == &viewer && QApplication::focusWidget(), 5000);
+  WAIT_FOR(viewer.zoom()->has_image(), 10000);
+  const double fit = viewer.zoom()->magnification();
+  ASSERT_LT(fit, 1.0);
+
+  testing::HeardEvents heard;
+  std::vector<std::string> stops;
+  QWidget* content = QApplication::focusWidget();
+  for (int presses = 0; presses < 8; ++presses) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    if (now == content) break;
+    ASSERT_TRUE(now && now->window() == &viewer);
+    stops.push_back(QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name).toStdString());
+    // Drawn with its focus, as Tab gave it.
+    QStyleOption drawn;
+    drawn.initFrom(now);
+    EXPECT_TRUE(drawn.state & QStyle::State_HasFocus && drawn.state & QStyle::State_KeyboardFocusChange);
+  }
+  std::vector<std::string> names;
+  for (const char* key : {"imageViewer.previous", "imageViewer.next", "imageViewer.zoomOut",
+                          "imageViewer.zoom", "imageViewer.zoomIn"})
+    names.push_back(phrases::without_access_key(phrases::text(key)));
+  EXPECT_EQ(stops, names);
+  EXPECT_EQ(heard.focused().size(), stops.size() + 1);
+
+  // The zoom keys, from the picture and from a focused button.
+  auto* next = viewer.findChild<QToolButton*>("next");
+  const double in = fit * viewed_images::zoom_step;
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    double from, to;
+  } zooms[] = {
+      {Qt::Key_Plus, Qt::ShiftModifier, fit, in},
+      {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, fit, in},
+      {Qt::Key_Equal, Qt::NoModifier, fit, in},
+      {Qt::Key_Equal, Qt::ControlModifier, fit, in},
+      {Qt::Key_Plus, Qt::KeypadModifier, fit, in},
+      {Qt::Key_Minus, Qt::NoModifier, in, fit},
+      {Qt::Key_Minus, Qt::ControlModifier, in, fit},
+      {Qt::Key_0, Qt::NoModifier, 1, fit},
+      {Qt::Key_0, Qt::ControlModifier, 1, fit},
+      {Qt::Key_1, Qt::NoModifier, fit, 1},
+      {Qt::Key_1, Qt::ControlModifier, fit, 1},
+  };
+  for (QWidget* focus : {content, static_cast<QWidget*>(next)}) {
+    focus->setFocus(Qt::TabFocusReason);
+    for (const auto& zoom : zooms) {
+      SCOPED_TRACE(QKeySequence(zoom.key | zoom.modifiers).toString().toStdString() + " on " +
+                   focus->metaObject()->className());
+      viewer.zoom()->zoom_to(zoom.from);
+      QTest::keyClick(QApplication::focusWidget(), zoom.key, zoom.modifiers);
+      EXPECT_NEAR(viewer.zoom()->magnification(), zoom.to, 1e-9);
+    }
+  }
+
+  // The arrows step through the images from a button; Space and Return press the focused button.
+  ASSERT_EQ(viewer.index(), 0u);
+  QTest::keyClick(next, Qt::Key_Right);
+  EXPECT_EQ(viewer.index(), 1u);
+  QTest::keyClick(next, Qt::Key_Left);
+  EXPECT_EQ(viewer.index(), 0u);
+  QTest::keyClick(next, Qt::Key_Space);
+  EXPECT_EQ(viewer.index(), 1u);
+  QTest::keyClick(next, Qt::Key_Return);
+  EXPECT_EQ(viewer.index(), 2u);
+  EXPECT_TRUE(viewer.isVisible());
+  // The focused slider moves along with its arrows.
+  auto* slider = viewer.findChild<QSlider*>("zoomSlider");
+  WAIT_FOR(viewer.zoom()->has_image(), 10000);
+  slider->setFocus(Qt::TabFocusReason);
+  const int at = slider->value();
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_GT(slider->value(), at);
+  EXPECT_GT(viewer.zoom()->magnification(), viewer.zoom()->zoom().fit());
+  EXPECT_EQ(viewer.index(), 2u);
+  viewer.close();
 }
 
 // The frame the user gives the viewer is kept when it closes, and a window placed under its name takes it.

@@ -1,10 +1,12 @@
 #pragma once
 
-// Answers a question with the keyboard alone, each way a user may: Return, Escape, and Return while the
-// destructive button has the focus.
+// Answers a question with the keyboard alone, each way a user may keep everything: Return, Escape, and Return
+// after Tab went to the destructive button and on, back to the one that keeps; or goes on by Tab to the
+// destructive button and Return or Space.
 //
 //   answer_each_way([&] { return open_the_question(); }, [&] { return nothing_was_erased(); });
 //   answer_next_question(Keys::Return);  // before a call that runs the question to its end
+//   confirm_by_focus(*box, Qt::Key_Return);
 //   EXPECT_FALSE(ask_quit_while_saving(&window));
 
 #include <gtest/gtest.h>
@@ -22,8 +24,8 @@
 namespace quillex::app::question_keys {
 
 // The ways of answering a question from the keyboard alone.
-enum class Keys { Return, Escape, ReturnOnDestructive };
-inline constexpr Keys every_way[] = {Keys::Return, Keys::Escape, Keys::ReturnOnDestructive};
+enum class Keys { Return, Escape, ReturnAfterTabs };
+inline constexpr Keys every_way[] = {Keys::Return, Keys::Escape, Keys::ReturnAfterTabs};
 
 inline const char* named(Keys keys) {
   switch (keys) {
@@ -31,8 +33,8 @@ inline const char* named(Keys keys) {
       return "Return";
     case Keys::Escape:
       return "Escape";
-    case Keys::ReturnOnDestructive:
-      return "Return on the destructive button";
+    case Keys::ReturnAfterTabs:
+      return "Return after Tab past the destructive button";
   }
   return "";
 }
@@ -43,16 +45,30 @@ inline QPushButton* destructive_of(QMessageBox& box) {
   return nullptr;
 }
 
+// Tab in the question until `button` has the focus.
+inline void tab_to(QMessageBox& box, QPushButton* button) {
+  for (int presses = 0; presses < 6 && QApplication::focusWidget() != button; ++presses)
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+}
+
 inline void press(QMessageBox& box, Keys keys) {
   QApplication::setActiveWindow(&box);
-  if (keys == Keys::ReturnOnDestructive) {
-    QPushButton* destructive = destructive_of(box);
-    ASSERT_TRUE(destructive);
-    destructive->setFocus();
-    QTest::keyClick(destructive, Qt::Key_Return);
+  if (keys == Keys::ReturnAfterTabs) {
+    ASSERT_NO_FATAL_FAILURE(tab_to(box, destructive_of(box)));
+    ASSERT_NO_FATAL_FAILURE(tab_to(box, qobject_cast<QPushButton*>(box.button(QMessageBox::Cancel))));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   } else {
     QTest::keyClick(&box, keys == Keys::Return ? Qt::Key_Return : Qt::Key_Escape);
   }
+}
+
+// Goes on with the question as a keyboard user does: Tab to its destructive button, then `key` (Return or
+// Space) on it.
+inline void confirm_by_focus(QMessageBox& box, Qt::Key key) {
+  QApplication::setActiveWindow(&box);
+  ASSERT_NO_FATAL_FAILURE(tab_to(box, destructive_of(box)));
+  QTest::keyClick(QApplication::focusWidget(), key);
 }
 
 // Answers the question that `asks` opens, once for each way of the keyboard: the question closes every

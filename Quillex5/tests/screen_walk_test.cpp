@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -58,6 +60,7 @@
 #include "Quillex5/ui/card/floating_panel.hpp"
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/combo_values.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
@@ -639,6 +642,27 @@ TEST_F(ScreenWalkTest, TheSourcesPicturesAreLeftOutBesideTheirTexts) {
   EXPECT_GT(pictures, 0);
 }
 
+// The list's view is one choice of three, heard as radio buttons of a named group, the one shown checked.
+TEST_F(ScreenWalkTest, TheViewChoiceIsHeardAsOneOfThree) {
+  QWidget* picker = window_->findChild<QWidget*>("viewPicker");
+  ASSERT_TRUE(picker);
+  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(picker);
+  EXPECT_EQ(group->role(), QAccessible::Grouping);
+  EXPECT_FALSE(group->text(QAccessible::Name).isEmpty());
+  const auto buttons = picker->findChildren<QAbstractButton*>();
+  ASSERT_EQ(buttons.size(), 3);
+  for (QAbstractButton* chosen : buttons) {
+    chosen->click();
+    for (QAbstractButton* button : buttons) {
+      QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(button);
+      EXPECT_EQ(heard->role(), QAccessible::RadioButton);
+      EXPECT_FALSE(heard->text(QAccessible::Name).isEmpty());
+      EXPECT_EQ(heard->state().checked, button == chosen) << heard->text(QAccessible::Name).toStdString();
+    }
+  }
+  buttons.front()->click();
+}
+
 // The image viewer is a window, and its picture is heard as an image named by its title.
 TEST_F(ScreenWalkTest, TheImageViewerIsAWindowShowingAPicture) {
   ImageViewer& viewer = ImageViewer::shared();
@@ -651,6 +675,33 @@ TEST_F(ScreenWalkTest, TheImageViewerIsAWindowShowingAPicture) {
     EXPECT_FALSE(button->toolTip().isEmpty());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
   }
+}
+
+// A choice is heard by its label as its name, its entry as its value and its text, as it is chosen; an
+// editable one stays a field, read through its line.
+TEST(ChoiceReadingTest, AChoiceIsNamedByItsLabelAndReadByItsEntry) {
+  application();
+  combo_values::install();
+  QWidget form;
+  auto* rows = new QFormLayout(&form);
+  auto* language = new QComboBox;
+  language->addItems({"English", "Français"});
+  rows->addRow("Language", language);
+  auto* editable = new QComboBox;
+  editable->setEditable(true);
+  rows->addRow("Publisher", editable);
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(language);
+  ASSERT_TRUE(heard && heard->textInterface());
+  for (const int chosen : {0, 1}) {
+    language->setCurrentIndex(chosen);
+    const QString entry = language->itemText(chosen);
+    EXPECT_EQ(heard->role(), QAccessible::ComboBox);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Language");
+    EXPECT_EQ(heard->text(QAccessible::Value), entry);
+    EXPECT_EQ(heard->textInterface()->text(0, heard->textInterface()->characterCount()), entry);
+  }
+  EXPECT_TRUE(heard->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(editable)->textInterface());
 }
 
 // An image's pastilles are heard by the help their tooltip gives, in each language.

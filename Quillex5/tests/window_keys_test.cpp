@@ -23,14 +23,17 @@
 
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
@@ -450,6 +453,150 @@ TEST_F(WindowKeysTest, TheEditMenuActsOnTheFocusedFieldAndSelectAllChoosesEveryC
   WAIT_FOR(model().chosen().selected().size() == 1, 2000);
   run("selectAll");
   WAIT_FOR(model().chosen().selected().size() == 30, 2000);
+}
+
+// Tab into a field that holds text, and out of it: a screen reader hears the field's focus before its caret
+// and selection, and on leaving, the next control's focus and nothing of the field.
+TEST_F(WindowKeysTest, TheFocusIsHeardBeforeAFieldsCaretAndSelection) {
+  FocusHeardFirst focus_first;
+  choose_fourth_card();
+  QLineEdit* search = window_->search_field();
+  search->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == search, 2000);
+  QTest::keyClicks(search, "zq");
+  press(Qt::Key_Backtab);
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_NE(before, search);
+  // The first event about each of the two controls, and whether it is its focus.
+  const auto first_is_focus = [](const testing::HeardEvents& heard, QObject* object) {
+    for (const auto& event : heard.events())
+      if (event.object == object) return event.type == QAccessible::Focus;
+    return false;
+  };
+  {
+    testing::HeardEvents heard;
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    WAIT_FOR(search->selectedText() == "zq", 2000);
+    EXPECT_TRUE(first_is_focus(heard, search));
+  }
+  testing::HeardEvents heard;
+  press(Qt::Key_Tab);
+  QWidget* after = QApplication::focusWidget();
+  ASSERT_NE(after, search);
+  // Leaving says nothing of the field: it keeps its selection for the next Tab back.
+  QTest::qWait(50);
+  EXPECT_EQ(search->selectedText(), "zq");
+  bool told = false;
+  for (const auto& event : heard.events()) {
+    told = told || (event.type == QAccessible::Focus && event.object == after);
+    EXPECT_NE(event.object, search) << "event " << event.type;
+  }
+  EXPECT_TRUE(told);
+}
+
+// The card editor opened from the list takes the keyboard into its first field; Done and Cancel give it
+// back to the card's row, where Tab and the arrows go on.
+TEST_F(WindowKeysTest, TheEditorTakesTheKeyboardInAndGivesItBackToTheCardsRow) {
+  choose_fourth_card();
+  const auto chosen = model().chosen().selected();
+  QWidget* pane = window_->findChild<QWidget*>("cardPane");
+  const std::pair<const char*, std::function<void()>> endings[] = {
+      {"Escape", [] { press(Qt::Key_Escape); }},
+      {"Ctrl+L after a change",
+       [] {
+         QTest::keyClicks(QApplication::focusWidget(), "x");
+         press(Qt::Key_L, Qt::ControlModifier);
+       }},
+  };
+  for (const auto& [how, ending] : endings) {
+    SCOPED_TRACE(how);
+    window_->table()->setFocus();
+    WAIT_FOR(QApplication::focusWidget() == window_->table(), 2000);
+    press(Qt::Key_L, Qt::ControlModifier);
+    WAIT_FOR(model().chosen().editing(), 2000);
+    WAIT_FOR(FieldEditor::holding(QApplication::focusWidget()), 2000);
+    EXPECT_TRUE(pane->isAncestorOf(QApplication::focusWidget()));
+    ending();
+    WAIT_FOR(!model().chosen().editing(), 2000);
+    WAIT_FOR(QApplication::focusWidget() == window_->table(), 2000);
+    EXPECT_EQ(model().chosen().selected(), chosen);
+  }
+}
+
+// The menu opened by a key takes the focus into its menu bar; its text commands still act on the field that
+// had it, however the menu opens and whether an item runs by its key or by a screen reader's action.
+TEST_F(WindowKeysTest, TheEditMenuOpenedByKeysActsOnTheFieldThatHadTheFocus) {
+  WindowKeys keys({});
+  choose_fourth_card();
+  WindowMenus& menus = *window_->menus();
+  QMenu* edit = menus.menu("menu.edit");
+  QMenuBar& bar = *window_->menuBar();
+  const auto by_alt = [] { press(Qt::Key_E, Qt::AltModifier); };
+  const auto by_f10 = [edit] {
+    press(Qt::Key_F10);
+    WAIT_FOR(QApplication::activePopupWidget(), 2000);
+    if (QApplication::activePopupWidget() != edit)
+      QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+  };
+  const auto by_mouse = [&] {
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(edit->menuAction()).center());
+  };
+  const std::pair<const char*, std::function<void()>> openings[] = {
+      {"Alt+E", by_alt}, {"F10", by_f10}, {"the mouse", by_mouse}};
+  // The item run from the open menu by a screen reader's press.
+  const auto press_item = [edit](const char* name) {
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(edit);
+    for (int at = 0; at < menu->childCount(); ++at) {
+      QAccessibleInterface* item = menu->child(at);
+      if (item->object() && item->object()->objectName() == name) {
+        ASSERT_FALSE(item->state().disabled) << name;
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return;
+      }
+    }
+    FAIL() << "no item " << name;
+  };
+  // A press leaves the menu open: Escape closes it, and again leaves the menu bar a key had gone to.
+  const auto in_open_menu = [&](const std::function<void()>& opening, const char* name) {
+    opening();
+    WAIT_FOR(QApplication::activePopupWidget() == edit, 2000);
+    press_item(name);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    WAIT_FOR(!QApplication::activePopupWidget(), 2000);
+    if (QApplication::focusWidget() == &bar) QTest::keyClick(&bar, Qt::Key_Escape);
+  };
+
+  menus.action("editCard")->trigger();
+  WAIT_FOR(model().chosen().editing(), 2000);
+  const auto line_of_card = [this]() -> QLineEdit* {
+    for (auto* line : window_->findChild<QWidget*>("cardPane")->findChildren<QLineEdit*>())
+      if (line->isVisible() && !line->isReadOnly() && FieldEditor::holding(line)) return line;
+    return nullptr;
+  };
+  QLineEdit* card_field = nullptr;
+  WAIT_FOR((card_field = line_of_card()), 5000);
+  for (QLineEdit* field : {window_->search_field(), card_field}) {
+    for (const auto& [how, opening] : openings) {
+      SCOPED_TRACE(std::string(how) + (field == card_field ? " in the card" : " in the search field"));
+      field->setFocus(Qt::TabFocusReason);
+      WAIT_FOR(QApplication::focusWidget() == field, 2000);
+      field->clear();
+      QTest::keyClicks(field, "zq");
+      in_open_menu(opening, "selectAll");
+      EXPECT_EQ(field->selectedText(), "zq");
+      in_open_menu(opening, "cut");
+      EXPECT_EQ(field->text(), "");
+      in_open_menu(opening, "paste");
+      EXPECT_EQ(field->text(), "zq");
+      // Back in the field after the menu, its own keys go on.
+      EXPECT_EQ(QApplication::focusWidget(), field);
+    }
+  }
+  window_->table()->setFocus();
+  menus.action("editCard")->trigger();
+  WAIT_FOR(!model().chosen().editing(), 2000);
+  WAIT_FOR(!line_of_card(), 2000);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Quillex5/ui/accessible_roles.hpp"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -72,6 +73,27 @@ class ButtonAccessible final : public QAccessibleWidget {
 
  private:
   std::function<void()> press_;
+};
+
+// One of buttons of which one only is down: heard as a radio button, checked when it is the one.
+class ChoiceAccessible final : public QAccessibleWidget {
+ public:
+  explicit ChoiceAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = button()->isChecked();
+    return state;
+  }
+  QStringList actionNames() const override {
+    return button()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction() && button()->isEnabled()) button()->click();
+  }
+
+ private:
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
 // A label of rich text whose links open in the browser: named by its plain text, its press opens its first
@@ -153,6 +175,7 @@ void link(QLabel& label) {
   replace(label, new LinkAccessible(&label));
   new LinkFocus(&label);
 }
+void choice(QAbstractButton& button) { replace(button, new ChoiceAccessible(&button)); }
 void group(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Grouping)); }
 
 }  // namespace quillex::app::accessible_roles

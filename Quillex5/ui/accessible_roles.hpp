@@ -10,11 +10,13 @@
 //   accessible_roles::menu_button(*plus);    // its ShowMenu action opens the menu, as a click does
 //   accessible_roles::link(*licence);        // a label of links, heard as a link that its press opens
 //   accessible_roles::group(*stars);         // controls heard together under one name, a field's
+//   accessible_roles::choice(*table);        // one of buttons of which one only is down
 //   accessible_roles::button(*well, press);  // a painted control whose keys act, heard as a button
 //   accessible_roles::clear_button(*search); // the field's clear button, heard by what it does
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -29,6 +31,8 @@ void panel(QWidget& widget);
 void decoration(QWidget& widget);
 void menu_button(QToolButton& button);
 void link(QLabel& label);
+// One of checkable buttons of which one only is down, heard as a radio button of its group.
+void choice(QAbstractButton& button);
 // Controls that make one value together, named as that value (the star buttons of a rating).
 void group(QWidget& widget);
 // A control drawn by the widget itself, whose press does what its keys do.

@@ -41,9 +41,7 @@ QMessageBox* destructive_question(const DestructiveQuestion& question, QWidget* 
                    metrics.averageCharWidth() * kMeasure));
     }
   }
-  QPushButton* act = box->addButton(q(question.act), QMessageBox::DestructiveRole);
-  // A button that takes Return while it has the focus would erase on Return after a Tab.
-  act->setAutoDefault(false);
+  box->addButton(q(question.act), QMessageBox::DestructiveRole);
   QPushButton* keep = box->addButton(QMessageBox::Cancel);
   keep->setText(q(question.keep.empty() ? shared_texts::cancel() : question.keep));
   box->setDefaultButton(keep);

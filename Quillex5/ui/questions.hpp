@@ -2,8 +2,9 @@
 
 // The one rule of a question before something that cannot be taken back lightly (an erasure, a trash, a
 // pass that deletes, a quit that loses changes): the button that keeps everything as it was is the default
-// and the Escape button, and Return never presses the destructive button, not even when it has the focus
-// (Space still does, as for any focused button).
+// and the Escape button, and has the focus when the question opens; a button the user moved the focus to
+// takes Return and Space, as any focused button does, so that Tab to the destructive button and Return do
+// what the user hears.
 //
 //   open_destructive_question({title, message, phrases::text("trash.put")}, window,
 //                             [this](bool confirmed) { if (confirmed) trash(); });

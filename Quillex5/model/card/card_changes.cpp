@@ -189,7 +189,7 @@ void trash(AppModel& model, const std::set<std::string>& cards) {
                  attempt ? model.writing().take_attempt(*collection, std::move(*attempt), record)
                          : Outcome<void>(std::unexpect, attempt.error());
              if (!written) {
-               model.writing().set_status(
+               model.writing().tell_status(
                    phrases::filled("status.trashFailed", {{"error", failure_phrase(written.error())}}));
                model.sheets().set_busy(false);
                return;
@@ -202,7 +202,7 @@ void trash(AppModel& model, const std::set<std::string>& cards) {
                for (const std::string& card : cards) chosen.erase(card);
                model.set_selected_cards(std::move(chosen));
                model.showing().show_rows(Milliseconds(0));
-               model.writing().set_status(phrases::status_trashed(static_cast<std::int64_t>(cards.size())));
+               model.writing().tell_status(phrases::status_trashed(static_cast<std::int64_t>(cards.size())));
              }
              model.sheets().set_busy(false);
            });

@@ -88,7 +88,8 @@ class Writing final : public NoticedPart<WritingChange> {
   const std::set<std::string>& fresh_cards() const { return fresh_cards_; }
 
   // The undo stack of the window, its own unless the platform gives another; its keeper of steps that could
-  // not run; and the announcer of toasts to assistive technologies, given by the platform.
+  // not run; and the announcer to assistive technologies of what the user must notice (the toasts, the
+  // statuses told aloud), given by the platform.
   std::shared_ptr<core_services::UndoManager> undo_manager() const { return undo_manager_.lock(); }
   void set_undo_manager(std::weak_ptr<core_services::UndoManager> manager) {
     undo_manager_ = std::move(manager);
@@ -139,6 +140,9 @@ class Writing final : public NoticedPart<WritingChange> {
   // of the chosen cards goes once others are chosen, and what was said of a change once a step is undone
   // or redone: the line of the rows shown comes back.
   void set_status(std::string text);
+  // A status the user must notice though nothing takes the focus (cards gone to the trash, or kept from it):
+  // set, and announced.
+  void tell_status(std::string text);
   // A status of the chosen cards, which gives way when the window chooses others.
   void say_of_chosen(std::string text);
   // A status of a write just made, which the rows read again after it leave in place; another status, or

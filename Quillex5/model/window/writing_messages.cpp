@@ -18,6 +18,11 @@ void Writing::say_of_write(std::string text) {
   write_status_ = std::move(text);
 }
 
+void Writing::tell_status(std::string text) {
+  if (announce_) announce_(text);
+  set_status(std::move(text));
+}
+
 void Writing::say_of_chosen(std::string text) {
   chosen_status_ = text;
   set_status(std::move(text));

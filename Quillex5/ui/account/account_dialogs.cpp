@@ -15,6 +15,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/accessible_roles.hpp"
+#include "Quillex5/ui/announcements.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
@@ -67,10 +68,14 @@ QLabel* code_sentence(const std::function<std::string(std::string_view)>& senten
   return label;
 }
 
+// A new failure is told to a screen reader as it shows: the focus stays in the field being answered.
 void show_failure(QLabel* label, const std::optional<std::string>& failure) {
   if (!label) return;
-  label->setText(failure ? q(*failure) : QString());
+  const QString said = failure ? q(*failure) : QString();
+  const bool fresh = failure && (label->isHidden() || label->text() != said);
+  label->setText(said);
   label->setVisible(failure.has_value());
+  if (fresh) announce(*label, said);
 }
 
 // Puts the model's text into a field only when it differs, so that typing keeps its cursor.

@@ -9,6 +9,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/accessible_roles.hpp"
+#include "Quillex5/ui/announcements.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -266,6 +267,9 @@ void SyncStatusLine::refresh() {
     case CompactStatus::Kind::signed_line:
       line_->show_sign(status_.sign, status_.words, status_.explanation,
                        status_.account ? open_ : std::function<void()>{});
+      // A new state of the sync is told to a screen reader as it shows; the one found at the start is not.
+      if (told_ && *told_ != status_.words) announce(*this, q(status_.words));
+      told_ = status_.words;
       break;
     case CompactStatus::Kind::sending:
       sending_->set_ratio(status_.ratio);

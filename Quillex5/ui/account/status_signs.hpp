@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Quillex5/model/account/cloud_sync.hpp"
@@ -102,6 +104,8 @@ class SyncStatusLine final : public QWidget {
   std::shared_ptr<const CloudSync> cloud_;
   std::function<void()> open_;
   CompactStatus status_;
+  // The words of the signed line last shown, once one has been.
+  std::optional<std::string> told_;
   SignedLine* line_ = nullptr;
   SyncSendingLabel* sending_ = nullptr;
   QWidget* item_ = nullptr;

@@ -231,6 +231,24 @@ void CardView::restore(const Place& place) {
   });
 }
 
+void CardView::focus_first_input() {
+  if (!built_ || !built_->editing || source_.edit_focus() || !content_) return;
+  if (QWidget* focus = QApplication::focusWidget(); focus && content_->isAncestorOf(focus)) return;
+  // The first control of a field, in the card's tab order, that takes Tab: not the bar of the card's tabs.
+  const auto in_field = [this](QWidget* widget) {
+    for (QWidget* up = widget; up && up != content_; up = up->parentWidget())
+      if (dynamic_cast<FieldEditor*>(up)) return true;
+    return false;
+  };
+  for (QWidget* next = content_->nextInFocusChain(); next && next != content_;
+       next = next->nextInFocusChain())
+    if (content_->isAncestorOf(next) && next->isVisibleTo(content_) && next->isEnabled() &&
+        (next->focusPolicy() & Qt::TabFocus) && in_field(next)) {
+      next->setFocus(Qt::TabFocusReason);
+      return;
+    }
+}
+
 std::vector<QWidget*> CardView::cells() const {
   std::vector<QWidget*> out;
   if (!content_) return out;
@@ -245,7 +263,13 @@ void CardView::rebuild() {
   // The same page built again (an undo, a change made elsewhere) keeps its place.
   const std::optional<Place> kept =
       before && before->same_page(*built_) ? std::optional(place()) : std::nullopt;
+  const bool opened = built_->editing && (!before || !before->editing);
+  QWidget* focus = QApplication::focusWidget();
+  const bool closed_with_keyboard =
+      before && before->editing && !built_->editing && (!focus || focus == window() || isAncestorOf(focus));
   delete content_;
+  if (opened) QTimer::singleShot(0, this, [this] { focus_first_input(); });
+  if (closed_with_keyboard && give_back_focus_) QTimer::singleShot(0, this, give_back_focus_);
   page_ = nullptr;
   tabs_ = nullptr;
   content_ = new QWidget(this);

@@ -86,6 +86,9 @@ class CardView final : public QWidget {
   QTabBar* tabs() const { return tabs_; }
   // The editors and reading views now shown.
   std::vector<QWidget*> cells() const;
+  // Where the keyboard goes back when the card, being edited with the keyboard inside it, is read again: the
+  // card's row in its list. Nothing: the keyboard stays in the view.
+  void set_give_back_focus(std::function<void()> give_back) { give_back_focus_ = std::move(give_back); }
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -120,8 +123,11 @@ class CardView final : public QWidget {
   QWidget* page(const card_display::Pages& pages, std::size_t tab);
   Place place() const;
   void restore(const Place& place);
+  // Editing has begun: the card's first input takes the keyboard, unless a field was asked for.
+  void focus_first_input();
 
   CardSource& source_;
+  std::function<void()> give_back_focus_;
   bool compact_ = false;
   bool scheduled_ = false;
   // The card was read anew: its views are built again even when they would show the same.

@@ -2,6 +2,7 @@
 
 #include "Quillex5/ui/images/image_viewer.hpp"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QGestureEvent>
@@ -42,8 +43,8 @@ QToolButton* viewer_button(const std::string& symbol, const std::string& label, 
   button->setToolTip(q(phrases::without_access_key(phrases::text(label))));
   button->setAccessibleName(button->toolTip());
   button->setAutoRaise(true);
-  // The keys stay with the viewer: Space closes it rather than pressing a button.
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab, never by a click, so that a click leaves the keys with the picture.
+  button->setFocusPolicy(Qt::TabFocus);
   return button;
 }
 
@@ -234,15 +235,17 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
   next_ = viewer_button("chevron.right", "imageViewer.next", this);
   next_->setObjectName("next");
   auto* zoom_out = viewer_button("minus.magnifyingglass", "imageViewer.zoomOut", this);
-  auto* zoom_in = viewer_button("plus.magnifyingglass", "imageViewer.zoomIn", this);
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setObjectName("zoomSlider");
   slider_->setRange(0, 1000);
   slider_->setFixedWidth(120);
   slider_->setToolTip(q(phrases::text("imageViewer.zoom")));
   slider_->setAccessibleName(slider_->toolTip());
-  // The keys stay with the viewer: arrows step through the images, not along the slider nor the scroll bars.
-  slider_->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab only: a click on it leaves the arrows stepping through the images, while the slider Tab
+  // reached takes them as any slider does.
+  slider_->setFocusPolicy(Qt::TabFocus);
+  // Made after the slider: Tab goes along the bar.
+  auto* zoom_in = viewer_button("plus.magnifyingglass", "imageViewer.zoomIn", this);
   bar->addWidget(previous_);
   bar->addWidget(next_);
   bar->addStretch(1);
@@ -250,6 +253,7 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
   bar->addWidget(slider_);
   bar->addWidget(zoom_in);
   column->addLayout(bar);
+  for (QToolButton* button : {previous_, next_, zoom_out, zoom_in}) button->installEventFilter(this);
   zoom_ = new ZoomView(this);
   accessible_roles::picture(*zoom_->picture());
   zoom_->setFocusPolicy(Qt::NoFocus);
@@ -481,32 +485,52 @@ void ImageViewer::update_zoom_controls() {
 
 void ImageViewer::keyPressEvent(QKeyEvent* event) {
   const auto modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  const bool plain = modifiers == Qt::NoModifier;
+  // The zoom keys work alone or with Ctrl, as in the desktop's image viewers.
+  const bool zoom_key = plain || modifiers == Qt::ControlModifier;
+  const int key = event->key();
   const double magnification = zoom_->magnification();
-  if (modifiers == Qt::ControlModifier && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))
+  auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+  if (plain && button && (key == Qt::Key_Return || key == Qt::Key_Enter))
+    button->click();
+  else if (zoom_key && (key == Qt::Key_Plus || key == Qt::Key_Equal))
     zoom_->zoom_to(magnification * viewed_images::zoom_step);
-  else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Minus)
+  else if (zoom_key && key == Qt::Key_Minus)
     zoom_->zoom_to(magnification / viewed_images::zoom_step);
-  else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_0)
+  else if (zoom_key && key == Qt::Key_1)
     zoom_->zoom_to(1);
-  else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_9)
+  else if (zoom_key && key == Qt::Key_0)
     zoom_->zoom_to(zoom_->zoom().fit());
-  else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Z)
+  else if (modifiers == Qt::ControlModifier && key == Qt::Key_9)
+    zoom_->zoom_to(zoom_->zoom().fit());
+  else if (plain && key == Qt::Key_Z)
     zoom_->zoom_to(zoom_->fitted() ? 1 : zoom_->zoom().fit());
   else if (event->matches(QKeySequence::Copy))
     copy_image();
-  else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Left)
+  else if (plain && key == Qt::Key_Left)
     previous();
-  else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Right)
+  else if (plain && key == Qt::Key_Right)
     next();
-  else if ((modifiers == Qt::NoModifier &&
-            (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space)) ||
-           (modifiers == Qt::ControlModifier && event->key() == Qt::Key_W))
+  else if ((plain && (key == Qt::Key_Escape || key == Qt::Key_Space)) ||
+           (modifiers == Qt::ControlModifier && key == Qt::Key_W))
     close();
   else {
     QWidget::keyPressEvent(event);
     return;
   }
   event->accept();
+}
+
+bool ImageViewer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // However it closes (its button, a key, a card left without images), the viewer lets go of the card and

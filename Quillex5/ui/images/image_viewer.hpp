@@ -114,8 +114,11 @@ class ImageViewer final : public QWidget {
   QLabel* status_label() const { return status_label_; }
 
  protected:
-  // Escape, Space and Ctrl+W close the viewer, besides the zoom and arrow keys.
+  // Escape, Space and Ctrl+W close the viewer; "+" or "=", "-", "0" (fit) and "1" (actual size) zoom, alone
+  // or with Ctrl; Left and Right step through the images. A button Tab reached takes Space and Return.
   void keyPressEvent(QKeyEvent* event) override;
+  // The arrows a toolbar button would take to move the focus step through the images instead.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -1,8 +1,6 @@
 // The card area: cards, pane edge and card pane, and the window's passing message.
 #include "Quillex5/ui/table/card_area.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -12,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Quillex5/ui/announcements.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -26,18 +25,6 @@ std::optional<double> stored_width(const core_services::Preferences& defaults) {
   if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(width))
     return std::nullopt;
   return width;
-}
-
-// The toast to assistive technologies: an alert named by its message. Over AT-SPI, an alert that comes
-// into view is what a screen reader speaks.
-class ToastAccessible final : public QAccessibleWidget {
- public:
-  explicit ToastAccessible(QWidget* toast) : QAccessibleWidget(toast, QAccessible::AlertMessage) {}
-};
-
-QAccessibleInterface* toast_accessible(const QString&, QObject* object) {
-  auto* toast = dynamic_cast<ToastLabel*>(object);
-  return toast ? new ToastAccessible(toast) : nullptr;
 }
 
 }  // namespace
@@ -76,8 +63,6 @@ void PaneEdge::mouseReleaseEvent(QMouseEvent* event) {
 
 ToastLabel::ToastLabel(std::shared_ptr<const Writing> writing, QWidget* over)
     : QLabel(over->window()), writing_(std::move(writing)), over_(over) {
-  static const bool accessible = (QAccessible::installFactory(toast_accessible), true);
-  (void)accessible;
   setObjectName("toast");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setWordWrap(true);
@@ -121,19 +106,7 @@ void ToastLabel::follow() {
 }
 
 // Told once the message shows, and again for the same message: each announcement is spoken.
-void ToastLabel::announce(const std::string& text) {
-  setAccessibleName(q(text));
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (!isVisible()) return;
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-        QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-      },
-      Qt::QueuedConnection);
-}
+void ToastLabel::announce(const std::string& text) { app::announce(*this, q(text)); }
 
 void ToastLabel::place() {
   const QRect area(over_->mapTo(parentWidget(), QPoint(0, 0)), over_->size());

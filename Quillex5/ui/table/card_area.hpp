@@ -44,8 +44,8 @@ class PaneEdge final : public QWidget {
 };
 
 // The passing message of a window: the toast of its writing in a capsule near the bottom, clicks going
-// through. To assistive technologies it is an alert, named by the message, reported each time it is
-// announced; the window gives `announce` to its writing.
+// through. Its message is told to a screen reader each time it is announced; the window gives `announce` to
+// its writing.
 class ToastLabel final : public QLabel {
  public:
   ToastLabel(std::shared_ptr<const Writing> writing, QWidget* over);

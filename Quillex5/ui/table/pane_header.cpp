@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/sort_menu_view.hpp"
@@ -74,12 +75,15 @@ PaneHeader::PaneHeader(const PaneViews& views, int index, QWidget* parent)
     auto* button = view_icon_button(header_view_icons[at], phrases::text(header_view_keys[at]), picker);
     button->setCheckable(true);
     button->setAccessibleName(q(phrases::text(header_view_keys[at])));
+    // One view of three, heard as a choice among them rather than as a check box.
+    accessible_roles::choice(*button);
     views_->addButton(button, at);
     segments->addWidget(button);
     view_buttons_[at] = button;
   }
   picker->setObjectName("viewPicker");
   picker->setAccessibleName(q(phrases::text("view.picker")));
+  accessible_roles::group(*picker);
   picker->setToolTip(q(phrases::text(index_ == 0 ? "view.helpAll" : "view.helpTwo")));
   connect(views_, &QButtonGroup::idClicked, this,
           [this](int at) { panes_.set_view(header_views[at], static_cast<std::size_t>(index_)); });

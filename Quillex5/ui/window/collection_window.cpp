@@ -147,6 +147,10 @@ void CollectionWindow::make_widgets() {
   split->addWidget(sidebar_column);
   auto* pane = new CardPane(CardCommands::of(model_), StoredImages::of(model_),
                             [this] { model_->part<Builder>().start_building(std::nullopt); });
+  // Done or Cancel by the keyboard gives it back to the card's row.
+  pane->card_view()->set_give_back_focus([this] {
+    if (table()) table()->setFocus(Qt::OtherFocusReason);
+  });
   auto* area = new CardArea(cards, pane, library_->defaults());
   auto* toast = new ToastLabel(shared_part<const Writing>(model_, model_->writing()), area);
   model_->writing().set_announce([toast = QPointer(toast)](const std::string& text) {

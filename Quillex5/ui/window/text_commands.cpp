@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -115,7 +117,7 @@ TextCommands::TextCommands(QWidget& window) : QObject(&window), window_(window) 
     item->setObjectName(QString::fromLatin1(command.name));
     if (command.shortcut) item->setShortcut(QKeySequence(command.key));
     connect(item, &QAction::triggered, this, [this, key = command.key] {
-      QWidget* focus = window_.focusWidget();
+      QWidget* focus = target();
       if (allows(key, focused_in(focus))) act_on(focus, key);
     });
     actions_.push_back(item);
@@ -123,11 +125,28 @@ TextCommands::TextCommands(QWidget& window) : QObject(&window), window_(window) 
   // A control that handles a key itself takes it before the command does; the command's state follows the
   // focus so that a key it cannot serve goes on to the control.
   connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
+  qApp->installEventFilter(this);
   refresh();
 }
 
+bool TextCommands::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::FocusOut) return false;
+  auto* out = static_cast<QFocusEvent*>(event);
+  auto* line = qobject_cast<QLineEdit*>(watched);
+  if (!line || line->window() != &window_ || out->reason() != Qt::MenuBarFocusReason) return false;
+  QFocusEvent as_popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(line, &as_popup);
+  return true;
+}
+
+QWidget* TextCommands::target() {
+  QWidget* focus = window_.focusWidget();
+  if (!qobject_cast<QMenuBar*>(focus)) target_ = focus;
+  return target_;
+}
+
 void TextCommands::refresh() {
-  const Focused focused = focused_in(window_.focusWidget());
+  const Focused focused = focused_in(target());
   for (std::size_t at = 0; at < actions_.size(); ++at)
     actions_[at]->setEnabled(allows(kCommands[at].key, focused));
 }

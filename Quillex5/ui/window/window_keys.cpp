@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace quillex::app {
@@ -31,6 +33,14 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
   const auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
     open_keyboard_menu(*focused);
+    return true;
+  }
+  // F10 opens the first menu of a window's menu bar, as on the desktop.
+  if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier) {
+    auto* window = qobject_cast<QMainWindow*>(focused->window());
+    QMenuBar* bar = window ? qobject_cast<QMenuBar*>(window->menuWidget()) : nullptr;
+    if (!bar || !bar->isVisible() || bar->actions().isEmpty()) return false;
+    bar->setActiveAction(bar->actions().front());
     return true;
   }
   // A window's own Quit took the key before it became a key press; here it reaches a window without one.

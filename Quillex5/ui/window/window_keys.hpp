@@ -1,9 +1,10 @@
 #pragma once
 
 // The keys that work in every window of the program, as a Linux desktop user expects them: Shift+F10 opens
-// the context menu of the focused control (of the chosen row in a list) exactly as the Menu key does, and
-// Ctrl+Q quits from any window, the ones without a menu bar (Settings, About, the image viewer) included.
-// A collection window's own Quit keeps its key; the others reach `quit`.
+// the context menu of the focused control (of the chosen row in a list) exactly as the Menu key does, F10
+// opens the first menu of a window's menu bar, and Ctrl+Q quits from any window, the ones without a menu bar
+// (Settings, About, the image viewer) included. A collection window's own Quit keeps its key; the others
+// reach `quit`.
 //
 //   WindowKeys keys([&] { shell.quit(); });
 
