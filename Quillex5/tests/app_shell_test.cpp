@@ -754,8 +754,13 @@ TEST_F(AppShellTest, TheStatusBarStandsUnderTheCardsAndNotUnderTheErasedFields) 
 
   const std::vector<QWidget*> items{toolbar.new_card(), window.search_field(), toolbar.edit(),
                                     toolbar.card_pane(), toolbar.open_in_panel()};
+  const auto top_of = [&](QWidget* widget) { return widget->mapTo(&window, QPoint(0, 0)).y(); };
+  const int sidebar_top = top_of(window.sidebar());
   window.model()->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, ""});
   WAIT_FOR(window.erased_fields_view()->isVisible(), 5000);
+  // The sidebar stays in its place under a toolbar with nothing to show.
+  QApplication::processEvents();
+  EXPECT_EQ(top_of(window.sidebar()), sidebar_top);
   EXPECT_FALSE(window.model()->writing().status().empty());
   for (QWidget* item : items) EXPECT_FALSE(toolbar.shows(item)) << item->objectName().toStdString();
   EXPECT_FALSE(bar.isVisible());

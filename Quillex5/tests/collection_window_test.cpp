@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
@@ -190,6 +191,22 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   WAIT_FOR(window.table()->model()->rowCount() == 30, 10000);
   ASSERT_GT(window.table()->model()->columnCount(), 0);
   WAIT_FOR(window.status_label()->text().startsWith("All cards: 30"), 5000);
+  // A status cut short by a narrow bar reads whole in its tooltip and to a screen reader.
+  {
+    QLabel* status = window.status_label();
+    const QString whole = status->text();
+    const auto tooltip_at_width = [&](int width) {
+      status->setFixedWidth(width);
+      QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), status->mapToGlobal(QPoint(4, 4)));
+      QApplication::sendEvent(status, &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltip_at_width(status->fontMetrics().horizontalAdvance(whole) + 40), QString());
+    EXPECT_EQ(tooltip_at_width(status->fontMetrics().horizontalAdvance(whole) / 2), whole);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name), whole);
+    status->setMinimumWidth(0);
+    status->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
 
   // A header click sorts by that column, a second one reverses the order.
   QHeaderView* header = window.table()->horizontalHeader();
