@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDrag>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -637,6 +638,22 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
   SidebarTree& tree = *window.sidebar()->tree();
   const QModelIndex list_row = tree.index_of({SidebarKind::List, list.id});
   ASSERT_TRUE(list_row.isValid());
+  // Their picture hangs below and right of the pointer, leaving the sidebar row it points at in sight.
+  {
+    const QPoint from = row_point(table, 3);
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, from);
+    // The first move says a drag begins, the next one starts it.
+    QTest::mouseMove(table.viewport(), from + QPoint(20, 20));
+    QTest::mouseMove(table.viewport(), from + QPoint(40, 40));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, from + QPoint(40, 40));
+    // The drag's object stays with the table until the event loop next runs.
+    const auto drags = table.findChildren<QDrag*>();
+    ASSERT_EQ(drags.size(), 1);
+    const QPoint hot = drags.front()->hotSpot();
+    EXPECT_GE(drags.front()->pixmap().height(), 2 * table.rowHeight(3));
+    EXPECT_LT(hot.x(), 0);
+    EXPECT_LE(hot.y(), -window.sidebar()->visualRect(list_row).height());
+  }
   QMimeData plain;
   plain.setText("c1\nc2");
   EXPECT_FALSE(tree.canDropMimeData(&plain, Qt::CopyAction, -1, -1, list_row));
