@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
@@ -796,6 +797,15 @@ TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
   QTest::keyClicks(tag, "Signed");
   QTest::keyClick(tag, Qt::Key_Return);
   EXPECT_TRUE(sheet->isVisible());
+  for (const QCheckBox* box : sheet->findChildren<QCheckBox*>())
+    EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+  // The count of changed fields follows the title on its line: its "·" stands between the two.
+  const auto* title = sheet->findChild<QLabel*>("multiTitle");
+  const auto* changed = sheet->findChild<QLabel*>("multiChanged");
+  ASSERT_TRUE(title && changed && changed->isVisible());
+  EXPECT_TRUE(changed->text().startsWith(QString::fromUtf8("· ")));
+  EXPECT_GE(changed->x(), title->x() + title->width());
+  EXPECT_LT(std::abs(changed->geometry().center().y() - title->geometry().center().y()), title->height());
   EXPECT_EQ(model.chosen().multi_edit().added.at(genres.id), std::vector<std::string>{"Signed"});
   QTest::mouseClick(sheet->apply_button(), Qt::LeftButton);
   WAIT_FOR(model.writing().status() == phrases::status_edited(3) && !shown_widget<MultiCardDetail>(window),
