@@ -629,6 +629,12 @@ TEST_F(CardPaneTest, StarsAreSetByAClickClearedByClickingTheLastAgainAndSetWithT
   ASSERT_EQ(QApplication::focusWidget(), star(2));
   QTest::keyClick(star(2), Qt::Key_Space);
   EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 2; }, 5000)) << rating();
+  // The star with the focus shows it: the same lit star looks otherwise once the focus has left it.
+  ASSERT_EQ(QApplication::focusWidget(), star(2));
+  const QImage focused = star(2)->grab().toImage();
+  QTest::keyClick(star(2), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), star(3));
+  EXPECT_NE(star(2)->grab().toImage(), focused);
 }
 
 // A screen reader hears the editor's star row as its field: a group named by the field's label, whose
