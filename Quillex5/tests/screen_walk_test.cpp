@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -123,6 +124,8 @@ void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walke
                                       : std::string("item")) +
                               " \"" + name.toStdString() + "\" role " + std::to_string(at->role());
     if (name.isEmpty()) faults.push_back("unnamed: " + where);
+    // A menu's access key is no part of the name a screen reader says.
+    if (name.contains(QRegularExpression("&[^& ]"))) faults.push_back("access key in its name: " + where);
     if (!control_role(at->role()) && !clicked_region(*at)) faults.push_back("not a control: " + where);
   }
   if (item_view(at->role())) return;
