@@ -245,13 +245,17 @@ void walk_screens(const std::vector<Screen>& screens) {
       ADD_FAILURE() << "does not show";
       continue;
     }
-    QTest::qWait(50);
+    // Checked once its window is on the screen and its pending events are handled.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown->window()));
+    QApplication::processEvents();
     check_screen(shown, screen.tab);
     if (screen.close)
       screen.close();
     else
       shown->close();
-    QTest::qWait(20);
+    // What the closing posted (a hide, a deletion) is done before the next screen opens, which is waited
+    // for in its turn.
+    QApplication::processEvents();
   }
 }
 
