@@ -256,6 +256,7 @@ TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
   auto* dialog = signed_in_dialog(*laptop);
   WAIT_FOR(dialog->review() && dialog->review()->review()->sides().has_value(), 5000);
   const ReviewSides sides = *dialog->review()->review()->sides();
+  EXPECT_EQ(dialog->windowTitle().toStdString(), phrases::text("review.title"));
   ASSERT_EQ(sides.device.size(), 2u);
   EXPECT_EQ(sides.device[0].name, "Books");
   EXPECT_EQ(sides.device[0].outcome, ReviewRow::Outcome::already);

@@ -399,7 +399,8 @@ TEST_F(AppShellTest, TheNewCollectionGridFillsItsWidthWithColumns) {
     sheet->resize(width, 660);
     WAIT_FOR(cards.width() == width, 5000);
     QTest::qWait(50);
-    const int room = cards.width() - cards.verticalScrollBar()->width() - 2 * 24;
+    const int bar = cards.verticalScrollBar()->isVisible() ? cards.verticalScrollBar()->width() : 0;
+    const int room = cards.width() - bar - 2 * 24;
     int columns = 0;
     while (columns < cards.count() && cards.visualRect(cards.model()->index(columns, 0)).top() ==
                                           cards.visualRect(cards.model()->index(0, 0)).top())
@@ -416,6 +417,11 @@ TEST_F(AppShellTest, TheNewCollectionGridFillsItsWidthWithColumns) {
     EXPECT_GE(left, 23);
     EXPECT_NEAR(left, right, 2);
   }
+  // The scroll bar stands while the cards run past the grid, and goes when the sheet holds them all.
+  sheet->resize(640, 660);
+  WAIT_FOR(cards.verticalScrollBar()->isVisible(), 5000);
+  sheet->resize(880, 1400);
+  WAIT_FOR(!cards.verticalScrollBar()->isVisible(), 5000);
 }
 
 TEST_F(AppShellTest, AModelCardLiftsUnderThePointerAndWearsTheAccentWhenChosen) {
@@ -448,7 +454,7 @@ TEST_F(AppShellTest, AModelCardLiftsUnderThePointerAndWearsTheAccentWhenChosen) 
   const QImage drawn = cards.viewport()->grab().toImage();
   const auto left_edge = [&](const QModelIndex& index) {
     const QRect at = cards.visualRect(index);
-    return drawn.pixelColor(at.center().x() - model_card::kWidth / 2 + 2, at.top() + 80);
+    return drawn.pixelColor(at.center().x() - looks.card_width() / 2 + 2, at.top() + 80);
   };
   EXPECT_EQ(left_edge(books), cards.palette().color(QPalette::Highlight));
   EXPECT_NE(left_edge(stamps), cards.palette().color(QPalette::Highlight));
@@ -754,8 +760,13 @@ TEST_F(AppShellTest, TheStatusBarStandsUnderTheCardsAndNotUnderTheErasedFields) 
 
   const std::vector<QWidget*> items{toolbar.new_card(), window.search_field(), toolbar.edit(),
                                     toolbar.card_pane(), toolbar.open_in_panel()};
+  const auto top_of = [&](QWidget* widget) { return widget->mapTo(&window, QPoint(0, 0)).y(); };
+  const int sidebar_top = top_of(window.sidebar());
   window.model()->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, ""});
   WAIT_FOR(window.erased_fields_view()->isVisible(), 5000);
+  // The sidebar stays in its place under a toolbar with nothing to show.
+  QApplication::processEvents();
+  EXPECT_EQ(top_of(window.sidebar()), sidebar_top);
   EXPECT_FALSE(window.model()->writing().status().empty());
   for (QWidget* item : items) EXPECT_FALSE(toolbar.shows(item)) << item->objectName().toStdString();
   EXPECT_FALSE(bar.isVisible());

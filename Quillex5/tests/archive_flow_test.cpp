@@ -375,7 +375,8 @@ TEST_F(ArchiveFlowTest, ACsvOfTooManyColumnsIsRefusedInItsOwnSentenceInEachLangu
        "have. "
        "No collection was added."},
       {{"fr", " ", "-"},
-       "L'import n'a pas abouti : le tableau « wide.csv » a 20\u202F000 colonnes, plus que les 16\u202F384 qu'un tableau "
+       "L'import n'a pas abouti : le tableau «\u00A0wide.csv\u00A0» a 20\u202F000 colonnes, plus que les "
+       "16\u202F384 qu'un tableau "
        "peut avoir. Aucune collection n'a été ajoutée."}};
   for (const auto& [locale, said] : languages) {
     SCOPED_TRACE(locale.language);

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
@@ -632,6 +633,12 @@ TEST_F(CardPaneTest, StarsAreSetByAClickClearedByClickingTheLastAgainAndSetWithT
   ASSERT_EQ(QApplication::focusWidget(), star(2));
   QTest::keyClick(star(2), Qt::Key_Space);
   EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 2; }, 5000)) << rating();
+  // The star with the focus shows it: the same lit star looks otherwise once the focus has left it.
+  ASSERT_EQ(QApplication::focusWidget(), star(2));
+  const QImage focused = star(2)->grab().toImage();
+  QTest::keyClick(star(2), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), star(3));
+  EXPECT_NE(star(2)->grab().toImage(), focused);
 }
 
 // A screen reader hears the editor's star row as its field: a group named by the field's label, whose
@@ -892,6 +899,15 @@ TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
   QTest::keyClicks(tag, "Signed");
   QTest::keyClick(tag, Qt::Key_Return);
   EXPECT_TRUE(sheet->isVisible());
+  for (const QCheckBox* box : sheet->findChildren<QCheckBox*>())
+    EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+  // The count of changed fields follows the title on its line: its "·" stands between the two.
+  const auto* title = sheet->findChild<QLabel*>("multiTitle");
+  const auto* changed = sheet->findChild<QLabel*>("multiChanged");
+  ASSERT_TRUE(title && changed && changed->isVisible());
+  EXPECT_TRUE(changed->text().startsWith(QString::fromUtf8("· ")));
+  EXPECT_GE(changed->x(), title->x() + title->width());
+  EXPECT_LT(std::abs(changed->geometry().center().y() - title->geometry().center().y()), title->height());
   EXPECT_EQ(model.chosen().multi_edit().added.at(genres.id), std::vector<std::string>{"Signed"});
   QTest::mouseClick(sheet->apply_button(), Qt::LeftButton);
   WAIT_FOR(model.writing().status() == phrases::status_edited(3) && !shown_widget<MultiCardDetail>(window),

@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/card/card_geometry.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 
 namespace quillex::app {
@@ -283,6 +283,47 @@ TEST_F(DisplayTest, AReadCardShowsOnlyTabsWithShownFields) {
   EXPECT_EQ(card_display::chosen_position(reading, "a", "a", 1), 0u);
   EXPECT_EQ(card_display::size_shown(16000), 16000);
   EXPECT_EQ(card_display::size_shown(16001), 17000);
+}
+
+// A section is its title and the fields below it up to the next title; read, a section with no field shown
+// loses its title, and a title over no field at all keeps it.
+TEST_F(DisplayTest, AReadCardHidesTheTitleOfASectionWhoseFieldsAreEmpty) {
+  const auto field = [](const std::string& id) {
+    Field made;
+    made.id = id;
+    made.family_id = "B";
+    made.label = id;
+    made.type_name = "text";
+    return made;
+  };
+  const std::vector<Field> fields = {field("a"), field("b"), field("c"), field("d")};
+  const auto title = [](const std::string& text, std::int64_t y) {
+    return Item{Item::Content::section(text), 0, y, 4, 1};
+  };
+  const auto at = [](const std::string& id, std::int64_t x, std::int64_t y) {
+    return Item{Item::Content::field(id), x, y, 2, 1};
+  };
+  CardLayout layout;
+  layout.columns = 4;
+  // Written out of reading order: sections follow rows, not the line's order.
+  layout.tabs = {Tab{"",
+                     {at("d", 0, 7), title("Story", 0), at("a", 0, 1), at("b", 2, 1), title("Shelf", 2),
+                      at("c", 0, 3), title("Notes", 4), title("Loan", 6)}}};
+  const auto titles = [&](const std::map<std::string, JSONValue>& values) {
+    std::vector<std::string> out;
+    const auto read = card_display::pages(layout, fields, values, {}, false);
+    const auto& items = read.layout.tabs[0].items;
+    for (const std::size_t i : CardLayout::reading_order(items))
+      out.push_back(items[i].field() ? "-" : items[i].content.text);
+    return out;
+  };
+  using Titles = std::vector<std::string>;
+  EXPECT_EQ(titles({{"a", JSONValue("x")}, {"c", JSONValue("y")}, {"d", JSONValue("z")}}),
+            (Titles{"Story", "-", "Shelf", "-", "Notes", "Loan", "-"}));
+  EXPECT_EQ(titles({{"b", JSONValue("x")}}), (Titles{"Story", "-", "Notes"}));
+  EXPECT_EQ(titles({{"c", JSONValue("x")}}), (Titles{"Shelf", "-", "Notes"}));
+  // Editing shows every title.
+  EXPECT_EQ(card_display::pages(layout, fields, {}, {}, true).layout.tabs[0].items.size(), 8u);
 }
 
 TEST(WebAddressLinkTest, OnlyHttpAndHttpsAddressesOpen) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDrag>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
@@ -192,6 +194,22 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   WAIT_FOR(window.table()->model()->rowCount() == 30, 10000);
   ASSERT_GT(window.table()->model()->columnCount(), 0);
   WAIT_FOR(window.status_label()->text().startsWith("All cards: 30"), 5000);
+  // A status cut short by a narrow bar reads whole in its tooltip and to a screen reader.
+  {
+    QLabel* status = window.status_label();
+    const QString whole = status->text();
+    const auto tooltip_at_width = [&](int width) {
+      status->setFixedWidth(width);
+      QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), status->mapToGlobal(QPoint(4, 4)));
+      QApplication::sendEvent(status, &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltip_at_width(status->fontMetrics().horizontalAdvance(whole) + 40), QString());
+    EXPECT_EQ(tooltip_at_width(status->fontMetrics().horizontalAdvance(whole) / 2), whole);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name), whole);
+    status->setMinimumWidth(0);
+    status->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
 
   // A header click sorts by that column, a second one reverses the order.
   QHeaderView* header = window.table()->horizontalHeader();
@@ -647,6 +665,22 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
   SidebarTree& tree = *window.sidebar()->tree();
   const QModelIndex list_row = tree.index_of({SidebarKind::List, list.id});
   ASSERT_TRUE(list_row.isValid());
+  // Their picture hangs below and right of the pointer, leaving the sidebar row it points at in sight.
+  {
+    const QPoint from = row_point(table, 3);
+    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, from);
+    // The first move says a drag begins, the next one starts it.
+    QTest::mouseMove(table.viewport(), from + QPoint(20, 20));
+    QTest::mouseMove(table.viewport(), from + QPoint(40, 40));
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, from + QPoint(40, 40));
+    // The drag's object stays with the table until the event loop next runs.
+    const auto drags = table.findChildren<QDrag*>();
+    ASSERT_EQ(drags.size(), 1);
+    const QPoint hot = drags.front()->hotSpot();
+    EXPECT_GE(drags.front()->pixmap().height(), 2 * table.rowHeight(3));
+    EXPECT_LT(hot.x(), 0);
+    EXPECT_LE(hot.y(), -window.sidebar()->visualRect(list_row).height());
+  }
   QMimeData plain;
   plain.setText("c1\nc2");
   EXPECT_FALSE(tree.canDropMimeData(&plain, Qt::CopyAction, -1, -1, list_row));

@@ -687,6 +687,26 @@ TEST_F(LibraryTest, AdoptionMovesThePreparedFilesInUnderANewId) {
   EXPECT_EQ(library->collections()[0].frame, IllustrationFrame::Print);
 }
 
+// An imported collection whose name a listed or trashed one bears, whatever its case, is numbered as a copy:
+// the picker tells them apart.
+TEST_F(LibraryTest, AnAdoptedCollectionOfANameInUseIsNumberedAsACopy) {
+  const auto library = open();
+  const auto adopt = [&](const std::string& name) {
+    const fs::path prepared = root / ("prepared-" + uuid::new_());
+    fs::create_directories(prepared / "images");
+    { bridge::CollectionBase::open((prepared / "base.sqlite").string(), false); }
+    const auto id = library->list().adopt((prepared / "base.sqlite").string(), (prepared / "images").string(),
+                                          named(name));
+    EXPECT_TRUE(id) << id.error();
+    return library->collection_name(id.value_or(""));
+  };
+  EXPECT_EQ(adopt("Books"), "Books");
+  EXPECT_EQ(adopt("Books"), "Books 2");
+  EXPECT_EQ(adopt("books"), "books 3");
+  EXPECT_EQ(adopt("Books 2"), "Books 2 2");
+  EXPECT_EQ(adopt("Stamps"), "Stamps");
+}
+
 // A prepared base whose WAL still holds what its file may lack (its closing checkpoint refused by the disk)
 // is refused before anything moves: the collections stay as they were, the prepared files where they lay.
 TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {

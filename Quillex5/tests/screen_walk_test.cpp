@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -126,6 +127,8 @@ void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walke
                                       : std::string("item")) +
                               " \"" + name.toStdString() + "\" role " + std::to_string(at->role());
     if (name.isEmpty()) faults.push_back("unnamed: " + where);
+    // A menu's access key is no part of the name a screen reader says.
+    if (name.contains(QRegularExpression("&[^& ]"))) faults.push_back("access key in its name: " + where);
     if (!control_role(at->role()) && !clicked_region(*at)) faults.push_back("not a control: " + where);
   }
   if (item_view(at->role())) return;
@@ -245,13 +248,17 @@ void walk_screens(const std::vector<Screen>& screens) {
       ADD_FAILURE() << "does not show";
       continue;
     }
-    QTest::qWait(50);
+    // Checked once its window is on the screen and its pending events are handled.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown->window()));
+    QApplication::processEvents();
     check_screen(shown, screen.tab);
     if (screen.close)
       screen.close();
     else
       shown->close();
-    QTest::qWait(20);
+    // What the closing posted (a hide, a deletion) is done before the next screen opens, which is waited
+    // for in its turn.
+    QApplication::processEvents();
   }
 }
 

@@ -155,7 +155,7 @@ TEST(SiteTextsTest, ProblemsAndReportsReadAsTheUserIsTold) {
       {P::Base{"values: no such table"}, "Publishing failed: the collection could not be read",
        "La publication a échoué : la collection n'a pas pu être lue"},
       {P::Refused{"a.html", "550 no"}, "The server refuses the file “a.html”.\nDetail: 550 no",
-       "Le serveur refuse le fichier « a.html ».\nDétail : 550 no"},
+       "Le serveur refuse le fichier «\u00A0a.html\u00A0».\nDétail : 550 no"},
       {P::Tls{"certificate verify failed"},
        "The encrypted connection with the server failed.\nDetail: certificate verify failed",
        "La connexion chiffrée avec le serveur a échoué.\nDétail : certificate verify failed"},

@@ -486,8 +486,11 @@ TEST_F(WebAccountLinkTest, UnlinkingForgetsAtOnceAndRevokesAtTheSource) {
   unlink_web_account(calls, accounts_source("bdgest"), transport_to(server));
   WAIT_FOR(!targets(server, "/oauth/revoke").empty(), 10000);
   EXPECT_EQ(read_web_key("bdgest"), std::nullopt);
-  unlink_web_account(calls, accounts_source("bdgest"), transport_to(server));
-  QTest::qWait(300);
+  // Unlinked again, by the call the menu's unlink makes, waited for to its end.
+  bool ended = false;
+  const auto again = calls.forget_account("bdgest", web_key_queue("bdgest"), transport_to(server),
+                                          [&](std::optional<bridge::WebTrouble>) { ended = true; });
+  WAIT_FOR(ended, 10000);
   EXPECT_EQ(targets(server, "/oauth/revoke").size(), 1u) << "nothing kept, nothing sent";
 }
 

@@ -12,6 +12,7 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "model/ordering.hpp"
+#include "platform_text/case_and_search.hpp"
 #include "uuid/uuid.hpp"
 
 namespace quillex::app {
@@ -35,6 +36,20 @@ const std::string* line_text(const JSONValue& line, std::string_view key) {
   const core_services::JSONObject* object = line.as_object();
   const JSONValue* value = object ? object->find(key) : nullptr;
   return value ? value->as_string() : nullptr;
+}
+
+// The name unless a collection of the list or its trash already bears it (whatever its case), else the first
+// of "name 2", "name 3"… that none bears, as a copy is numbered: the picker then tells the two apart.
+std::string distinct_name(const std::string& name,
+                          const std::vector<const std::vector<CollectionEntry>*>& lists) {
+  std::set<std::string> taken;
+  for (const auto* list : lists)
+    for (const CollectionEntry& entry : *list) taken.insert(platform_text::lowercased(entry.name));
+  if (!taken.contains(platform_text::lowercased(name))) return name;
+  for (std::size_t n = 2;; ++n) {
+    std::string numbered = name + " " + std::to_string(n);
+    if (!taken.contains(platform_text::lowercased(numbered))) return numbered;
+  }
 }
 
 }  // namespace
@@ -232,6 +247,8 @@ std::expected<std::string, std::string> CollectionList::adopt(const std::string&
   const std::string at = library_.scheduling().clock->now_text();
   line.set("updatedAt", at);
   line.set("updatedBy", library_.device_id());
+  if (const JSONValue* name = line.find("name"); name && name->as_string())
+    line.set("name", distinct_name(std::string(*name->as_string()), {&listed_.get(), &trashed_.get()}));
   const Adoption adoption(collections, id, base, images);
   if (auto noted = adoption.note(line); !noted) return std::unexpected(phrases::text(noted.error()));
   if (auto moved = adoption.move_in(); !moved) return std::unexpected(phrases::text(moved.error()));

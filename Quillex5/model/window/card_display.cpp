@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -273,6 +274,41 @@ CardLayout drawn_layout(const std::optional<CardLayout>& wide, const std::option
   return (compact ? *compact : stored_wide.vertical(4)).shown(fields);
 }
 
+namespace {
+
+// The layout without the section titles whose fields are all hidden: a section is a title and the fields
+// after it in reading order up to the next title on its tab. A title over no field at all stays.
+CardLayout without_empty_sections(const CardLayout& layout, const std::vector<Field>& shown) {
+  std::set<std::string> shown_ids;
+  for (const Field& field : shown) shown_ids.insert(field.id);
+  CardLayout out = layout;
+  for (std::size_t t = 0; t < layout.tabs.size(); ++t) {
+    const auto& items = layout.tabs[t].items;
+    std::vector<std::size_t> hidden;
+    std::optional<std::size_t> title;
+    bool has_fields = false;
+    bool has_shown = false;
+    const auto close_section = [&] {
+      if (title && has_fields && !has_shown) hidden.push_back(*title);
+    };
+    for (const std::size_t at : CardLayout::reading_order(items)) {
+      if (const auto id = items[at].field()) {
+        has_fields = true;
+        has_shown = has_shown || shown_ids.contains(std::string(*id));
+        continue;
+      }
+      close_section();
+      title = at;
+      has_fields = has_shown = false;
+    }
+    close_section();
+    out.remove_items(t, hidden);
+  }
+  return out;
+}
+
+}  // namespace
+
 Pages pages(const CardLayout& layout, const std::vector<Field>& fields,
             const std::map<std::string, JSONValue>& values,
             const std::map<std::string, std::vector<std::string>>& items, bool editing) {
@@ -285,7 +321,7 @@ Pages pages(const CardLayout& layout, const std::vector<Field>& fields,
   std::vector<Field> shown;
   for (const Field& field : fields)
     if (is_shown_when_reading(field, values, items)) shown.push_back(field);
-  out.layout = layout.known(shown).spread();
+  out.layout = without_empty_sections(layout, shown).known(shown).spread();
   for (std::size_t t = 0; t < out.layout.tabs.size(); ++t) {
     const auto& tab_items = out.layout.tabs[t].items;
     if (std::ranges::any_of(tab_items, [](const auto& item) { return item.field().has_value(); }))

@@ -96,7 +96,7 @@ struct Pages {
   bool empty = false;
 };
 // While editing, every tab of the layout; while reading, the layout kept to the shown fields and spread,
-// with only the tabs that hold a field.
+// without the titles of sections whose fields are all hidden, with only the tabs that hold a field.
 Pages pages(const CardLayout& layout, const std::vector<Field>& fields,
             const std::map<std::string, JSONValue>& values,
             const std::map<std::string, std::vector<std::string>>& items, bool editing);

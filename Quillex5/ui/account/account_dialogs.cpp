@@ -689,7 +689,10 @@ ReviewView::ReviewView(std::shared_ptr<CloudSync> cloud, AccountSheet& sheet, st
   review_->ended_elsewhere = cancel_;
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
-  column_->addWidget(title_label(phrases::text("review.title"), TitleSize::Third));
+  QLabel* title = title_label(phrases::text("review.title"), TitleSize::Third);
+  column_->addWidget(title);
+  // The sheet is titled by the step it shows, not by the sign-in before it.
+  sheet_.setWindowTitle(title->text());
   column_->addWidget(account_text(phrases::text("review.lead")));
   status_ = account_text(phrases::text("review.loading"), true);
   status_->setObjectName("reviewStatus");

@@ -420,7 +420,10 @@ void FieldEditor::build_stars() {
     star->setAutoRaise(true);
     star->setIconSize(QSize(edit_star_side, edit_star_side));
     star->setFixedSize(edit_star_side + 2, edit_star_side + 2);
-    star->setStyleSheet("QToolButton { border: none; padding: 0; }");
+    // No frame but the focus's ring, so that the star Space sets is in sight.
+    star->setStyleSheet(
+        "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 0; }"
+        "QToolButton:focus { border-color: palette(highlight); }");
     star->setObjectName(q("star." + field_.id + "." + std::to_string(k)));
     star->setAccessibleName(q(phrases::card_stars_name(std::to_string(k), std::to_string(field_.stars))));
     // Reached with Tab and set with Space, as with the mouse.

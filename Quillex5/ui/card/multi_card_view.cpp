@@ -228,15 +228,18 @@ QLayout* MultiFieldRow::build_editor() {
       break;
     }
     case multi_field::Editor::Checkbox: {
-      auto* line = new QHBoxLayout;
+      // The word about differing values goes under the box, so that a narrow cell of the layout leaves the
+      // box its whole label.
+      auto* line = new QVBoxLayout;
+      line->setSpacing(2);
       check_ = new QCheckBox(q(field_.label), this);
+      check_->setToolTip(check_->text());
       connect(check_, &QCheckBox::clicked, this, [this](bool on) {
         change([this, on](MultiEdit& edit) { multi_field::check(edit, row(), on); });
       });
       differs_ = multi_label(phrases::text("multi.differentValues"), this, true);
       line->addWidget(check_);
       line->addWidget(differs_);
-      line->addStretch(1);
       column->addLayout(line);
       break;
     }
@@ -441,12 +444,21 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<CardCommands> commands, QWidget
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
   title_ = title_label("", TitleSize::Headline, this);
+  title_->setObjectName("multiTitle");
   families_ = multi_label("", this, true);
   changed_ = multi_label("", this);
+  changed_->setObjectName("multiChanged");
   changed_->setForegroundRole(QPalette::Highlight);
-  titles->addWidget(title_);
+  // The count of changed fields follows the title on its line, so that its "·" stands between two texts.
+  auto* title_line = new QHBoxLayout;
+  title_line->setSpacing(6);
+  title_->setWordWrap(false);
+  changed_->setWordWrap(false);
+  title_line->addWidget(title_);
+  title_line->addWidget(changed_, 0, Qt::AlignBaseline);
+  title_line->addStretch(1);
+  titles->addLayout(title_line);
   titles->addWidget(families_);
-  titles->addWidget(changed_);
   header->addLayout(titles, 1);
   SheetButtons buttons(*this, *header);
   progress_ = new QProgressBar(this);

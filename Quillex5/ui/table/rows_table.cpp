@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -297,6 +298,31 @@ void RowsTable::follow_model() {
 }
 
 // Home and End go to the first and last row, in the current column.
+// Wide enough for the first columns' texts; the rest of a wide row adds nothing to the picture.
+constexpr int drag_picture_width = 420;
+
+void RowsTable::startDrag(Qt::DropActions actions) {
+  const QModelIndexList chosen = selectionModel()->selectedRows();
+  if (chosen.isEmpty()) return;
+  QMimeData* data = model()->mimeData(selectedIndexes());
+  if (!data) return;
+  QRect rows;
+  for (const QModelIndex& index : chosen) {
+    const QRect row(0, rowViewportPosition(index.row()), viewport()->width(), rowHeight(index.row()));
+    rows = rows.united(row.intersected(viewport()->rect()));
+  }
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  if (!rows.isEmpty()) {
+    rows.setWidth(std::min(rows.width(), drag_picture_width));
+    drag->setPixmap(viewport()->grab(rows));
+    // The picture's top-left corner sits two lines below the pointer and one to its right.
+    const int line = fontMetrics().height();
+    drag->setHotSpot(QPoint(-line, -2 * line));
+  }
+  drag->exec(actions, defaultDropAction());
+}
+
 QModelIndex RowsTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   if ((action != MoveHome && action != MoveEnd) || cards_->rowCount() == 0)
     return QTableView::moveCursor(action, modifiers);

@@ -121,6 +121,9 @@ class RowsTable final : public QTableView {
   // Delete and Backspace take the chosen cards out of the simple list shown, or ask to put them in the
   // trash; with Ctrl they always ask. Unused, the key goes on.
   void keyPressEvent(QKeyEvent* event) override;
+  // The chosen rows' picture hangs below and to the right of the pointer, so that the sidebar row it
+  // points at stays in sight.
+  void startDrag(Qt::DropActions actions) override;
 
  private:
   void follow_model();

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTextLayout>
 
 #include "Quillex5/ui/colours.hpp"
@@ -128,6 +129,13 @@ void Grid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QListWidget::keyPressEvent(event);
+}
+
+void Grid::updateGeometries() {
+  QListWidget::updateGeometries();
+  const Qt::ScrollBarPolicy policy =
+      verticalScrollBar()->maximum() > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
 }
 
 void Grid::resizeEvent(QResizeEvent* event) {

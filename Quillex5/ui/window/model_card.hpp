@@ -44,6 +44,9 @@ class Grid final : public QListWidget {
   // With no card chosen, the first arrow chooses the card holding the keyboard place (the first one when the
   // grid takes the focus) rather than the one after it.
   void keyPressEvent(QKeyEvent* event) override;
+  // The scroll bar stands only while the cards run past the grid's height. Its going widens the room, which
+  // only shortens the rows, and its coming narrows it, which only lengthens them: neither undoes the other.
+  void updateGeometries() override;
 
  private:
   void fit();

@@ -216,7 +216,7 @@ CollectionsSheet::CollectionsSheet(std::shared_ptr<AppModel> model, Library& lib
   frame.title(phrases::without_access_key(shared_texts::collections()));
   rows_ = new QListWidget;
   rows_->setObjectName("collectionRows");
-  rows_->setAccessibleName(q(shared_texts::collections()));
+  rows_->setAccessibleName(q(phrases::without_access_key(shared_texts::collections())));
   rows_->setMinimumHeight(280);
   rows_->setSelectionMode(QAbstractItemView::NoSelection);
   frame.body().addWidget(rows_, 1);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "Quillex5/model/browsing/list_members.hpp"
@@ -98,6 +99,9 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   right->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   addWidget(right);
   for (QWidget* item : std::initializer_list<QWidget*>{edit_, card_pane_, open_in_panel_}) place(item);
+  // The bar keeps the height of its items when none stands (under the erased fields), so that the sidebar
+  // and the card area below it stay where they were.
+  setMinimumHeight(sizeHint().height());
 
   const auto changed = [this](auto) { refresh(); };
   tokens_ = {model_->rows().observe(changed), model_->chosen().observe(changed),
@@ -156,6 +160,17 @@ StatusText::StatusText(const QString& text, QWidget* parent) : QLabel(text, pare
 }
 
 QSize StatusText::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+bool StatusText::cut() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
+
+bool StatusText::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QLabel::event(event);
+  if (cut())
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+  else
+    QToolTip::hideText();
+  return true;
+}
 
 void StatusText::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -52,13 +52,17 @@ class WindowToolbar final : public QToolBar {
   std::vector<Observers::Token> tokens_;
 };
 
-// A text of the status bar on one line: shortened at its end, as drawn, when the bar is narrower than it.
+// A text of the status bar on one line: shortened at its end, as drawn, when the bar is narrower than it;
+// its tooltip then reads it whole (as its accessible name always does).
 class StatusText final : public QLabel {
  public:
   explicit StatusText(const QString& text = {}, QWidget* parent = nullptr);
   QSize minimumSizeHint() const override;
+  // The text does not fit the label's width and is drawn shortened.
+  bool cut() const;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 };
 

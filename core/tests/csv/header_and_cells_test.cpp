@@ -83,9 +83,9 @@ TEST(CsvWords, PickTheTableByLanguageAndWordRefusals) {
   EXPECT_EQ(words::refusal(year, false, "en"), "Line 12, “Year”: “19x5” does not read as “Number”");
   EXPECT_EQ(words::refusal(year, true, "en"), "books.csv, line 12, “Year”: “19x5” does not read as “Number”");
   CsvRefusal options{"books.csv", 1, "Note", "cinq", {CsvRefusalKind::Case::OptionRefused, {}}, ""};
-  EXPECT_EQ(
-      words::refusal(options, true, "fr"),
-      "books.csv, en-tête, « Note » : options refusées, « cinq » : le champ garde ses réglages par défaut");
+  EXPECT_EQ(words::refusal(options, true, "fr"),
+            "books.csv, en-tête, «\u00A0Note\u00A0» : options refusées, «\u00A0cinq\u00A0» : le champ garde "
+            "ses réglages par défaut");
   CsvRefusal creation{"a.csv", 4, "", std::string(61, 'x'), {CsvRefusalKind::Case::NotOfType, "creation"},
                       ""};
   EXPECT_EQ(words::refusal(creation, false, "en"),

@@ -139,9 +139,9 @@ TEST(CsvSource, RefusesAHeaderOfMoreColumnsThanAnyTable) {
   EXPECT_EQ(wide.source->parsed()->families.at(0).columns.size(), import::column_limit);
   for (const auto& [language, text] :
        {std::pair{"en", "the table “wider.csv” has 16,385 columns, more than the 16,384 a table can have"},
-        std::pair{
-            "fr",
-            "le tableau « wider.csv » a 16\u202F385 colonnes, plus que les 16\u202F384 qu'un tableau peut avoir"}}) {
+        std::pair{"fr",
+                  "le tableau «\u00A0wider.csv\u00A0» a 16\u202F385 colonnes, plus que les 16\u202F384 qu'un "
+                  "tableau peut avoir"}}) {
     ImportImages platform;
     const auto refused = CsvSource::open(dir / "wider.csv", language, platform);
     ASSERT_FALSE(refused);
@@ -207,7 +207,7 @@ TEST(CsvSource, KeepsWhatReadsAndRefusesTheRestWithItsPlace) {
   const Opened alone = opened_csv_source(dir / "src" / "books.csv", "fr");
   ASSERT_TRUE(alone.source);
   EXPECT_EQ(alone.source->parsed()->refusals[1].message,
-            "Ligne 3, « Année » : « 19x5 » ne se lit pas comme « Nombre »");
+            "Ligne 3, «\u00A0Année\u00A0» : «\u00A019x5\u00A0» ne se lit pas comme «\u00A0Nombre\u00A0»");
 }
 
 TEST(CsvSource, GivesTheLinesOfTheNewCollection) {
