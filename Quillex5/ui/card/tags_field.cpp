@@ -73,7 +73,11 @@ TagsField::TagsField(CardSource& source, Field field, QWidget* parent)
   show_tags();
 }
 
-TagsField::~TagsField() { add(input_->text().toStdString()); }
+TagsField::~TagsField() {
+  // Going, the field draws no chips for the tags it adds now.
+  tokens_.clear();
+  add(input_->text().toStdString());
+}
 
 std::vector<std::string> TagsField::tags() const {
   if (!card_ || source_.shown_card() != card_) return {};

@@ -22,6 +22,7 @@
 #include "Quillex5/model/browsing/sidebar_asks.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -88,7 +89,11 @@ CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared
                                 model_->context().scheduling);
 }
 
-CollectionWindow::~CollectionWindow() = default;
+CollectionWindow::~CollectionWindow() {
+  // Text typed in the card's fields is written while every view of the window still stands: a field that
+  // wrote it as it went would have the other views, half gone by then, rebuild on the change.
+  if (const auto card = model_->chosen().shown_card()) typed_text::Fields::shared().commit(*card);
+}
 
 SidebarParts sidebar_parts_of(const std::shared_ptr<AppModel>& model) {
   return {model->collection(),
