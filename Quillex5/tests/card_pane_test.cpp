@@ -991,32 +991,7 @@ TEST_F(CardPaneTest, ALongTextOfSeveralCardsGrowsRefusesAnOverlongPasteAndIsUndo
   WAIT_FOR(held() == before, 5000);
 }
 
-// A window closed while a tag is being typed keeps it, and the field going with the window builds nothing
-// into it as it goes.
-TEST_F(CardPaneTest, AWindowClosedWhileATagIsTypedKeepsTheTag) {
-  PaneLaunch launch(folder_);
-  CollectionWindow& window = launch.open_window();
-  show_books(window);
-  AppModel& model = *window.model();
-  CardPane& pane = *card_area(window).pane();
-  const std::string card = choose_row(window, 0);
-  model.chosen().start_editing(std::nullopt);
-  const Field genres = field_labelled(model, "Genres");
-  TagsField* tags = nullptr;
-  WAIT_FOR((tags = dynamic_cast<TagsField*>(
-                pane.findChild<QWidget*>(QString::fromStdString("tags." + genres.id)))) &&
-               tags->isVisible(),
-           5000);
-  QTest::keyClicks(tags->input(), "Ferme");
-  const auto store = model.collection().store();
-  launch.windows.clear();
-  const auto held = store->content(card).items;
-  const auto found = held.find(genres.id);
-  ASSERT_NE(found, held.end());
-  EXPECT_NE(std::ranges::find(found->second, "Ferme"), found->second.end());
-}
-
-TEST_F(CardPaneTest, ATagIsAddedAtItsSeparatorAndRemovedByItsChip) {
+TEST_F(CardPaneTest, ATagIsAddedAtItsSeparatorRemovedByItsChipAndKeptWhenTheWindowClosesOnIt) {
   PaneLaunch launch(folder_);
   CollectionWindow& window = launch.open_window();
   show_books(window);
@@ -1049,6 +1024,16 @@ TEST_F(CardPaneTest, ATagIsAddedAtItsSeparatorAndRemovedByItsChip) {
            5000);
   QTest::mouseClick(remove, Qt::LeftButton);
   WAIT_FOR(!holds("Noir"), 5000);
+
+  // A window closed while a tag is being typed keeps it, and the field going with the window draws no chip
+  // into it as it goes.
+  QTest::keyClicks(tags->input(), "Ferme");
+  const auto store = model.collection().store();
+  launch.windows.clear();
+  const auto held = store->content(card).items;
+  const auto found = held.find(genres.id);
+  ASSERT_NE(found, held.end());
+  EXPECT_NE(std::ranges::find(found->second, "Ferme"), found->second.end());
 }
 
 TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheCollectionCloses) {
