@@ -30,6 +30,7 @@
 #include "QuillexCore/services/account_client.hpp"
 #include "QuillexCore/services/core_sync.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
+#include "QuillexCore/testing/raw_connections.hpp"
 #include "uuid/uuid.hpp"
 
 namespace account_crowd_bench {
@@ -45,28 +46,12 @@ constexpr int kCards = 100;
 const std::string kCollection = "5d1e0c8a-3b7f-4e2a-8c6d-9f0a1b2c3d4e";
 const std::string kAt = "2025-01-01T00:00:00.000Z";
 
-// The bytes a TLS client sends first.
-std::string client_hello() {
-  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
-  SSL* tls = SSL_new(context.get());
-  BIO* in = BIO_new(BIO_s_mem());
-  BIO* out = BIO_new(BIO_s_mem());
-  SSL_set_bio(tls, in, out);
-  SSL_set_connect_state(tls);
-  SSL_do_handshake(tls);
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(out, &data);
-  std::string hello(data, static_cast<std::size_t>(size));
-  SSL_free(tls);
-  return hello;
-}
-
 // Connections from 127.0.0.2–5 to the port, each opened again as soon as it is closed, trickling a
 // ClientHello a byte every 1.5 s or silent, on a thread of their own until the crowd goes.
 class Crowd {
  public:
   Crowd(std::uint16_t port, int count, bool trickling)
-      : port_(port), trickling_(trickling), hello_(client_hello()) {
+      : port_(port), trickling_(trickling), hello_(core_services::testing::client_hello()) {
     // The crowd's own descriptors.
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);

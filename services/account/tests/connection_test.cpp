@@ -25,11 +25,14 @@
 #include <vector>
 
 #include "QuillexCore/testing/account_service_peer.hpp"
+#include "QuillexCore/testing/raw_connections.hpp"
 
 namespace quillex::account_service {
 namespace {
 
 using core_services::testing::AccountServicePeer;
+using core_services::testing::client_hello;
+using core_services::testing::loopback_connection;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -38,19 +41,6 @@ const bool kNoBrokenPipes = [] {
   signal(SIGPIPE, SIG_IGN);
   return true;
 }();
-
-int connected_socket(std::uint16_t port) {
-  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (descriptor >= 0 &&
-      connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-    return descriptor;
-  if (descriptor >= 0) close(descriptor);
-  return -1;
-}
 
 // Whether the service closed the socket: its end of stream, or a reset. What it sent before is read and
 // dropped (a TLS client's writes need none of it).
@@ -70,7 +60,7 @@ class TlsClient {
       : context_(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free) {
     SSL_CTX_load_verify_locations(context_.get(), authority_file.c_str(), nullptr);
     SSL_CTX_set_verify(context_.get(), SSL_VERIFY_PEER, nullptr);
-    descriptor_ = connected_socket(port);
+    descriptor_ = loopback_connection(port);
     tls_ = SSL_new(context_.get());
     SSL_set_fd(tls_, descriptor_);
     SSL_set_tlsext_host_name(tls_, "localhost");
@@ -117,22 +107,6 @@ class TlsClient {
   bool closed_ = false;
 };
 
-// The bytes a TLS client sends first: its ClientHello.
-std::string client_hello() {
-  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
-  SSL* tls = SSL_new(context.get());
-  BIO* in = BIO_new(BIO_s_mem());
-  BIO* out = BIO_new(BIO_s_mem());
-  SSL_set_bio(tls, in, out);
-  SSL_set_connect_state(tls);
-  SSL_do_handshake(tls);
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(out, &data);
-  std::string hello(data, static_cast<std::size_t>(size));
-  SSL_free(tls);
-  return hello;
-}
-
 // The threads of a process.
 int threads_of(pid_t process) {
   std::ifstream status("/proc/" + std::to_string(process) + "/status");
@@ -168,7 +142,7 @@ TEST(AccountServiceConnections, ClientsThatTrickleTheirHandshakeOrHeadAreClosedA
       ASSERT_TRUE(trickler.tls->handshake());
       trickler.socket = trickler.tls->descriptor();
     } else {
-      trickler.socket = connected_socket(service.port());
+      trickler.socket = loopback_connection(service.port());
     }
     ASSERT_GE(trickler.socket, 0);
   }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "QuillexCore/services/web_transport.hpp"
+#include "QuillexCore/testing/raw_connections.hpp"
 #include "certificates.hpp"
 
 extern char** environ;
@@ -35,6 +36,7 @@ namespace quillex::account_service {
 namespace {
 
 namespace fs = std::filesystem;
+using core_services::testing::loopback_connection;
 
 // A folder of the test's own, removed with what it holds when it goes.
 struct Folder {
@@ -276,20 +278,6 @@ TEST(AccountServiceProgram, AStartRenewsCertificatesNearOrPastTheirEndAndSaysOnc
   }
 }
 
-// A connection to 127.0.0.1 that says nothing; -1 when none could be made.
-int silent_connection(std::uint16_t port) {
-  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (descriptor >= 0 &&
-      connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-    return descriptor;
-  if (descriptor >= 0) close(descriptor);
-  return -1;
-}
-
 TEST(AccountServiceProgram, ItsStoreKeepsEveryWriteWhileMoreConnectionsComeThanItHasDescriptors) {
   // 160 descriptors at most, soft and hard, and 200 connections that say nothing.
   Folder folder;
@@ -322,7 +310,7 @@ TEST(AccountServiceProgram, ItsStoreKeepsEveryWriteWhileMoreConnectionsComeThanI
         pollfd said{descriptor, POLLIN, 0};
         if (descriptor >= 0 && poll(&said, 1, 0) == 0) continue;
         if (descriptor >= 0) close(descriptor);
-        descriptor = silent_connection(port);
+        descriptor = loopback_connection(port);
         if (descriptor >= 0) ++crowd.opened;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
