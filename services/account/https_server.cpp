@@ -135,6 +135,8 @@ struct Connection {
   std::optional<http::Head> head;
   std::optional<http::ChunkedReader> chunks;
   std::string body;
+  // The bytes of `in` and `body` counted in the loop's `held_`.
+  std::size_t held = 0;
   std::string out;
   std::size_t sent = 0;
   Then then = Then::next_request;
@@ -466,7 +468,19 @@ class HttpsServer::Loop {
     }
     connection->in.append(buffer, static_cast<std::size_t>(got));
     connection->progress += static_cast<std::size_t>(got);
+    hold(*connection);
+    if (held_ + handed_ > limits_.held_at_once && connection->held > HttpsServer::kSmallRequest) {
+      refuse(connection, Refusal{503, "unavailable", "the service is busy", 1, {}});
+      return true;
+    }
     return true;
+  }
+
+  // Counts what the connection now holds.
+  void hold(Connection& c) {
+    const std::size_t now = c.closed ? 0 : c.in.size() + c.body.size();
+    held_ = held_ - c.held + now;
+    c.held = now;
   }
 
   // Takes what was read as far as it goes: a head, then a body, then the request to a worker.
@@ -500,6 +514,7 @@ class HttpsServer::Loop {
     // What a large body took is not kept for the connection's next requests.
     if (c.in.capacity() > 2 * http::kLargestHead) c.in.shrink_to_fit();
     hand_over(connection);
+    hold(c);
   }
 
   void head_read(const Shared& connection, http::Head head) {
@@ -529,14 +544,18 @@ class HttpsServer::Loop {
     std::optional<Asked> asked = asked_of(*connection->head, std::move(connection->body));
     connection->body.clear();
     enter(*connection, Stage::answering);
-    workers_.add([this, connection, asked = std::move(*asked)] {
+    // The body stays counted until its answer is made, whether or not its connection waits for it.
+    const std::size_t handed = asked->body.size();
+    handed_ += handed;
+    workers_.add([this, connection, handed, asked = std::move(*asked)] {
       Answer answer;
       try {
         answer = handler_(asked);
       } catch (const std::exception&) {
         answer = refused(Refusal{500, "internal_error", "an error of the service", {}, {}});
       }
-      asio::post(io_, [this, connection, answer = std::move(answer)] {
+      asio::post(io_, [this, connection, handed, answer = std::move(answer)] {
+        handed_ -= handed;
         if (!connection->closed) answer_with(connection, answer);
       });
     });
@@ -559,6 +578,10 @@ class HttpsServer::Loop {
   void refuse(const Shared& connection, const Refusal& refusal) {
     Answer answer = refused(refusal);
     answer.headers.emplace_back("Date", http_date_text(std::time(nullptr)));
+    // Nothing more of this request is read.
+    connection->in = std::string();
+    connection->body = std::string();
+    hold(*connection);
     connection->out = written(answer, false, true, 0);
     connection->sent = 0;
     connection->then = Then::close;
@@ -621,6 +644,7 @@ class HttpsServer::Loop {
   void close(const Shared& connection) {
     if (connection->closed) return;
     connection->closed = true;
+    hold(*connection);
     asio::error_code ignored;
     connection->socket.close(ignored);
     connections_.erase(connection->place);
@@ -645,6 +669,9 @@ class HttpsServer::Loop {
   asio::steady_timer sweeper_{io_};
   asio::steady_timer retry_{io_};
   std::list<Shared> connections_;
+  // The bytes of requests read on the connections, and of bodies handed to the workers and not yet answered.
+  std::size_t held_ = 0;
+  std::size_t handed_ = 0;
   bool stopping_ = false;
   // Last: its threads end, their jobs done, before what the jobs use goes.
   Workers workers_;

@@ -35,6 +35,10 @@ struct ServerLimits {
   // The connections open at once, 0 for as many as the descriptors allow (fewer, if they allow fewer).
   std::size_t connections = 0;
   std::size_t largest_body = 9 * 1024 * 1024;
+  // The bytes of requests read and not yet answered, across all connections: past it, a connection holding
+  // more than `kSmallRequest` is refused (503, to come back in a second), so that a crowd of large uploads
+  // cannot take the service's memory. Sixteen of the largest bodies.
+  std::size_t held_at_once = 16 * largest_body;
   std::size_t requests_on_a_connection = 1'000;
   std::size_t workers = 4;
 };
@@ -45,6 +49,8 @@ class HttpsServer {
 
   static constexpr std::chrono::seconds kRequestTime{10};
   static constexpr std::size_t kProgress = 8 * 1024;
+  // What a connection may always hold, however full the service: a real client's head and small request.
+  static constexpr std::size_t kSmallRequest = 16 * 1024;
 
   HttpsServer(const std::string& certificate_file, const std::string& key_file, Handler handler,
               ServerLimits limits = {});

@@ -1,10 +1,12 @@
 // The local account service's connections, byte by byte over plain sockets and OpenSSL: clients that trickle
 // their handshake or their request are closed at the deadline while others are served, an honest slow upload
-// is served, heads the RFC says must be refused are, pipelined requests are answered in order, and a request
-// whose length is not one number is refused and its connection closed.
+// is served, heads the RFC says must be refused are, pipelined requests are answered in order, a request
+// whose length is not one number is refused and its connection closed, and a crowd of large uploads is
+// held to a bound of memory while small requests are still answered.
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -78,17 +80,24 @@ class TlsClient {
     return SSL_write(tls_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
   }
   // What comes until the service closes the connection, or until nothing has come for `quiet`.
+  // Read without blocking: what comes may be a TLS record that carries no data (a session ticket).
   std::string read_all(std::chrono::milliseconds quiet = 5s) {
     std::string read;
     char buffer[4096];
+    const int flags = fcntl(descriptor_, F_GETFL);
+    fcntl(descriptor_, F_SETFL, flags | O_NONBLOCK);
     while (SSL_pending(tls_) > 0 || poll_readable(quiet)) {
       const int got = SSL_read(tls_, buffer, sizeof buffer);
       if (got <= 0) {
+        const int error = SSL_get_error(tls_, got);
+        ERR_clear_error();
+        if (error == SSL_ERROR_WANT_READ) continue;
         closed_ = true;
         break;
       }
       read.append(buffer, static_cast<std::size_t>(got));
     }
+    fcntl(descriptor_, F_SETFL, flags);
     return read;
   }
   // Whether the last read ended with the service closing the connection.
@@ -398,6 +407,47 @@ TEST(AccountServiceConnections, ARequestWhoseLengthIsNotOneNumberIsRefusedAndIts
     EXPECT_TRUE(client.closed());
   }
   EXPECT_EQ(service.send("GET", "account").status, 401);
+}
+
+TEST(AccountServiceConnections, ACrowdOfLargeUploadsIsRefusedPastTheBoundAndSmallRequestsStillAnswered) {
+  AccountServicePeer service;
+  ASSERT_TRUE(service.ready()) << service.failure();
+  // Twenty uploads of 9 MB each stop short of their end: 160 MB held, past the 144 MB the service holds.
+  constexpr std::size_t kDeclared = 9 * 1024 * 1024;
+  constexpr std::size_t kSent = 8 * 1024 * 1024;
+  const auto head = [](std::size_t size) {
+    return "PUT /v1/journals/j1/images/a HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+           std::to_string(size) + "\r\n\r\n";
+  };
+  std::vector<std::unique_ptr<TlsClient>> uploads;
+  const std::string part(1024 * 1024, 'x');
+  for (int i = 0; i < 20; ++i) {
+    auto& upload = uploads.emplace_back(std::make_unique<TlsClient>(service.port(), service.authority_file().string()));
+    ASSERT_TRUE(upload->handshake());
+    // A refused upload's later writes may fail: what it was answered is what counts.
+    bool going = upload->write(head(kDeclared));
+    for (std::size_t sent = 0; going && sent < kSent; sent += part.size()) going = upload->write(part);
+  }
+  int refused = 0;
+  for (const auto& upload : uploads) {
+    const std::string answer = upload->read_all(200ms);
+    if (answer.empty()) continue;
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos) << answer.substr(0, 200);
+    ++refused;
+  }
+  EXPECT_GE(refused, 1);
+  EXPECT_LT(refused, 20);
+  // A small request is answered as ever while the others are held.
+  EXPECT_EQ(service.send("GET", "account").status, 401);
+  // Once they are gone, a large upload is taken again.
+  uploads.clear();
+  TlsClient again(service.port(), service.authority_file().string());
+  ASSERT_TRUE(again.handshake());
+  ASSERT_TRUE(again.write(head(kSent)));
+  for (std::size_t sent = 0; sent < kSent; sent += part.size()) ASSERT_TRUE(again.write(part));
+  const std::string answer = again.read_all(5s);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 401")) << answer.substr(0, 200);
 }
 
 }  // namespace
