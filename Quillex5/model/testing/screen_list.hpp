@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/reader.hpp"
@@ -36,7 +37,8 @@ struct ListedScreen {
     // Over the collection models the program ships rather than the tool's two small ones.
     bool shipped_models = false;
   };
-  // The screen walk test's visit: the test that opens it, and whether its Tab round is walked.
+  // The screen walk test's visit: the test that opens it, and whether its Tab round is walked (not in the
+  // collection window, whose Tab order is the keyboard's own test's work).
   struct Walk {
     std::string suite;
     bool tab = true;
@@ -65,8 +67,8 @@ inline std::optional<bool> flag(const json::Read& object, const char* key, bool 
 }
 
 inline std::expected<ListedScreen, std::string> entry(const json::Read& read) {
-  const std::string* id =
-      read.as_object() ? (read.get("id") ? read.get("id")->as_string() : nullptr) : nullptr;
+  const json::Read* named = read.get("id");
+  const std::string* id = named ? named->as_string() : nullptr;
   if (!id || !valid_id(*id)) return std::unexpected("an entry without a valid id");
   const auto refused = [&](const std::string& why) {
     return std::unexpected("the screen " + *id + ": " + why);
