@@ -83,6 +83,8 @@ APP_TESTS = [
     ("Quillex5/fuzz", "Quillex5/ui"),
 ]
 APP_FOLDERS = ["QuillexCore", "Quillex5", "tools/screenshot"]
+# The screenshot tool pictures the states of the tests' list of screens: it may include a testing folder.
+SCREENSHOT_TOOL = "tools/screenshot"
 
 # The concerns of the window models and of the screens, bottom to top. A new concern folder is added here, at
 # its place; a concern depends on those below it only, never on one above.
@@ -195,7 +197,8 @@ def app_include_fault(source: str, included: str):
         return f"includes {included}, of no layer (add its folder to APP_LAYERS)"
     if place[1] is not None and place[1] != tests:
         return f"includes {included}, of the test folder {place[1]}"
-    if "testing" in included.split("/")[:-1] and tests is None and "testing" not in source.split("/")[:-1]:
+    if ("testing" in included.split("/")[:-1] and tests is None and "testing" not in source.split("/")[:-1]
+            and not under(source, SCREENSHOT_TOOL)):
         return f"includes {included}, of a testing folder, outside the tests"
     if place[0] > rank:
         return f"includes {included}, but {APP_LAYERS[place[0]][0]} is above {APP_LAYERS[rank][0]}"
@@ -295,7 +298,7 @@ FIXTURE = {
     "Quillex5/platform/b.hpp": '#include "Quillex5/model/b.hpp"\n',
     "Quillex5/ui/b.hpp": '#include "Quillex5/platform/b.hpp"\n',
     "Quillex5/tests/b.cpp": '#include "Quillex5/ui/b.hpp"\n#include "QuillexCore/testing/b.hpp"\n',
-    "tools/screenshot/b.cpp": '#include "Quillex5/ui/b.hpp"\n',
+    "tools/screenshot/b.cpp": '#include "Quillex5/ui/b.hpp"\n#include "QuillexCore/testing/b.hpp"\n',
 }
 
 SELF_TEST_CASES = {

@@ -3,10 +3,18 @@
 // The keyring calls of one item, reads and writes alike, run on the background runner one at a time in the
 // order the main thread asked for them: a read asked after a write reads what it wrote, and a removal asked
 // first never deletes a text written after it. A call waiting its turn holds none of the runner's threads.
+// A write whose text comes later than its asking (a session's token, known once its request answers) takes
+// its turn when it is asked: one asked before a write that already ran is skipped, so a removal asked after
+// it is never undone by it.
 //
 //   hand_off(in_order(scheduling, keyring_queue(service, account)), lifetime_.guard(), new_task(),
 //            [] { return Keychain::look_up(service, account); }, [this](auto answer) { … });
+//   runner.run([item, turn = item->next_turn()] {  // on the main thread; then, once the text is known:
+//     item->call_here([&] { item->in_turn(turn, [&] { Keychain::store(…); }); });
+//   });
 
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -32,6 +40,36 @@ class KeyringQueue : public std::enable_shared_from_this<KeyringQueue> {
     runner->run([item = shared_from_this()] { item->drain(); });
   }
 
+  // Queues `call` behind those queued before it and returns once it ran: on this thread, with those before
+  // it, unless another thread runs the queue now. For a background turn that needs the call's outcome; never
+  // from a call of the queue itself, which would wait for its own end.
+  void call_here(const std::function<void()>& call) {
+    bool done = false;
+    {
+      const std::lock_guard lock(mutex_);
+      calls_.push_back([&] {
+        call();
+        const std::lock_guard ran(mutex_);
+        done = true;
+        ran_.notify_all();
+      });
+    }
+    drain();
+    std::unique_lock lock(mutex_);
+    ran_.wait(lock, [&] { return done; });
+  }
+
+  // The turn of a write asked for now. Main thread only.
+  std::uint64_t next_turn() { return ++asked_; }
+  // Runs `write`, from a call in its turn in the queue, unless a write asked after it already ran; answers
+  // whether it ran.
+  bool in_turn(std::uint64_t turn, const std::function<void()>& write) {
+    if (written_ > turn) return false;
+    write();
+    written_ = turn;
+    return true;
+  }
+
  private:
   void drain() {
     {
@@ -55,8 +93,12 @@ class KeyringQueue : public std::enable_shared_from_this<KeyringQueue> {
   }
 
   std::mutex mutex_;
+  std::condition_variable ran_;
   std::deque<std::function<void()>> calls_;
   bool draining_ = false;
+  std::uint64_t asked_ = 0;
+  // Read and written by the queue's calls alone, one at a time.
+  std::uint64_t written_ = 0;
 };
 
 // The queue of the item of that service and account, shared by every reader and writer of it in the process.

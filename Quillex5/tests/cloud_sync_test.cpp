@@ -218,6 +218,22 @@ TEST_F(CloudSyncTest, TheSessionIsWrittenToTheKeyringAndRemovedFromItInTheBackgr
   EXPECT_TRUE(keyring.items(AccountSession::keychain_service, "session.desk-1").empty());
 }
 
+// A sign-out asked while a sign-in's request runs comes last: the token that request brings is not written
+// after the removal, and no session is kept without it.
+TEST_F(CloudSyncTest, ASignOutAskedWhileASignInRunsIsNotUndoneByItsToken) {
+  auto cloud = device("desk-1");
+  sign_up(*cloud);
+  cloud->sign_out();
+  scheduler->run_until_idle();
+  bool answered = false;
+  cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt, [&] { answered = true; });
+  cloud->sign_out();
+  scheduler->run_until_idle();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(keyring.items(AccountSession::keychain_service, "session.desk-1").empty());
+  EXPECT_FALSE(cloud->session().has_session());
+}
+
 TEST_F(CloudSyncTest, WithoutAServiceOrAKeyringNothingIsKept) {
   defaults->remove("cloudURL");
   auto cloud = device("desk-1");

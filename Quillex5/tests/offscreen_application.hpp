@@ -13,6 +13,7 @@
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/screen_fit.hpp"
 #include "Quillex5/ui/secondary_text.hpp"
+#include "Quillex5/ui/shortcut_keys.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/value_wheel.hpp"
 
@@ -38,6 +39,7 @@ inline QApplication& application() {
   // As the program's own application does.
   keep_windows_on_screen(*app);
   keep_secondary_text_readable(*app);
+  show_native_keys();
   return *app;
 }
 

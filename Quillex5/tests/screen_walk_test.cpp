@@ -27,8 +27,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillex5/model/account/account_forms.hpp"
@@ -46,6 +48,7 @@
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/testing/screen_list.hpp"
 #include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
@@ -224,24 +227,52 @@ void check_screen(QWidget* shown, bool tab) {
   for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
-// A screen of the table: how it is brought up (asked again until it shows), whether its Tab round is
-// walked, and how it goes away (closed, when not said).
+// A screen of the list of screens, as a walk brings it up (asked again until it shows) and makes it go away
+// (closed, when not said). Whether its Tab round is walked is the list's.
 struct Screen {
-  const char* name;
+  const char* id;
   std::function<QWidget*()> open;
-  // The main window's Tab order is the keyboard's own work, kept apart.
-  bool tab = true;
   std::function<void()> close;
 };
 
-// Each screen in turn: brought up, checked, and put away before the next.
-void walk_screens(const std::vector<Screen>& screens) {
+const std::vector<testing::ListedScreen>& listed_screens() {
+  static const auto screens =
+      testing::read_screen_list(std::filesystem::path(QUILLEX_SOURCE_DIR) / testing::screen_list_path);
+  if (!screens) ADD_FAILURE() << screens.error();
+  static const std::vector<testing::ListedScreen> none;
+  return screens ? *screens : none;
+}
+
+// The screens of `suite`, in the walk's order, each with whether its Tab round is walked; a screen the list
+// gives the suite and that it does not open, or one it opens that the list does not give it, fails the walk.
+std::vector<std::pair<const Screen*, bool>> listed_walk(const std::string& suite,
+                                                        const std::vector<Screen>& screens) {
+  std::map<std::string, bool> tabs;
+  for (const testing::ListedScreen& listed : listed_screens())
+    if (listed.walk && listed.walk->suite == suite) tabs[listed.id] = listed.walk->tab;
+  EXPECT_FALSE(tabs.empty()) << "the list gives the walk " << suite << " no screen";
+  std::vector<std::pair<const Screen*, bool>> walked;
   for (const Screen& screen : screens) {
-    SCOPED_TRACE(screen.name);
+    const auto listed = tabs.find(screen.id);
+    if (listed == tabs.end()) {
+      ADD_FAILURE() << screen.id << " is not a screen the list gives the walk " << suite;
+      continue;
+    }
+    walked.emplace_back(&screen, listed->second);
+    tabs.erase(listed);
+  }
+  for (const auto& [id, tab] : tabs) ADD_FAILURE() << "the walk " << suite << " does not open " << id;
+  return walked;
+}
+
+// Each screen in turn: brought up, checked, and put away before the next.
+void walk_screens(const std::string& suite, const std::vector<Screen>& screens) {
+  for (const auto& [screen, tab] : listed_walk(suite, screens)) {
+    SCOPED_TRACE(screen->id);
     QWidget* shown = nullptr;
     if (!QTest::qWaitFor(
             [&] {
-              shown = screen.open();
+              shown = screen->open();
               return shown && shown->isVisible();
             },
             5000)) {
@@ -251,9 +282,9 @@ void walk_screens(const std::vector<Screen>& screens) {
     // Checked once its window is on the screen and its pending events are handled.
     EXPECT_TRUE(QTest::qWaitForWindowExposed(shown->window()));
     QApplication::processEvents();
-    check_screen(shown, screen.tab);
-    if (screen.close)
-      screen.close();
+    check_screen(shown, tab);
+    if (screen->close)
+      screen->close();
     else
       shown->close();
     // What the closing posted (a hide, a deletion) is done before the next screen opens, which is waited
@@ -380,9 +411,9 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
     };
   };
   const std::vector<Screen> screens = {
-      {"collection window", [&] { return static_cast<QWidget*>(window_.get()); }, false, [] {}},
-      {"settings: General", settings_tab(0), true, [] {}},
-      {"settings: Sources",
+      {"family", [&] { return static_cast<QWidget*>(window_.get()); }, [] {}},
+      {"settings", settings_tab(0), [] {}},
+      {"settings-sources",
        [&]() -> QWidget* {
          settings_tab(0)();
          for (int at = 0; at < settings->tabs()->count(); ++at) {
@@ -391,7 +422,7 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          }
          return nullptr;
        },
-       true, [&] { settings.reset(); }},
+       [&] { settings.reset(); }},
       {"about",
        [&] {
          // The shipped credits, and a drawing whose source is a link.
@@ -402,25 +433,25 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          about->show();
          return about.get();
        },
-       true, [] {}},
-      {"new collection", [&] { return window_sheet(Sheet::CreatingCollection); }},
-      {"new family", [&] { return window_sheet(Sheet::CreatingFamily); }},
+       [] {}},
+      {"new-collection", [&] { return window_sheet(Sheet::CreatingCollection); }},
+      {"new-family", [&] { return window_sheet(Sheet::CreatingFamily); }},
       {"collections", [&] { return window_sheet(Sheet::ManagingCollections); }},
-      {"add from the web", [&] { return window_sheet(Sheet::AddingFromWeb); }},
-      {"new folder", [&] { return sidebar_sheet("New folder…"); }},
-      {"new simple list", [&] { return sidebar_sheet("New simple list…"); }},
-      {"new smart list", [&] { return sidebar_sheet("New smart list…"); }},
-      {"export as CSV",
+      {"web-category", [&] { return window_sheet(Sheet::AddingFromWeb); }},
+      {"new-folder", [&] { return sidebar_sheet("New folder…"); }},
+      {"new-simple-list", [&] { return sidebar_sheet("New simple list…"); }},
+      {"list-editor", [&] { return sidebar_sheet("New smart list…"); }},
+      {"csv-export",
        [&] {
          action("exportCsv")->trigger();
          return window_->exchange()->csv_export_sheet();
        }},
-      {"import from another app",
+      {"import-sheet",
        [&] {
          action("importOther")->trigger();
          return window_->exchange()->import_sheet();
        }},
-      {"a question before an erasure",
+      {"destructive-question",
        [&] {
          return open_destructive_question(
              {"Put 2 cards in the trash?", "They stay there until it is emptied.", "Put in the Trash"},
@@ -431,7 +462,7 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          action("appearance")->trigger();
          return static_cast<QWidget*>(window_->sheets()->appearance());
        }},
-      {"statistics pane",
+      {"statistics",
        [&]() -> QWidget* {
          if (!model().sheets().shown(Sheet::Statistics)) action("statistics")->trigger();
          if (window_->pane_area()->shown() != PaneArea::Shown::Statistics ||
@@ -439,12 +470,12 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
            return nullptr;
          return window_.get();
        },
-       false, [&] { action("statistics")->trigger(); }},
-      {"thumbnails", pane_view(model::views::PaneView::Grid), false, [] {}},
-      {"gallery", pane_view(model::views::PaneView::Gallery), false,
+       [&] { action("statistics")->trigger(); }},
+      {"grid", pane_view(model::views::PaneView::Grid), [] {}},
+      {"gallery", pane_view(model::views::PaneView::Gallery),
        [&] { pane_settings::set_pane_view(model(), model::views::PaneView::Table, 0); }},
-      {"a book's card in edition", editing_card_of(0), false, [&] { stop_editing(); }},
-      {"floating card",
+      {"editing", editing_card_of(0), [&] { stop_editing(); }},
+      {"floating-panel",
        [&]() -> QWidget* {
          choose_cards(1);
          if (model().chosen().selected().empty()) return nullptr;
@@ -453,7 +484,7 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          FloatingPanel* panel = FloatingPanel::existing();
          return panel && panel->card_view() ? panel : nullptr;
        }},
-      {"several cards edited",
+      {"multi-editor",
        [&]() -> QWidget* {
          choose_cards(3);
          ChosenCardsView* several = window_->findChild<CardArea*>("cardArea")->pane()->chosen_cards();
@@ -462,35 +493,34 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          MultiCardDetail* sheet = shown_widget<MultiCardDetail>(*window_);
          return sheet && !sheet->rows().empty() ? sheet : nullptr;
        }},
-      {"lending",
+      {"lend-sheet",
        [&]() -> QWidget* {
          choose_cards(2);
          if (!model().chosen().lending()) model().chosen().set_lending(model().chosen().selected());
          return shown_widget<LendSheet>(*window_);
        }},
-      {"the icon picker's symbols", icon_picker(false), true, [] {}},
-      {"the icon picker's pictures", icon_picker(true), true,
-       [&] { window_->sidebar()->icon_picker()->close(); }},
-      {"layout builder",
+      {"icon-picker", icon_picker(false), [] {}},
+      {"icon-picker-pictures", icon_picker(true), [&] { window_->sidebar()->icon_picker()->close(); }},
+      {"builder",
        [&]() -> QWidget* {
          if (!model().sheets().shown(Sheet::Building)) model().part<Builder>().start_building(std::nullopt);
          return window_->build_view()->isVisible() ? window_.get() : nullptr;
        },
-       false, [&] { model().part<Builder>().reset_building(); }},
-      {"site", [&] { return window_sheet(Sheet::EditingSite); }, true, [] {}},
-      {"site: the fields",
+       [&] { model().part<Builder>().reset_building(); }},
+      {"site-content", [&] { return window_sheet(Sheet::EditingSite); }, [] {}},
+      {"site-fields",
        [&]() -> QWidget* {
          auto* site = dynamic_cast<SiteSheet*>(window_->sheets()->sheet(Sheet::EditingSite));
          if (!site->fields_sheet()) site->findChild<QPushButton*>("chooseFields")->click();
          return site->fields_sheet();
        },
-       true, [&] { window_->sheets()->sheet(Sheet::EditingSite)->reject(); }},
-      {"import a CSV: the file",
+       [&] { window_->sheets()->sheet(Sheet::EditingSite)->reject(); }},
+      {"csv-import-file",
        [&]() -> QWidget* {
          if (!window_->findChild<QFileDialog*>("importPanel")) action("importCsv")->trigger();
          return window_->findChild<QFileDialog*>("importPanel");
        }},
-      {"import a CSV: the preview",
+      {"csv-preview",
        [&]() -> QWidget* {
          const std::filesystem::path csv = folder_ / "films.csv";
          if (!window_->exchange()->preview_sheet() && !std::filesystem::exists(csv)) {
@@ -499,18 +529,18 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          }
          return window_->exchange()->preview_sheet();
        }},
-      {"archive export: its end",
+      {"archive-exported",
        [&, started = false]() mutable -> QWidget* {
          if (!std::exchange(started, true))
            model().part<ArchiveFlow>().start_export(*model().collection().id(), "Demo", archive().string());
          return window_->exchange()->notice();
        }},
-      {"archive import: the preview",
+      {"archive-preview",
        [&]() -> QWidget* {
          if (!window_->exchange()->preview_sheet()) model().part<ArchiveFlow>().open(archive(), std::nullopt);
          return window_->exchange()->preview_sheet();
        }},
-      {"image viewer",
+      {"image-viewer",
        [&]() -> QWidget* {
          ImageViewer& viewer = ImageViewer::shared();
          if (viewer.isVisible()) return &viewer;
@@ -530,13 +560,13 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          viewer.show_image(*shown->second.as_string(), *cover, *source_);
          return nullptr;
        }},
-      {"the trash question",
+      {"trash-question",
        [&] {
          choose_cards(1);
          list_members::delete_chosen_cards(model(), false);
          return shown_question();
        }},
-      {"emptying the trash",
+      {"empty-trash-question",
        [&]() -> QWidget* {
          if (list_members::trashed_count(model()) == 0) {
            card_changes::trash(model(), {model().rows().shown().front().id});
@@ -545,7 +575,7 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          if (!shown_question()) list_members::ask_empty_trash(model());
          return shown_question();
        }},
-      {"a field's erasure",
+      {"erase-question",
        [&]() -> QWidget* {
          Builder& builder = model().part<Builder>();
          if (!model().sheets().shown(Sheet::Building)) builder.start_building(std::nullopt);
@@ -555,12 +585,11 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
                std::vector<std::string>{builder.build_layout().tabs[0].items[0].content.text});
          return window_->build_view()->erase_question();
        },
-       true,
        [&] {
          window_->build_view()->erase_question()->reject();
          model().part<Builder>().reset_building();
        }},
-      {"a film's card in edition",
+      {"film-editing",
        [&]() -> QWidget* {
          const auto films = std::ranges::find(model().collection().families(), "Films", &Family::name);
          if (films == model().collection().families().end()) {
@@ -579,8 +608,8 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          }
          return window_.get();
        },
-       false, [&] { stop_editing(); }},
-      {"the family of a new card",
+       [&] { stop_editing(); }},
+      {"new-card-family-menu",
        [&, asked = false, walked = false]() mutable -> QWidget* {
          // All the cards, of both families; the menu runs a loop of its own: it is walked from within it,
          // and closed.
@@ -604,9 +633,9 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
          }
          return walked && !model().sheets().shown(Sheet::ChoosingNewCardFamily) ? window_.get() : nullptr;
        },
-       false, [] {}},
+       [] {}},
   };
-  walk_screens(screens);
+  walk_screens("window", screens);
 }
 
 // The sidebar's "+" and the collection button open their menu from a screen reader's ShowMenu action, as a
@@ -734,6 +763,44 @@ TEST(ImagePastilleTest, ItsHelpIsItsTooltipAndItsName) {
   phrases::use_locale({});
 }
 
+// The list of screens refuses, with its reason, what would make a reader skip a screen or walk it wrongly.
+TEST(ScreenListTest, ABrokenEntryIsRefusedWithItsReason) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("quillex-screen-list-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const struct {
+    const char* text;
+    const char* refusal;
+  } lists[] = {
+      {R"({"id": "a", "shows": "x"})", "no JSON array of screens"},
+      {R"([{"shows": "x"}])", "an entry without a valid id"},
+      {R"([{"id": "Big Sheet", "shows": "x"}])", "an entry without a valid id"},
+      {R"([{"id": "a"}])", "the screen a: says nothing it shows"},
+      {R"([{"id": "a", "shows": "x"}, {"id": "a", "shows": "y"}])", "the screen a is listed twice"},
+      {R"([{"id": "a", "shows": "x", "picture": {"emptyLibrary": "yes"}}])", "a picture's flags"},
+      {R"([{"id": "a", "shows": "x", "walk": {"tab": false}}])", "a walk names its suite"},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.text);
+    std::ofstream(folder / "screens.json", std::ios::trunc) << list.text;
+    const auto read = testing::read_screen_list(folder / "screens.json");
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().find(list.refusal), std::string::npos) << read.error();
+  }
+  std::ofstream(folder / "screens.json", std::ios::trunc)
+      << R"([{"id": "a", "shows": "x", "picture": {"shippedModels": true}, "walk": {"suite": "web", "tab": false}},)"
+      << R"( {"id": "b-2", "shows": "y", "access": {"title": "b"}}])";
+  const auto read = testing::read_screen_list(folder / "screens.json");
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->size(), 2u);
+  EXPECT_TRUE(read->front().picture->shipped_models && !read->front().picture->empty_library);
+  EXPECT_EQ(read->front().walk->suite, "web");
+  EXPECT_FALSE(read->front().walk->tab);
+  EXPECT_FALSE(read->back().picture || read->back().walk);
+  EXPECT_FALSE(testing::read_screen_list(folder / "none.json"));
+  std::filesystem::remove_all(folder);
+}
+
 // The account's screens over the local account service: signing in and up, the review of a first pass, the
 // settings' account tab signed out and signed in, and its sheets.
 class AccountScreenWalkTest : public ::testing::Test {
@@ -825,16 +892,16 @@ TEST_F(AccountScreenWalkTest, EveryAccountScreenIsNamedAndWalkedByTab) {
     };
   };
   const std::vector<Screen> screens = {
-      {"sign in", [&] { return connecting(connect, *desk); }, true, [] {}},
-      {"create an account",
+      {"account-sign-in", [&] { return connecting(connect, *desk); }, [] {}},
+      {"account-sign-up",
        [&]() -> QWidget* {
          if (connect->flow()->step() != ConnectFlow::Step::sign_up)
            QTest::mouseClick(connect->link("signup.open"), Qt::LeftButton);
          return connect->flow()->step() == ConnectFlow::Step::sign_up ? connect.data() : nullptr;
        }},
-      {"settings: Account, signed out", [&] { return account_settings(desk->cloud); }, true,
+      {"account-settings-signed-out", [&] { return account_settings(desk->cloud); },
        [&] { settings.reset(); }},
-      {"the review of a first pass",
+      {"account-review",
        [&]() -> QWidget* {
          if (!reviewing) {
            add_collection(*desk, "Books");
@@ -850,16 +917,16 @@ TEST_F(AccountScreenWalkTest, EveryAccountScreenIsNamedAndWalkedByTab) {
          scheduler->run_until_idle();
          return reviewing->review() && reviewing->review()->review()->sides() ? reviewing.data() : nullptr;
        }},
-      {"settings: Account, signed in", [&] { return account_settings(desk->cloud); }, true, [] {}},
-      {"my devices", account_sheet(AccountDialog::devices)},
-      {"change the password", account_sheet(AccountDialog::change_password)},
-      {"change the address", account_sheet(AccountDialog::edit_account), true,
+      {"account-settings", [&] { return account_settings(desk->cloud); }, [] {}},
+      {"account-devices", account_sheet(AccountDialog::devices)},
+      {"account-change-password", account_sheet(AccountDialog::change_password)},
+      {"account-change-address", account_sheet(AccountDialog::edit_account),
        [&] {
          account_pane()->sheet()->close();
          settings.reset();
        }},
   };
-  walk_screens(screens);
+  walk_screens("account", screens);
 }
 
 // The sidebar's account button is heard as what its tooltip says, in each language.
@@ -901,12 +968,12 @@ TEST_F(WebScreenWalkTest, TheWebSheetWithResultsIsNamedAndWalkedByTab) {
     scheduler->run_until_idle();
   };
   const std::vector<Screen> screens = {
-      {"results",
+      {"web-results",
        [&]() -> QWidget* {
          if (shown->results_list()->count() == 0) search("Dune");
          return shown->results_list()->count() == 2 ? shown.get() : nullptr;
        }},
-      {"a result chosen",
+      {"web-basket",
        [&]() -> QWidget* {
          if (shown->basket_list()->count() == 0) {
            shown->results_list()->setCurrentRow(0);
@@ -914,7 +981,7 @@ TEST_F(WebScreenWalkTest, TheWebSheetWithResultsIsNamedAndWalkedByTab) {
          }
          return shown->basket_list()->count() == 1 ? shown.get() : nullptr;
        }},
-      {"the question before the chosen results are let go",
+      {"web-let-go-question",
        [&, walked = false]() mutable -> QWidget* {
          // The question runs a loop of its own: it is walked from within it, and answered Cancel.
          if (!walked) {
@@ -929,19 +996,19 @@ TEST_F(WebScreenWalkTest, TheWebSheetWithResultsIsNamedAndWalkedByTab) {
          }
          return walked && shown->basket_list()->count() == 1 ? shown.get() : nullptr;
        }},
-      {"results by source",
+      {"web-films",
        [&]() -> QWidget* {
          shown->sort_menu()->setCurrentIndex(shown->sort_menu()->findData("source"));
          emit shown->sort_menu()->activated(shown->sort_menu()->currentIndex());
          return shown.get();
        }},
   };
-  for (const Screen& screen : screens) {
-    SCOPED_TRACE(screen.name);
+  for (const auto& [screen, tab] : listed_walk("web", screens)) {
+    SCOPED_TRACE(screen->id);
     QWidget* open = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (open = screen.open()) && open->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (open = screen->open()) && open->isVisible(); }, 5000));
     QCoreApplication::sendPostedEvents();
-    check_screen(open, screen.tab);
+    check_screen(open, tab);
   }
 }
 

@@ -13,8 +13,13 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "Quillex5/model/keyring_queue.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/web/account_callback_request.hpp"
@@ -178,15 +183,27 @@ TEST_F(WebAccountsTest, AKeyringThatDoesNotAnswerLeavesTheKeptKeyAndSaysSo) {
   EXPECT_TRUE(server.received().empty());
 }
 
-TEST(KeyringWrites, AWriteThatRunsAfterALaterOneIsSkipped) {
-  KeyringWrites writes;
-  std::vector<int> ran;
-  const std::uint64_t removal = writes.next_turn();
-  const std::uint64_t save = writes.next_turn();
-  EXPECT_TRUE(writes.in_turn(save, [&] { ran.push_back(2); }));
-  EXPECT_FALSE(writes.in_turn(removal, [&] { ran.push_back(1); }));
-  EXPECT_EQ(ran, std::vector<int>{2});
-  EXPECT_EQ(writes.last_turn(), save);
+// The calls of one keyring item run in the order they were asked, a call made on a background turn that needs
+// its outcome included; a write asked before one that already ran is skipped.
+TEST(KeyringQueue, CallsRunInTheirOrderAndAnOlderWriteNeverUndoesALaterOne) {
+  const auto scheduler = std::make_shared<ManualScheduler>();
+  const std::shared_ptr<BackgroundRunner> runner = scheduler->scheduling().background;
+  const auto item = std::make_shared<KeyringQueue>();
+  std::vector<std::string> ran;
+  // A sign-in's token, known once its request answers, and a sign-out asked meanwhile.
+  const std::uint64_t save = item->next_turn();
+  const std::uint64_t removal = item->next_turn();
+  item->queue(runner, [&] { EXPECT_TRUE(item->in_turn(removal, [&] { ran.push_back("remove"); })); });
+  item->queue(runner, [&] { ran.push_back("read"); });
+  // The token comes: the calls queued before it run first, here, and it is skipped.
+  item->call_here([&] { EXPECT_FALSE(item->in_turn(save, [&] { ran.push_back("save"); })); });
+  EXPECT_EQ(ran, (std::vector<std::string>{"remove", "read"}));
+  // The turns the runner was asked for find nothing left to run.
+  scheduler->run_until_idle();
+  EXPECT_EQ(ran.size(), 2u);
+  const std::uint64_t again = item->next_turn();
+  item->call_here([&] { EXPECT_TRUE(item->in_turn(again, [&] { ran.push_back("save"); })); });
+  EXPECT_EQ(ran.back(), "save");
 }
 
 TEST(AccountCallbackRequest, ReadsTheTargetAndEscapesThePage) {

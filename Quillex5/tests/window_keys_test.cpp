@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,10 +17,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <algorithm>
 #include <array>
 #include <set>
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
@@ -36,6 +40,7 @@
 #include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
+#include "Quillex5/ui/shortcut_keys.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
@@ -405,6 +410,53 @@ TEST_P(MenuKeysTest, EveryContextMenuItemHasItsOwnAccessKey) {
   expect_keys_of_menu("the new field button's", [&] {
     QTest::mouseClick(window_->build_view()->findChild<QToolButton*>("newField"), Qt::LeftButton);
   });
+}
+
+// Each command's keys are declared once: its menu item carries them, and the tooltips that name them read as
+// they did when each text wrote its key, in each language, the keys in the words of Qt's catalogue.
+TEST_P(MenuKeysTest, TheMenusAndTheTooltipsTakeTheKeysDeclaredOnce) {
+  QTranslator qt_texts;
+  const bool translated = qt_texts.load(QString("qtbase_") + GetParam().language,
+                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+                          QCoreApplication::installTranslator(&qt_texts);
+  using shortcuts::Command;
+  const std::pair<const char*, Command> items[] = {{"newCard", Command::new_card},
+                                                   {"editCard", Command::edit_card},
+                                                   {"cardPane", Command::card_pane},
+                                                   {"openInPanel", Command::open_in_panel},
+                                                   {"search", Command::search},
+                                                   {"newWindow", Command::new_window},
+                                                   {"addFromWeb", Command::add_from_web},
+                                                   {"settings", Command::settings},
+                                                   {"closeWindow", Command::close_window},
+                                                   {"quit", Command::quit},
+                                                   {"guide", Command::guide}};
+  for (const auto& [name, command] : items) {
+    SCOPED_TRACE(name);
+    QAction* action = window_->menus()->action(name);
+    ASSERT_TRUE(action);
+    const QList<QKeySequence> keys = action->shortcuts();
+    ASSERT_EQ(keys.size(), static_cast<qsizetype>(shortcuts::keys(command).size()));
+    // A declared key that Qt does not read would leave the command without it.
+    for (qsizetype at = 0; at < keys.size(); ++at)
+      EXPECT_EQ(keys[at].toString(QKeySequence::PortableText).toStdString(), shortcuts::keys(command)[at]);
+  }
+  choose_fourth_card();
+  const bool french = std::string_view(GetParam().language) == "fr";
+  WindowToolbar& toolbar = *window_->toolbar();
+  const std::pair<QWidget*, const char*> tooltips[] = {
+      {toolbar.new_card(), french ? "Nouvelle fiche (Ctrl+N)" : "New card (Ctrl+N)"},
+      {toolbar.edit(), french ? "Modifier la fiche (Ctrl+L)" : "Edit the card (Ctrl+L)"},
+      {toolbar.card_pane(), french ? "Masquer la fiche, pour laisser la place à la liste (Ctrl+Alt+I)"
+                                   : "Hide the card, to leave room for the list (Ctrl+Alt+I)"},
+      {toolbar.open_in_panel(), french ? "Ouvrir la fiche choisie dans un panneau flottant (Ctrl+O)"
+                                       : "Open the chosen card in a floating panel (Ctrl+O)"},
+      {window_->search_field(), french ? "Chercher dans la liste (Ctrl+F)" : "Search the list (Ctrl+F)"}};
+  for (const auto& [widget, said] : tooltips) {
+    SCOPED_TRACE(said);
+    WAIT_FOR(widget->toolTip().toStdString() == said, 2000);
+  }
+  if (translated) QCoreApplication::removeTranslator(&qt_texts);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,8 @@ import sys
 import time
 import warnings
 
+import json
+
 import gi
 
 gi.require_version("Atspi", "2.0")
@@ -34,6 +36,15 @@ WINDOW_ROLES = {"frame", "dialog", "alert", "file chooser", "window"}
 # The whole walk stops here, whatever it waits for.
 WALK_SECONDS = int(os.environ.get("QUILLEX_WALK_SECONDS", "420"))
 MOST_TABS = 240
+# The screens it walks are those of the program's one list of screens that name a title for it, by their ids.
+SCREEN_LIST = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "Quillex5", "model", "testing",
+                           "screens.json")
+
+
+def listed_titles(path=SCREEN_LIST):
+    """The title of each screen of the list that this walk visits, by its id."""
+    with open(path, encoding="utf-8") as listed:
+        return {screen["id"]: screen["access"]["title"] for screen in json.load(listed) if "access" in screen}
 
 
 class Bus:
@@ -239,6 +250,8 @@ class Walk:
         self.screens = 0
         self.totals = {"controls": 0, "unnamed": 0, "wrong role": 0, "Tab faults": 0}
         self.unreached = []
+        self.titles = listed_titles()
+        self.visited = set()
 
     # --- what is printed for one screen ---
 
@@ -422,9 +435,18 @@ class Walk:
             return shown
         return self.bus.wait_for(opened, seconds)
 
-    def sheet(self, title, opening, close="Escape", then=None, tab=True):
-        """A screen in a window of its own: opens it by `opening` (keys, or a function returning a fault),
-        reports it, runs `then` on it, and closes it with `close`."""
+    def listed(self, screen, step=""):
+        """The title of the listed screen `screen`, which the walk visits now; `step` says why, when it is
+        visited again on the way to another."""
+        if screen not in self.titles:
+            raise KeyError(f"no screen '{screen}' with a title in {SCREEN_LIST}")
+        self.visited.add(screen)
+        return self.titles[screen] + step
+
+    def sheet(self, screen, opening, close="Escape", then=None, tab=True, step=""):
+        """A listed screen in a window of its own: opens it by `opening` (keys, or a function returning a
+        fault), reports it, runs `then` on it, and closes it with `close`."""
+        title = self.listed(screen, step)
         before = self.bus.windows()
         fault = opening() if callable(opening) else self.bus.key(opening)
         if fault:
@@ -449,8 +471,10 @@ class Walk:
                 print(f"   ({keys} does not close {title})")
         self.front()
 
-    def view(self, title, opening, ready=None, tab=True):
-        """A screen inside the collection window: opens it, waits until `ready` finds it, reports the window."""
+    def view(self, screen, opening, ready=None, tab=True):
+        """A listed screen inside the collection window: opens it, waits until `ready` finds it, reports the
+        window."""
+        title = self.listed(screen)
         fault = opening() if callable(opening) else self.bus.key(opening)
         if fault:
             return self.not_reached(title, fault)
@@ -473,6 +497,9 @@ class Walk:
         print(f"== total: screens {self.screens}, controls {t['controls']}, unnamed {t['unnamed']}, "
               f"wrong role {t['wrong role']}, Tab faults {t['Tab faults']}, not reached {len(self.unreached)}"
               + (f" ({', '.join(self.unreached)})" if self.unreached else ""))
+        missed = [screen for screen in self.titles if screen not in self.visited]
+        if missed and not os.environ.get("QUILLEX_WALK_ONLY"):
+            print(f"== listed, not walked: {', '.join(missed)}")
 
 
 def named(role_name, prefix):
@@ -486,16 +513,16 @@ def named(role_name, prefix):
 def list_views(walk, files):
     """The list's views, by the arrows on the view picker, and the statistics from the View menu."""
     bus = walk.bus
-    walk.report("collection window, table", walk.main)
+    walk.report(walk.listed("family"), walk.main)
     walk.focus_on(named("check box", "Table"))
-    walk.view("thumbnails", "Right", named("check box", "Thumbnails"))
+    walk.view("grid", "Right", named("check box", "Thumbnails"))
     walk.focus_on(named("check box", "Thumbnails"))
     walk.view("gallery", "Right")
     walk.focus_on(named("check box", "Gallery"))
     bus.key("Left Left", 0.5)
     walk.view("statistics", lambda: walk.menu("View", "Show statistics"), named("label", "Current loans"))
     walk.menu("View", "Show statistics")
-    walk.view("the list split in two", lambda: walk.menu("View", "Split the list"),
+    walk.view("split-list", lambda: walk.menu("View", "Split the list"),
               named("push button", "Close the lower part"))
     walk.menu("View", "Close the lower part")
 
@@ -506,27 +533,27 @@ def cards(walk, files):
     in_list = named("table", "Cards")
     walk.focus_on(in_list)
     bus.key("Down", 0.5)
-    walk.view("card pane in edition", "ctrl+l", named("push button", "Done"))
+    walk.view("editing", "ctrl+l", named("push button", "Done"))
     # Done, from the list as from the card.
     bus.key("ctrl+l", 0.5)
     walk.focus_on(in_list)
-    walk.sheet("floating card panel", "ctrl+o")
+    walk.sheet("floating-panel", "ctrl+o")
     walk.focus_on(in_list)
-    walk.sheet("lend sheet", lambda: walk.context_menu("Lend"))
+    walk.sheet("lend-sheet", lambda: walk.context_menu("Lend"))
     walk.focus_on(in_list)
-    walk.sheet("question before the trash", "Delete")
+    walk.sheet("trash-question", "Delete")
     walk.focus_on(in_list)
     bus.key("ctrl+a", 0.5)
-    walk.sheet("several cards", "ctrl+l")
+    walk.sheet("multi-editor", "ctrl+l")
     walk.focus_on(in_list)
     bus.key("Down", 0.3)
 
 
 def file_menu(walk, files):
-    walk.sheet("new collection", lambda: walk.menu("File", "New collection"))
-    walk.sheet("manage collections", lambda: walk.menu("File", "Manage collections"))
-    walk.sheet("export as CSV", lambda: walk.menu("File", "Import / Export", "Export"))
-    walk.sheet("import from another app", lambda: walk.menu("File", "Import / Export", "Import from Another"))
+    walk.sheet("new-collection", lambda: walk.menu("File", "New collection"))
+    walk.sheet("collections", lambda: walk.menu("File", "Manage collections"))
+    walk.sheet("csv-export", lambda: walk.menu("File", "Import / Export", "Export"))
+    walk.sheet("import-sheet", lambda: walk.menu("File", "Import / Export", "Import from Another"))
 
 
 def exchange(walk, files):
@@ -534,70 +561,73 @@ def exchange(walk, files):
     dialogs, by typing each file's path."""
     bus = walk.bus
 
-    def through_file(title, opening, path, tab=True):
-        walk.sheet(f"{title}: the file", opening, close=None, tab=tab,
+    def through_file(panel, screen, opening, path, tab=True):
+        walk.sheet(panel, opening, close=None, tab=tab,
                    then=lambda window: (bus.key("ctrl+a"), bus.type(path), bus.key("Return", 1.0)))
         shown = walk.new_window([walk.main], 8)
         if shown is not None:
+            title = walk.listed(screen)
             walk.report(title, shown)
             walk.close(title, shown)
         walk.front()
 
-    through_file("export a collection", lambda: walk.menu("File", "Export"), files["archive"], tab=False)
-    through_file("import a collection", lambda: walk.menu("File", "Import a Collection"), files["archive"])
-    through_file("import a CSV", lambda: walk.menu("File", "Import / Export", "Import a CSV"), files["csv"],
+    through_file("archive-export-file", "archive-exported", lambda: walk.menu("File", "Export"), files["archive"],
                  tab=False)
+    through_file("archive-import-file", "archive-preview", lambda: walk.menu("File", "Import a Collection"),
+                 files["archive"])
+    through_file("csv-import-file", "csv-preview", lambda: walk.menu("File", "Import / Export", "Import a CSV"),
+                 files["csv"], tab=False)
 
 
 def settings(walk, files):
-    window = walk.sheet("Settings, General", "ctrl+comma", close=None)
+    window = walk.sheet("settings", "ctrl+comma", close=None)
     if window is not None:
         walk.pages("Settings", window)
         walk.close("Settings", window)
 
 
 def collection_menu(walk, files):
-    walk.sheet("new family", lambda: walk.menu("Collection", "New family"))
-    walk.sheet("add from the web", "ctrl+shift+n")
-    site = walk.sheet("site settings, Content", lambda: walk.menu("Collection", "Publish"), close=None)
+    walk.sheet("new-family", lambda: walk.menu("Collection", "New family"))
+    walk.sheet("web-category", "ctrl+shift+n")
+    site = walk.sheet("site-content", lambda: walk.menu("Collection", "Publish"), close=None)
     if site is not None:
         walk.focus_on(named("push button", "Choose the Information"))
-        walk.sheet("site settings: the information shown", "space")
+        walk.sheet("site-fields", "space")
         walk.pages("site settings", site)
         walk.close("site settings", site)
     walk.sheet("appearance", lambda: walk.menu("Collection", "Appearance"))
-    walk.view("layout builder", lambda: walk.menu("Collection", "Customise"), named("label", "Inspector"))
+    walk.view("builder", lambda: walk.menu("Collection", "Customise"), named("label", "Inspector"))
     # The builder is left by its Done, nothing changed.
     if walk.focus_on(named("push button", "Done")):
         walk.bus.key("space", 0.8)
 
 
 def help_menu(walk, files):
-    walk.sheet("the guide (F1)", "F1")
+    walk.sheet("guide", "F1")
     walk.sheet("about", lambda: walk.menu("Help", "About"))
 
 
 def sidebar(walk, files):
     """The sidebar's "+" menu, a family's icon, the account."""
     plus = named("push button", "Add a family")
-    for title, item in (("new folder", "New folder"), ("new simple list", "New simple list"),
-                        ("new smart list", "New smart list")):
+    for screen, item in (("new-folder", "New folder"), ("new-simple-list", "New simple list"),
+                         ("list-editor", "New smart list")):
         if walk.focus_on(plus):
-            walk.sheet(title, lambda: walk.context_menu(item, "space"))
+            walk.sheet(screen, lambda: walk.context_menu(item, "space"))
         else:
-            walk.not_reached(title, "Tab does not reach the sidebar's '+'")
+            walk.not_reached(walk.listed(screen), "Tab does not reach the sidebar's '+'")
     walk.focus_on(plus)
-    new_list = walk.sheet("new simple list, then its icon", lambda: walk.context_menu("New simple list", "space"),
-                          close=None, tab=False)
+    new_list = walk.sheet("new-simple-list", lambda: walk.context_menu("New simple list", "space"), close=None,
+                          tab=False, step=", then its icon")
     if new_list is not None:
         walk.focus_on(named("push button", "The list's icon"))
-        walk.sheet("icon picker", "space")
+        walk.sheet("icon-picker", "space")
         walk.close("new simple list", new_list)
     walk.focus_on(named("push button", "My account"))
-    account = walk.sheet("Settings, Account, from the sidebar", "space", close=None)
+    account = walk.sheet("account-settings-signed-out", "space", close=None)
     if account is not None:
         walk.focus_on(named("push button", "Sign in"))
-        walk.sheet("sign in", "space")
+        walk.sheet("account-sign-in", "space")
         walk.close("Settings", account)
 
 

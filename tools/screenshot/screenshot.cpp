@@ -4,7 +4,8 @@
 //
 //   quillex_screenshot --state family --out family.png [--size 1200x760]
 //
-// `--help` lists the states. Exits with 2, writing nothing, on an argument or state it does not know, and
+// The states are those of the list of screens (Quillex5/model/testing/screens.json) that have a picture;
+// `--help` lists them. Exits with 2, writing nothing, on an argument or state it does not know, and
 // with 1 when the window does not reach its state within 20 seconds or the picture cannot be written.
 
 #include <QAbstractItemView>
@@ -41,6 +42,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -69,6 +71,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/testing/screen_list.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
@@ -124,6 +127,9 @@
 namespace {
 
 using namespace quillex::app;
+using quillex::app::testing::ListedScreen;
+using quillex::app::testing::read_screen_list;
+using quillex::app::testing::screen_list_path;
 
 // Runs the event loop until `done` holds; false after 20 seconds.
 bool wait_for(const std::function<bool()>& done) {
@@ -528,17 +534,13 @@ bool exchange_sheet(CollectionWindow& window, QWidget*& extra, QWidget* (*which)
   return true;
 }
 
+// How the tool brings a window to a state of the list of screens; what the state shows and how its library is
+// made are the list's.
 struct State {
   const char* name;
-  // One line for the usage.
-  const char* shows;
-  // Made on a library with no collection, where nothing may make the demo.
-  bool empty_library;
   // Brings the window there and answers whether it got there; `extra` may receive a popup to draw over the
   // window's picture.
   std::function<bool(CollectionWindow&, QWidget*&)> reach;
-  // Offers the collection models the program ships rather than the tool's two small ones.
-  bool shipped_models = false;
 };
 
 // The shipped model that the state of a model's card makes a collection from (--model).
@@ -742,11 +744,11 @@ BlogButton* news_button(CollectionWindow& window, bool served = true) {
 QWidget* sources_tab(CollectionWindow& window, bool arranging, const char* shown = nullptr) {
   const auto defaults = window_defaults(window);
   for (const char* source : {"tmdb", "bdgest", "bnf"}) save_web_source_choice(*defaults, source, true);
-  add_settings_tab(
-      "sources", "Sources", "globe",
-      [&window](const std::shared_ptr<quillex::core_services::Preferences>& with) {
-        return new WebSourcesSettings(application_web_source_world(window.model()->context().scheduling, with));
-      });
+  add_settings_tab("sources", "Sources", "globe",
+                   [&window](const std::shared_ptr<quillex::core_services::Preferences>& with) {
+                     return new WebSourcesSettings(
+                         application_web_source_world(window.model()->context().scheduling, with));
+                   });
   SettingsWindow* settings = show_settings_window(defaults);
   settings->show_tab("sources");
   settings->resize(620, 720);
@@ -865,10 +867,8 @@ bool account_settings(QWidget*& extra, const std::shared_ptr<CloudSync>& cloud) 
 
 const std::vector<State>& states() {
   static const std::vector<State> all = {
-      {"family", "the first family's cards", false,
-       [](CollectionWindow& window, QWidget*&) { return show_family(window); }},
-      {"lists", "a folder and an empty list in it, shown", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"family", [](CollectionWindow& window, QWidget*&) { return show_family(window); }},
+      {"lists", [](CollectionWindow& window, QWidget*&) {
          AppModel& model = *window.model();
          ListFolder folder = model.collection().new_folder();
          folder.name = "Shelf";
@@ -879,15 +879,13 @@ const std::vector<State>& states() {
          model.lists().save_list(list, std::nullopt, true);
          return wait_for([&] { return model.current_list() && !model.rows().loading(); });
        }},
-      {"trash", "the empty trash", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"trash", [](CollectionWindow& window, QWidget*&) {
          window.model()->set_sidebar_selection(SidebarItem{SidebarKind::Trash, ""});
          const SourceRows& rows = window.model()->rows();
          return wait_for(
              [&] { return rows.source() && rows.source()->kind == SourceKind::Trash && !rows.loading(); });
        }},
-      {"columns", "the first family with the header's column menu open", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"columns", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          QMenu* menu = window.table()->column_menu();
          QHeaderView* header = window.table()->horizontalHeader();
@@ -895,16 +893,13 @@ const std::vector<State>& states() {
          extra = menu;
          return wait_for([&] { return menu->isVisible(); });
        }},
-      {"card", "the first card of the first family read in the card pane", false,
-       [](CollectionWindow& window, QWidget*&) { return show_first_card(window); }},
-      {"editing", "that card being edited in the card pane", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"card", [](CollectionWindow& window, QWidget*&) { return show_first_card(window); }},
+      {"editing", [](CollectionWindow& window, QWidget*&) {
          if (!show_first_card(window)) return false;
          window.model()->part<CardCommands>().edit_command();
          return wait_for([&] { return card_shown(window, true); });
        }},
-      {"new-card", "a card just made in the first family, its edition open", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"new-card", [](CollectionWindow& window, QWidget*&) {
          if (!show_family(window)) return false;
          AppModel& model = *window.model();
          // The new card's row is shown at once; the rows are then computed again with it.
@@ -917,8 +912,7 @@ const std::vector<State>& states() {
            return computed && edition && edition->is_new && card_shown(window, true);
          });
        }},
-      {"card-images", "that card with a cover and a gallery of photos, read in the card pane", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"card-images", [](CollectionWindow& window, QWidget*&) {
          if (!show_illustrated_card(window)) return false;
          // The gallery shows lower on the card: scrolled into view.
          for (auto* page : window.findChildren<QScrollArea*>("cardPage"))
@@ -926,11 +920,7 @@ const std::vector<State>& states() {
              page->ensureWidgetVisible(gallery, 10, 10);
          return true;
        }},
-      {"gallery-editing",
-       "that card being edited, its gallery with remove marks and the add tile, the pointer on the first "
-       "photo's remove mark: grown and darker",
-       false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"gallery-editing", [](CollectionWindow& window, QWidget*&) {
          if (!show_illustrated_card(window)) return false;
          window.model()->part<CardCommands>().edit_command();
          if (!wait_for([&] { return card_shown(window, true); })) return false;
@@ -945,14 +935,9 @@ const std::vector<State>& states() {
          hover_over(*mark);
          return wait_for([&] { return mark->look() == well_looks::pastille(1, 0); });
        }},
-      {"cover-under-drag", "that card being edited while a photo is dragged over its cover: the accent frame",
-       false, [](CollectionWindow& window, QWidget*&) { return drag_over_well(window, false); }},
-      {"gallery-under-drag",
-       "that card being edited while a photo is dragged over the trailing half of its gallery's second "
-       "thumbnail: the lit grid and the drop mark after that thumbnail",
-       false, [](CollectionWindow& window, QWidget*&) { return drag_over_well(window, true); }},
-      {"image-viewer", "the image viewer on the second photo of that card's gallery", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"cover-under-drag", [](CollectionWindow& window, QWidget*&) { return drag_over_well(window, false); }},
+      {"gallery-under-drag", [](CollectionWindow& window, QWidget*&) { return drag_over_well(window, true); }},
+      {"image-viewer", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_illustrated_card(window)) return false;
          const auto galleries = widgets_in<GalleryWell>(window);
          if (galleries.empty() || galleries.front()->thumbnails().size() < 2) return false;
@@ -965,11 +950,7 @@ const std::vector<State>& states() {
          extra = &viewer;
          return wait_for([&] { return viewer.isVisible() && viewer.zoom()->has_image(); });
        }},
-      {"image-viewer-missing",
-       "the image viewer on a photo whose large size is neither here nor on an account: its thumbnail and "
-       "why",
-       false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"image-viewer-missing", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_illustrated_card(window)) return false;
          const auto galleries = widgets_in<GalleryWell>(window);
          const auto folder = card_images::folder_path(*window.model());
@@ -989,13 +970,9 @@ const std::vector<State>& states() {
                   viewer.zoom()->picture()->picture();
          });
        }},
-      {"statistics", "the statistics pane of the first family's cards", false,
-       [](CollectionWindow& window, QWidget*&) { return show_statistics(window, std::nullopt); }},
-      {"statistics-empty", "the statistics pane of a search that finds no card", false,
-       [](CollectionWindow& window, QWidget*&) { return show_statistics(window, "zzzz-none"); }},
-      {"statistics-loan", "the statistics pane with the first card lent, its remark and the loans card",
-       false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"statistics", [](CollectionWindow& window, QWidget*&) { return show_statistics(window, std::nullopt); }},
+      {"statistics-empty", [](CollectionWindow& window, QWidget*&) { return show_statistics(window, "zzzz-none"); }},
+      {"statistics-loan", [](CollectionWindow& window, QWidget*&) {
          if (!show_family(window)) return false;
          AppModel& model = *window.model();
          quillex::app::loans::lend(model, {model.rows().shown().front().id}, "Ann", "2024-05-01",
@@ -1007,8 +984,7 @@ const std::vector<State>& states() {
          window.grab();
          return wait_for([&] { return !window.pane_area()->statistics()->moving(); });
        }},
-      {"statistics-menu", "the statistics pane with the curve card's field menu open", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"statistics-menu", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_statistics(window, std::nullopt)) return false;
          auto* card = window.findChild<StatsCard*>("statsCard3");
          if (!card || !card->field_menu()) return false;
@@ -1017,45 +993,36 @@ const std::vector<State>& states() {
          extra = menu;
          return wait_for([&] { return menu->isVisible(); });
        }},
-      {"builder", "the layout builder on the first family, its second field chosen", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          window.model()->part<Builder>().select_item(1, false);
          return true;
        }},
-      {"builder-family",
-       "the layout builder with nothing chosen: the inspector's hint and what the family holds", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-family", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          set_web_category(*window.model(), "book", window.model()->collection().family()->id);
          window.model()->part<Builder>().select(std::nullopt);
          return true;
        }},
-      {"builder-role",
-       "the layout builder on its first field, a book title, with its role and the role's definition", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-role", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          set_web_category(*window.model(), "book", window.model()->collection().family()->id);
          window.model()->part<Builder>().select_item(0, false);
          return true;
        }},
-      {"builder-stars",
-       "the layout builder's inspector of the family's rating field, with its number of stars", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-stars", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          for (const Field& field : window.model()->collection().fields())
            if (field.type_name == "stars")
              window.model()->part<Builder>().select(BuildSelection::field(field.id));
          return window.model()->part<Builder>().selection().has_value();
        }},
-      {"builder-several", "the layout builder with two items chosen and the several-items inspector", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-several", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          window.model()->part<Builder>().select(BuildSelection::items({1, 2}));
          return true;
        }},
-      {"builder-drag", "the layout builder while the third field is dragged over the grid", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-drag", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          BuildGrid* grid = window.build_view()->grid();
          const QPoint from = grid->item_rect(2).center();
@@ -1065,26 +1032,21 @@ const std::vector<State>& states() {
                                                                  {double(to.x()), double(to.y())});
          return true;
        }},
-      {"builder-tab", "the layout builder on its new second tab, the tab inspector shown", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-tab", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          Builder& builder = window.model()->part<Builder>();
          builder.set_tab(1);
          builder.select(BuildSelection::tab());
          return true;
        }},
-      {"builder-section", "the layout builder on its second tab's section title, the inspector at its widest",
-       false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-section", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          Builder& builder = window.model()->part<Builder>();
          builder.set_tab(1);
          builder.select_item(0, false);
          return inspector_width(window, BuildInspector::widest_width);
        }},
-      {"builder-unplaced",
-       "the layout builder with its third field out of the layout and chosen among those not placed", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-unplaced", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          Builder& builder = window.model()->part<Builder>();
          const std::string third = builder.build_layout().tabs[0].items[2].content.text;
@@ -1092,31 +1054,24 @@ const std::vector<State>& states() {
          builder.select(BuildSelection::field(third));
          return true;
        }},
-      {"builder-compact", "the layout builder on the compact kind, which still follows the wide one", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-compact", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          window.model()->part<Builder>().set_kind(LayoutKind::Compact);
          return true;
        }},
-      {"builder-narrow",
-       "the layout builder in the narrowest window with the inspector at its widest: the toolbar on two rows",
-       false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-narrow", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          window.resize(window.minimumSize());
          window.model()->part<Builder>().select_item(0, false);
          return inspector_width(window, BuildInspector::widest_width);
        }},
-      {"builder-inspector-narrow",
-       "the layout builder in the narrowest window with the inspector at its narrowest, scrolled", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"builder-inspector-narrow", [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          window.resize(window.minimumSize());
          window.model()->part<Builder>().select_item(0, false);
          return inspector_width(window, BuildInspector::narrowest_width);
        }},
-      {"erase-question", "the layout builder asking whether to erase its second field", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"erase-question", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_builder(window)) return false;
          Builder& builder = window.model()->part<Builder>();
          builder.select_item(1, false);
@@ -1125,10 +1080,8 @@ const std::vector<State>& states() {
          extra = window.build_view()->erase_question();
          return wait_for([&] { return extra->isVisible(); });
        }},
-      {"erased-fields", "the view of erased fields with two fields in the trash of fields", false,
-       [](CollectionWindow& window, QWidget*&) { return show_erased_fields(window); }},
-      {"roles", "the review of the first family's field roles", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"erased-fields", [](CollectionWindow& window, QWidget*&) { return show_erased_fields(window); }},
+      {"roles", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          auto& review = window.model()->part<RoleReview>();
          review.propose(review.source_families());
@@ -1137,8 +1090,7 @@ const std::vector<State>& states() {
            return review.proposals() && !review.proposals()->working && window.role_sheet()->isVisible();
          });
        }},
-      {"roles-model", "the review of field roles, the series left empty and a model's suggestion", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"roles-model", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          auto& review = window.model()->part<RoleReview>();
          review.set_language_model(std::make_shared<SuggestingModel>());
@@ -1150,47 +1102,35 @@ const std::vector<State>& states() {
          review.ask_model();
          return wait_for([&] { return review.proposals()->asked && window.role_sheet()->isVisible(); });
        }},
-      {"no-collection", "the window of a library with no collection", true,
-       [](CollectionWindow& window, QWidget*&) {
+      {"no-collection", [](CollectionWindow& window, QWidget*&) {
          return wait_for([&] {
            return window.pane_area()->shown() == PaneArea::Shown::NoCollection &&
                   !window.model()->collection().id() && !window.model()->rows().loading();
          });
        }},
-      {"making-demo", "the window of a library with no collection while the demo of 100,000 cards is made",
-       true,
-       [](CollectionWindow& window, QWidget*&) {
+      {"making-demo", [](CollectionWindow& window, QWidget*&) {
          // A making that never ends: the picture is of its progress.
          create_collection(*window.model(), phrases::collection_demo_name(100'000), 100'000,
                            [](AppLibrary&, AppLibrary::Created) {});
          return wait_for([&] { return window.pane_area()->shown() == PaneArea::Shown::Progress; });
        }},
-      {"new-collection", "the new collection sheet, a collection model chosen", false,
-       [](CollectionWindow& window, QWidget*& extra) { return new_collection_chosen(window, extra, 0); }},
-      {"new-collection-opened", "the new collection sheet as it opens, the keyboard in its grid", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"new-collection", [](CollectionWindow& window, QWidget*& extra) { return new_collection_chosen(window, extra, 0); }},
+      {"new-collection-opened", [](CollectionWindow& window, QWidget*& extra) {
          QDialog* sheet = open_sheet(window, Sheet::CreatingCollection);
          if (!sheet) return false;
          extra = sheet;
          QApplication::setActiveWindow(sheet);
          return wait_for([&] { return sheet->isVisible() && QApplication::focusWidget(); });
        }},
-      {"new-family", "the new family sheet, a model's family chosen", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"new-family", [](CollectionWindow& window, QWidget*& extra) {
          return new_family_chosen(window, extra, "books/author");
        }},
-      {"shipped-new-collection", "the new collection sheet over the shipped models, the comics chosen", false,
-       [](CollectionWindow& window, QWidget*& extra) { return new_collection_chosen(window, extra, 1); },
-       true},
-      {"shipped-new-family", "the new family sheet over the shipped models, the manga chosen", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"shipped-new-collection", [](CollectionWindow& window, QWidget*& extra) { return new_collection_chosen(window, extra, 1); }},
+      {"shipped-new-family", [](CollectionWindow& window, QWidget*& extra) {
          return new_family_chosen(window, extra, family_tag("06_MODELE_comics", "manga"));
-       },
-       true},
-      {"shipped-card", "a sample card of a shipped model (--model, books by default) in the card pane", false,
-       [](CollectionWindow& window, QWidget*&) { return show_model_card(window); }, true},
-      {"family-rename", "the rename dialog of the first family", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+       }},
+      {"shipped-card", [](CollectionWindow& window, QWidget*&) { return show_model_card(window); }},
+      {"family-rename", [](CollectionWindow& window, QWidget*& extra) {
          AppModel& model = *window.model();
          if (!wait_for([&] { return !model.collection().families().empty(); })) return false;
          model.part<FamilyRenaming>().ask(model.collection().families().front());
@@ -1199,8 +1139,7 @@ const std::vector<State>& states() {
          extra = centred(window, dialog);
          return wait_for([&] { return dialog->isVisible(); });
        }},
-      {"appearance", "the appearance sheet, the books chosen and framed as a print", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"appearance", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_appearance(window, "books", IllustrationFrame::Print)) return false;
          appearance::open_sheet(*window.model());
          AppearanceSheetDialog* sheet = window.sheets()->appearance();
@@ -1208,18 +1147,13 @@ const std::vector<State>& states() {
          extra = centred(window, sheet);
          return wait_for([&] { return sheet->isVisible(); });
        }},
-      {"sidebar-print", "the first family, the wines framed as a print below the sidebar's lists", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"sidebar-print", [](CollectionWindow& window, QWidget*&) {
          return show_appearance(window, "wines", IllustrationFrame::Print);
        }},
-      {"sidebar-thumbnail", "the first family, the comics framed as a thumbnail below the sidebar's lists",
-       false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"sidebar-thumbnail", [](CollectionWindow& window, QWidget*&) {
          return show_appearance(window, "comics", IllustrationFrame::Thumbnail);
        }},
-      {"empty-collection",
-       "a new collection of the first model without cards, its illustration above its title", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"empty-collection", [](CollectionWindow& window, QWidget*&) {
          AppModel& model = *window.model();
          if (!show_family(window) || shown_models().empty()) return false;
          create_collection(model, "Cellar", 0, creation_from_model(shown_models().front(), "Cellar", false));
@@ -1234,47 +1168,39 @@ const std::vector<State>& states() {
            return false;
          return wait_for([&] { return window.pane_area()->pane(0)->empty_view()->isVisible(); });
        }},
-      {"collections", "the collections sheet", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"collections", [](CollectionWindow& window, QWidget*& extra) {
          extra = open_sheet(window, Sheet::ManagingCollections);
          return extra && wait_for([&] { return extra->isVisible(); });
        }},
-      {"settings", "the settings window on its General tab", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"settings", [](CollectionWindow& window, QWidget*& extra) {
          extra = show_settings_window(window_defaults(window));
          return wait_for([&] { return extra->isVisible(); });
        }},
-      {"settings-sources", "the settings window on its Sources tab, three sources ticked", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"settings-sources", [](CollectionWindow& window, QWidget*& extra) {
          extra = sources_tab(window, false);
          return wait_for([&] { return extra->isVisible(); });
        }},
-      {"settings-account", "the Sources tab scrolled to BDGest's account field, not linked", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"settings-account", [](CollectionWindow& window, QWidget*& extra) {
          extra = sources_tab(window, false, "bdgest");
          return wait_for([&] { return extra->isVisible(); });
        }},
-      {"settings-priority", "the Sources tab's priority list of the sources", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"settings-priority", [](CollectionWindow& window, QWidget*& extra) {
          extra = sources_tab(window, true);
          return wait_for([&] { return extra->isVisible(); });
        }},
-      {"web-relink", "the add-from-the-web sheet over comics, BDGest asking to link its account", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-relink", [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_comics(window);
          extra = sheet;
          return sheet && wait_for([&] { return sheet->findChild<QWidget*>("webRelink.bdgest") != nullptr; });
        }},
-      {"web-phone", "the add-from-the-web sheet with the phone's QR code open", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-phone", [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_comics(window);
          if (!sheet) return false;
          sheet->show_phone();
          extra = sheet;
          return wait_for([&] { return sheet->phone_popover() && sheet->phone_popover()->isVisible(); });
        }},
-      {"web-phone-no-service", "the add-from-the-web sheet's phone popover without a scanner service", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-phone-no-service", [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_comics(window);
          if (!sheet) return false;
          shown_defaults()->remove(maker_services::scanner.key);
@@ -1282,8 +1208,7 @@ const std::vector<State>& states() {
          extra = sheet;
          return wait_for([&] { return sheet->phone_popover() && sheet->phone_popover()->isVisible(); });
        }},
-      {"held-deletions", "the question about deletions a pass held back", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"held-deletions", [](CollectionWindow& window, QWidget*& extra) {
          const std::map<std::string, std::int64_t> counts{{"values", 12}, {"cards", 3}};
          const CloudSync cloud(CloudSync::Setup{"screenshot", {}, nullptr, ""});
          // Without a library the collection is named by its id.
@@ -1294,8 +1219,7 @@ const std::vector<State>& states() {
          extra = centred(window, alert);
          return wait_for([&] { return alert->isVisible(); });
        }},
-      {"about", "the about window, with the credits of the shipped pictures", false,
-       [](CollectionWindow&, QWidget*& extra) {
+      {"about", [](CollectionWindow&, QWidget*& extra) {
          // The program finds its credits beside itself; this tool is elsewhere in the build.
          const std::string shipped = std::filesystem::path(QUILLEX_SHIPPED_MODELS).parent_path().string();
          extra = new AboutWindow(load_image_credits(shipped, "en"));
@@ -1303,26 +1227,22 @@ const std::vector<State>& states() {
          extra->show();
          return wait_for([&] { return extra->isVisible(); });
        }},
-      {"news-badge", "the news button with a post not seen yet", false,
-       [](CollectionWindow& window, QWidget*&) { return news_button(window) != nullptr; }},
-      {"news-posts", "the news button's list of the latest blog posts", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"news-badge", [](CollectionWindow& window, QWidget*&) { return news_button(window) != nullptr; }},
+      {"news-posts", [](CollectionWindow& window, QWidget*& extra) {
          BlogButton* button = news_button(window);
          if (!button) return false;
          button->open_list();
          extra = button->bubble();
          return extra && wait_for([&] { return extra->isVisible(); });
        }},
-      {"news-no-service", "the news button's list without a news service", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"news-no-service", [](CollectionWindow& window, QWidget*& extra) {
          BlogButton* button = news_button(window, false);
          if (!button) return false;
          button->open_list();
          extra = button->bubble();
          return extra && wait_for([&] { return extra->isVisible(); });
        }},
-      {"empty-search", "the first family searched for a text no card holds", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"empty-search", [](CollectionWindow& window, QWidget*&) {
          if (!show_family(window)) return false;
          AppModel& model = *window.model();
          const std::string text = "qwzxq";
@@ -1333,8 +1253,7 @@ const std::vector<State>& states() {
                   window.pane_area()->pane(0)->overlay()->isVisible();
          });
        }},
-      {"row-menu", "two cards of the first family chosen, with the table's row menu open", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"row-menu", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          AppModel& model = *window.model();
          CardList list = model.collection().new_list(quillex::model::lists::ListKind::Simple);
@@ -1350,8 +1269,7 @@ const std::vector<State>& states() {
          extra = menu;
          return wait_for([&] { return menu->isVisible(); });
        }},
-      {"trash-question", "the question before a chosen card goes to the trash", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"trash-question", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          AppModel& model = *window.model();
          model.set_selected_cards({model.rows().shown().front().id});
@@ -1366,9 +1284,7 @@ const std::vector<State>& states() {
          extra = centred(window, asked);
          return true;
        }},
-      {"all-cards-menu", "the all-cards row's menu of a collection of one family: card commands, then export",
-       false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"all-cards-menu", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          SidebarView& sidebar = *window.sidebar();
          const QModelIndex row = sidebar.tree()->find(QString::fromStdString(shared_texts::all_cards()));
@@ -1377,8 +1293,7 @@ const std::vector<State>& states() {
          extra = menu;
          return wait_for([&] { return menu->isVisible(); });
        }},
-      {"picker-menu", "the collection picker's menu, its Import / Export submenu open", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"picker-menu", [](CollectionWindow& window, QWidget*& extra) {
          QToolButton& picker = *window.picker();
          QMenu* menu = picker.menu();
          menu->popup(picker.mapToGlobal(QPoint(0, picker.height())));
@@ -1390,8 +1305,7 @@ const std::vector<State>& states() {
          extra = menu;
          return wait_for([&] { return exchange->menu()->isVisible(); });
        }},
-      {"new-family-built", "the layout builder on a family just added from a model", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"new-family-built", [](CollectionWindow& window, QWidget*&) {
          QWidget* sheet = nullptr;
          if (!new_family_chosen(window, sheet, "books/author")) return false;
          static_cast<NewFamilySheet*>(sheet)->create();
@@ -1401,9 +1315,7 @@ const std::vector<State>& states() {
                   model.collection().family()->name == "Author" && window.build_view()->isVisible();
          });
        }},
-      {"list-editor", "the sheet of a new smart list with two conditions, the second at least a rating",
-       false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"list-editor", [](CollectionWindow& window, QWidget*& extra) {
          QAction* make = nullptr;
          for (QAction* action : window.sidebar()->menu_for({})->actions())
            if (phrases::without_access_key(action->text().toStdString()) == "New smart list…")
@@ -1426,8 +1338,7 @@ const std::vector<State>& states() {
          extra = centred(window, editor);
          return wait_for([&] { return editor->isVisible(); });
        }},
-      {"icon-picker", "the icon picker of a list, open beside it", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"icon-picker", [](CollectionWindow& window, QWidget*& extra) {
          AppModel& model = *window.model();
          CardList list = model.collection().new_list(quillex::model::lists::ListKind::Smart);
          list.name = "Favourites";
@@ -1444,24 +1355,20 @@ const std::vector<State>& states() {
          extra = sidebar.icon_picker();
          return extra && wait_for([&] { return extra->isVisible(); });
        }},
-      {"web-category", "the add-from-the-web sheet asking what the first family holds", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-category", [](CollectionWindow& window, QWidget*& extra) {
          AppModel& model = *window.model();
          if (!wait_for([&] { return !model.collection().families().empty(); })) return false;
          extra = open_sheet(window, Sheet::AddingFromWeb);
          return extra && wait_for([&] { return over(window, extra)->isVisible(); });
        }},
-      {"web-results", "the add-from-the-web sheet searched, one result chosen, a source down", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-results", [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
          if (!sheet) return false;
          sheet->state().choice().toggle_choice(*sheet->hit_at(0));
          extra = sheet;
          return wait_for([&] { return sheet->basket_list()->count() == 1 && sheet->isVisible(); });
        }},
-      {"web-selection", "the add-from-the-web sheet with its three results selected, one of them chosen",
-       false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-selection", [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
          if (!sheet) return false;
          sheet->state().choice().toggle_choice(*sheet->hit_at(0));
@@ -1469,16 +1376,11 @@ const std::vector<State>& states() {
          extra = sheet;
          return wait_for([&] { return sheet->selection_button()->isVisible(); });
        }},
-      {"web-badges", "the add-from-the-web sheet's list of authors to narrow a search, with its own field",
-       false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-badges", [](CollectionWindow& window, QWidget*& extra) {
          extra = web_badge_list(window);
          return extra != nullptr;
        }},
-      {"web-basket",
-       "the add-from-the-web sheet's basket: a result chosen, a text that is no code, a code found nowhere",
-       false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-basket", [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
          if (!sheet) return false;
          sheet->state().choice().toggle_choice(*sheet->hit_at(0));
@@ -1490,28 +1392,23 @@ const std::vector<State>& states() {
                   sheet->isVisible();
          });
        }},
-      {"web-films", "the add-from-the-web sheet over films by source, the BnF's film completed by TMDB",
-       false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-films", [](CollectionWindow& window, QWidget*& extra) {
          extra = web_films(window);
          return extra != nullptr;
        }},
-      {"web-preview", "the preview bubble of a result of the add-from-the-web sheet", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"web-preview", [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
          if (!sheet) return false;
          sheet->preview(0);
          extra = sheet;
          return wait_for([&] { return sheet->preview_bubble() && sheet->preview_bubble()->isVisible(); });
        }},
-      {"csv-export", "the CSV export sheet of the collection", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"csv-export", [](CollectionWindow& window, QWidget*& extra) {
          window.exchange()->ask_csv_export();
          return exchange_sheet(window, extra,
                                [](ArchiveSheets& s) -> QWidget* { return s.csv_export_sheet(); });
        }},
-      {"csv-folder", "the folder panel after Export on the CSV export sheet", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"csv-folder", [](CollectionWindow& window, QWidget*& extra) {
          window.exchange()->ask_csv_export();
          if (!exchange_sheet(window, extra,
                              [](ArchiveSheets& s) -> QWidget* { return s.csv_export_sheet(); }))
@@ -1524,8 +1421,7 @@ const std::vector<State>& states() {
          extra = centred(window, panel);
          return true;
        }},
-      {"archive-progress", "the progress sheet of an archive export just started", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"archive-progress", [](CollectionWindow& window, QWidget*& extra) {
          ArchiveFlow& flow = window.model()->part<ArchiveFlow>();
          const auto collection = flow.open_collection();
          if (!collection) return false;
@@ -1536,15 +1432,13 @@ const std::vector<State>& states() {
          extra = centred(window, sheet);
          return sheet->isVisible();
        }},
-      {"archive-preview", "the preview of an archive about to be imported", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"archive-preview", [](CollectionWindow& window, QWidget*& extra) {
          const std::string file = exported_demo(window);
          if (file.empty()) return false;
          window.model()->part<ArchiveFlow>().open(file, std::nullopt);
          return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.preview_sheet(); });
        }},
-      {"csv-preview", "the preview of a CSV file with a refused value", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"csv-preview", [](CollectionWindow& window, QWidget*& extra) {
          const QString file =
              QFileInfo(QString::fromStdString(window.model()->context().library->importing_folder()))
                  .absolutePath() +
@@ -1558,21 +1452,18 @@ const std::vector<State>& states() {
          window.model()->part<ArchiveFlow>().open(file.toStdString(), "csv");
          return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.preview_sheet(); });
        }},
-      {"import-sheet", "the import sheet, its formats listed", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"import-sheet", [](CollectionWindow& window, QWidget*& extra) {
          window.exchange()->show_import_choices();
          return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.import_sheet(); });
        }},
-      {"import-found-none", "the import sheet after a search of this computer that found nothing", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"import-found-none", [](CollectionWindow& window, QWidget*& extra) {
          window.exchange()->show_import_choices();
          auto& choices = window.model()->part<ImportChoices>();
          choices.open_format("deliciouslibrary3");
          if (!wait_for([&] { return choices.page() == ImportChoices::Page::found; })) return false;
          return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.import_sheet(); });
        }},
-      {"archive-refused", "the alert of a file that is no collection", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"archive-refused", [](CollectionWindow& window, QWidget*& extra) {
          const QString file =
              QString::fromStdString(window.model()->context().library->importing_folder() + "-notes.bin");
          QFile notes(file);
@@ -1582,16 +1473,14 @@ const std::vector<State>& states() {
          window.model()->part<ArchiveFlow>().open(file.toStdString(), std::nullopt);
          return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.notice(); });
        }},
-      {"site-content", "the site sheet's content pane, some lists chosen", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"site-content", [](CollectionWindow& window, QWidget*& extra) {
          auto* sheet = open_site_sheet(window);
          if (!sheet) return false;
          sheet->sheet().edit([](quillex::bridge::SiteSettings& settings) { settings.everything = false; });
          extra = centred(window, sheet);
          return true;
        }},
-      {"site-online", "the site sheet's online pane, SFTP by key with no server yet", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"site-online", [](CollectionWindow& window, QWidget*& extra) {
          auto* sheet = open_site_sheet(window);
          if (!sheet) return false;
          sheet->sheet().edit([](quillex::bridge::SiteSettings& settings) {
@@ -1604,16 +1493,14 @@ const std::vector<State>& states() {
          extra = centred(window, sheet);
          return true;
        }},
-      {"site-options", "the site sheet's options pane", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"site-options", [](CollectionWindow& window, QWidget*& extra) {
          auto* sheet = open_site_sheet(window);
          if (!sheet) return false;
          sheet->sheet().set_pane(SitePane::Options);
          extra = centred(window, sheet);
          return true;
        }},
-      {"site-fields", "the private-fields sheet over the site sheet", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"site-fields", [](CollectionWindow& window, QWidget*& extra) {
          auto* sheet = open_site_sheet(window);
          if (!sheet) return false;
          sheet->findChild<QPushButton*>("chooseFields")->click();
@@ -1622,8 +1509,7 @@ const std::vector<State>& states() {
          extra = centred(window, fields);
          return true;
        }},
-      {"site-published", "the site sheet after a publication to a folder", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"site-published", [](CollectionWindow& window, QWidget*& extra) {
          auto* sheet = open_site_sheet_to_folder(window);
          if (!sheet) return false;
          sheet->sheet().set_pane(SitePane::Online);
@@ -1631,8 +1517,7 @@ const std::vector<State>& states() {
          extra = centred(window, sheet);
          return wait_for([&] { return !sheet->sheet().saving() && !sheet->sheet().publication().running(); });
        }},
-      {"site-stopped", "the site sheet after a publication stopped as it began", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"site-stopped", [](CollectionWindow& window, QWidget*& extra) {
          auto* sheet = open_site_sheet_to_folder(window);
          if (!sheet) return false;
          sheet->publish_button()->click();
@@ -1640,10 +1525,8 @@ const std::vector<State>& states() {
          extra = centred(window, sheet);
          return wait_for([&] { return !sheet->sheet().saving() && !sheet->sheet().publication().running(); });
        }},
-      {"several-cards", "three cards of the first family chosen, shown in the card pane", false,
-       [](CollectionWindow& window, QWidget*&) { return choose_three(window); }},
-      {"multi-editor", "the editor of those three cards, a tag put on all and a field cleared", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"several-cards", [](CollectionWindow& window, QWidget*&) { return choose_three(window); }},
+      {"multi-editor", [](CollectionWindow& window, QWidget*& extra) {
          if (!choose_three(window)) return false;
          AppModel& model = *window.model();
          model.part<CardCommands>().start_multi_edit();
@@ -1658,8 +1541,7 @@ const std::vector<State>& states() {
          return wait_for(
              [&] { return editor->apply_button()->isEnabled() && editor->rows().front()->isVisible(); });
        }},
-      {"multi-long-text", "the editor of those three cards, five lines typed in a long text", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"multi-long-text", [](CollectionWindow& window, QWidget*& extra) {
          if (!choose_three(window)) return false;
          window.model()->part<CardCommands>().start_multi_edit();
          auto* editor = shown_dialog<MultiCardDetail>(window);
@@ -1688,8 +1570,7 @@ const std::vector<State>& states() {
            return editor->apply_button()->isEnabled() && scroll->viewport()->rect().contains(shown);
          });
        }},
-      {"tags-field", "the first card edited, letters typed in a tags field with its suggestions", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"tags-field", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_first_card(window)) return false;
          window.model()->part<CardCommands>().edit_command();
          if (!wait_for([&] { return card_shown(window, true); })) return false;
@@ -1708,54 +1589,46 @@ const std::vector<State>& states() {
          extra = tags->completer()->popup();
          return wait_for([&] { return extra->isVisible(); });
        }},
-      {"lend-sheet", "the lend sheet of three chosen cards, a borrower typed and a return planned", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"lend-sheet", [](CollectionWindow& window, QWidget*& extra) {
          auto* sheet = lend_three(window);
          if (!sheet) return false;
          sheet->has_back()->setChecked(true);
          extra = centred(window, sheet);
          return wait_for([&] { return sheet->lend_button()->isEnabled(); });
        }},
-      {"lend-sheet-full", "the lend sheet refusing a borrower pasted past the field limit", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"lend-sheet-full", [](CollectionWindow& window, QWidget*& extra) {
          auto* sheet = lend_three(window);
          if (!sheet) return false;
          sheet->borrower()->insert(QString(20000, 'x'));
          extra = centred(window, sheet);
          return wait_for([&] { return sheet->findChild<QWidget*>("fieldFull")->isVisible(); });
        }},
-      {"account-sign-in", "the connect dialog's sign-in, an address and a password typed", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-sign-in", [](CollectionWindow& window, QWidget*& extra) {
          return connect_step(window, extra, false, ConnectFlow::Step::sign_in, [](ConnectFlow& flow) {
            flow.set_address("ann@example.org");
            flow.set_password("tangerine tree");
          });
        }},
-      {"account-sign-up", "the sign-up step with its password rule met", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-sign-up", [](CollectionWindow& window, QWidget*& extra) {
          return connect_step(window, extra, false, ConnectFlow::Step::sign_up, [](ConnectFlow& flow) {
            flow.set_address("ann@example.org");
            flow.set_password("tangerine tree");
          });
        }},
-      {"account-ready", "the account ready after a sign-up", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-ready", [](CollectionWindow& window, QWidget*& extra) {
          return connect_step(window, extra, true, ConnectFlow::Step::ready, {});
        }},
-      {"account-forgot-address", "the forgotten password's first step, with the sample code", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-forgot-address", [](CollectionWindow& window, QWidget*& extra) {
          return connect_step(window, extra, false, ConnectFlow::Step::forgot_address,
                              [](ConnectFlow& flow) { flow.set_address("ann@example.org"); });
        }},
-      {"account-forgot-code", "the forgotten password's code step, the code being typed", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-forgot-code", [](CollectionWindow& window, QWidget*& extra) {
          return connect_step(window, extra, false, ConnectFlow::Step::forgot_code, [](ConnectFlow& flow) {
            flow.set_address("ann@example.org");
            flow.forgotten().set_code("123");
          });
        }},
-      {"account-forgot-verified", "the forgotten password's code verified, a new password typed", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-forgot-verified", [](CollectionWindow& window, QWidget*& extra) {
          return connect_step(window, extra, false, ConnectFlow::Step::forgot_code, [](ConnectFlow& flow) {
            flow.set_address("ann@example.org");
            flow.forgotten().set_code("123456");
@@ -1763,8 +1636,7 @@ const std::vector<State>& states() {
            flow.set_password("clementine grove");
          });
        }},
-      {"account-full", "a full account's devices, offered at sign-in", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-full", [](CollectionWindow& window, QWidget*& extra) {
          if (!connect_step(window, extra, false, ConnectFlow::Step::full, {})) return false;
          auto* rows = dynamic_cast<DeviceRows*>(extra->findChild<QWidget*>("deviceRows"));
          if (!rows) return false;
@@ -1775,8 +1647,7 @@ const std::vector<State>& states() {
            return name && name->isVisible();
          });
        }},
-      {"account-change-address", "the change of address, a new address typed", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-change-address", [](CollectionWindow& window, QWidget*& extra) {
          if (!connect_step(window, extra, true, ConnectFlow::Step::change_address, {})) return false;
          auto* view = dynamic_cast<ChangeAddressView*>(extra->findChild<QWidget*>("changeAddress"));
          if (!view) return false;
@@ -1784,8 +1655,7 @@ const std::vector<State>& states() {
          view->form()->set_password("tangerine tree");
          return true;
        }},
-      {"account-change-address-code", "the change of address, the code sent to the new address", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-change-address-code", [](CollectionWindow& window, QWidget*& extra) {
          if (!connect_step(window, extra, true, ConnectFlow::Step::change_address, {})) return false;
          auto* view = dynamic_cast<ChangeAddressView*>(extra->findChild<QWidget*>("changeAddress"));
          if (!view) return false;
@@ -1795,15 +1665,13 @@ const std::vector<State>& states() {
          extra->adjustSize();
          return true;
        }},
-      {"account-change-password", "the change of password, both passwords typed", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-change-password", [](CollectionWindow& window, QWidget*& extra) {
          auto* view = new ChangePasswordView(part_of(picture_cloud(true), &CloudSync::session), &window);
          view->form()->set_current("tangerine tree");
          view->form()->set_chosen("clementine grove");
          return account_sheet(window, extra, view);
        }},
-      {"account-devices", "the account's devices, this one and two others", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-devices", [](CollectionWindow& window, QWidget*& extra) {
          const auto cloud = picture_cloud(true);
          auto* view = new DevicesView(part_of(cloud, &CloudSync::session), part_of(cloud, &CloudSync::passes),
                                       &window);
@@ -1811,8 +1679,7 @@ const std::vector<State>& states() {
          view->title()->setText(QString::fromStdString(quillex::app::phrases::devices_title(3, "3")));
          return account_sheet(window, extra, view);
        }},
-      {"account-review", "the review before a first pass, with each outcome", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-review", [](CollectionWindow& window, QWidget*& extra) {
          if (!connect_step(window, extra, true, ConnectFlow::Step::review, {})) return false;
          auto* view = dynamic_cast<ReviewView*>(extra->findChild<QWidget*>("review"));
          if (!view) return false;
@@ -1828,8 +1695,7 @@ const std::vector<State>& states() {
            return side && side->isVisible();
          });
        }},
-      {"account-review-confirm", "the question before the first pass, a collection to go to the trash", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-review-confirm", [](CollectionWindow& window, QWidget*& extra) {
          if (!connect_step(window, extra, true, ConnectFlow::Step::review, {})) return false;
          auto* view = dynamic_cast<ReviewView*>(extra->findChild<QWidget*>("review"));
          if (!view) return false;
@@ -1843,16 +1709,13 @@ const std::vector<State>& states() {
            return view->confirmation() && view->confirmation()->isVisible();
          });
        }},
-      {"account-review-failed", "the review before a first pass when the account cannot be read", true,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"account-review-failed", [](CollectionWindow& window, QWidget*& extra) {
          if (!connect_step(window, extra, true, ConnectFlow::Step::review, {})) return false;
          auto* view = dynamic_cast<ReviewView*>(extra->findChild<QWidget*>("review"));
          return view && wait_for([&] { return view->review()->failure().has_value(); });
        }},
-      {"account-settings-signed-out", "the settings' account tab without an account", true,
-       [](CollectionWindow&, QWidget*& extra) { return account_settings(extra, picture_cloud(false)); }},
-      {"account-settings", "the settings' account tab, signed in, with a pass under way", true,
-       [](CollectionWindow&, QWidget*& extra) {
+      {"account-settings-signed-out", [](CollectionWindow&, QWidget*& extra) { return account_settings(extra, picture_cloud(false)); }},
+      {"account-settings", [](CollectionWindow&, QWidget*& extra) {
          using quillex::core_services::PassEvent, quillex::core_services::PassStage;
          auto cloud = picture_cloud(true);
          cloud->handle_event({PassEvent::Planned{{"Books", "Stamps", "Wines"}}});
@@ -1862,8 +1725,7 @@ const std::vector<State>& states() {
          if (!wait_for([&] { return cloud->progress().shows(); })) return false;
          return account_settings(extra, cloud);
        }},
-      {"sync-arrival", "the view without a collection while a pass brings the account's collections", true,
-       [](CollectionWindow& window, QWidget*&) {
+      {"sync-arrival", [](CollectionWindow& window, QWidget*&) {
          using quillex::core_services::PassEvent, quillex::core_services::PassStage;
          auto cloud = picture_cloud(true);
          auto* view = dynamic_cast<NoCollectionView*>(window.findChild<QWidget*>("noCollection"));
@@ -1873,8 +1735,7 @@ const std::vector<State>& states() {
          cloud->handle_event({PassEvent::Step{"Books", {PassStage::ReceivingCards{820, 820, 1234}}}});
          return wait_for([&] { return view->arrival()->isVisible(); });
        }},
-      {"floating-panel", "the first card in the floating card panel, over the window", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"floating-panel", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          AppModel& model = *window.model();
          model.part<CardCommands>().show_floating_card(model.rows().shown().front().id);
@@ -1884,16 +1745,14 @@ const std::vector<State>& states() {
          extra = panel;
          return wait_for([&] { return !panel->card_view()->cells().empty(); });
        }},
-      {"grid", "the first family as thumbnails, some with covers, one card chosen", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"grid", [](CollectionWindow& window, QWidget*&) {
          if (!show_covered_grid(window, 9)) return false;
          AppModel& model = *window.model();
          model.set_selected_cards({model.rows().shown()[1].id});
          ThumbnailGrid& grid = *window.pane_area()->pane(0)->grid();
          return wait_for([&] { return grid_pictures_loaded(grid) && card_shown(window, false); });
        }},
-      {"grid-groups", "the thumbnails grouped by language, the first group open in its bubble", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"grid-groups", [](CollectionWindow& window, QWidget*&) {
          if (!show_covered_grid(window, 12)) return false;
          AppModel& model = *window.model();
          model.views().save_card_shown(false);
@@ -1909,8 +1768,7 @@ const std::vector<State>& states() {
                   grid.bubble()->cards()->pictures().loading() == 0 && !grid.bubble()->cards()->entering();
          });
        }},
-      {"grid-menu", "the thumbnails with a simple list, the menu of the third card open", false,
-       [](CollectionWindow& window, QWidget*& extra) {
+      {"grid-menu", [](CollectionWindow& window, QWidget*& extra) {
          if (!show_covered_grid(window, 9)) return false;
          AppModel& model = *window.model();
          CardList list = model.collection().new_list(quillex::model::lists::ListKind::Simple);
@@ -1926,8 +1784,7 @@ const std::vector<State>& states() {
          extra = menu;
          return wait_for([&] { return menu->isVisible(); });
        }},
-      {"gallery", "the first family as a cover flow, the fourth card in the middle", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"gallery", [](CollectionWindow& window, QWidget*&) {
          if (!show_covered_grid(window, 9)) return false;
          AppModel& model = *window.model();
          window.model()->views().save_card_shown(false);
@@ -1942,8 +1799,7 @@ const std::vector<State>& states() {
            return gallery->pictures().loading() == 0;
          });
        }},
-      {"gallery-groups", "the cover flow grouped by language, the middle group open in its bubble", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"gallery-groups", [](CollectionWindow& window, QWidget*&) {
          if (!show_covered_grid(window, 12)) return false;
          AppModel& model = *window.model();
          model.views().save_card_shown(false);
@@ -1966,8 +1822,7 @@ const std::vector<State>& states() {
            return gallery->pictures().loading() == 0 && gallery->bubble()->cards()->pictures().loading() == 0;
          });
        }},
-      {"patchwork", "four cards with covers chosen: their pile in the card pane", false,
-       [](CollectionWindow& window, QWidget*&) {
+      {"patchwork", [](CollectionWindow& window, QWidget*&) {
          if (!show_covered_grid(window, 4)) return false;
          AppModel& model = *window.model();
          std::set<std::string> four;
@@ -1985,7 +1840,31 @@ const std::vector<State>& states() {
   return all;
 }
 
-std::string usage() {
+// The screens of the list that have a picture, each with the tool's way there; a listed picture without its
+// state, or a state the list does not name, is the list's fault, said rather than skipped.
+struct Listed {
+  ListedScreen screen;
+  const State* state;
+};
+std::expected<std::vector<Listed>, std::string> listed_states() {
+  const auto screens = read_screen_list(std::filesystem::path(QUILLEX_SOURCE_DIR) / screen_list_path);
+  if (!screens) return std::unexpected(screens.error());
+  std::vector<Listed> listed;
+  std::set<std::string> named;
+  for (const ListedScreen& screen : *screens) {
+    if (!screen.picture) continue;
+    const auto state = std::ranges::find_if(states(), [&](const State& s) { return s.name == screen.id; });
+    if (state == states().end()) return std::unexpected("the listed screen " + screen.id + " has no state");
+    listed.push_back({screen, &*state});
+    named.insert(screen.id);
+  }
+  for (const State& state : states())
+    if (!named.contains(state.name))
+      return std::unexpected(std::string("the state ") + state.name + " is not a listed picture");
+  return listed;
+}
+
+std::string usage(const std::vector<Listed>& listed) {
   std::string text =
       "usage: quillex_screenshot [--state STATE] [--out PICTURE.png] [--size WIDTHxHEIGHT]\n"
       "                          [--model MODEL] [--language LANGUAGE]\n"
@@ -1995,17 +1874,17 @@ std::string usage() {
       "shipped collection model (05_MODELE_books…); LANGUAGE is en (the default) or fr.\n"
       "\n"
       "States:\n";
-  for (const State& state : states()) {
-    std::string name = state.name;
+  for (const Listed& state : listed) {
+    std::string name = state.screen.id;
     name.resize(std::max<std::size_t>(name.size() + 2, 16), ' ');
-    text += "  " + name + state.shows + "\n";
+    text += "  " + name + state.screen.shows + "\n";
   }
   return text;
 }
 
 // A wrong call: says why, then how to call, and writes nothing.
-int refuse(const std::string& why) {
-  std::fprintf(stderr, "quillex_screenshot: %s\n\n%s", why.c_str(), usage().c_str());
+int refused(const std::string& why, const std::vector<Listed>& listed) {
+  std::fprintf(stderr, "quillex_screenshot: %s\n\n%s", why.c_str(), usage(listed).c_str());
   return 2;
 }
 
@@ -2018,8 +1897,11 @@ int fail(const std::string& why) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const auto listed = listed_states();
+  if (!listed) return fail(listed.error());
+  const auto refuse = [&](const std::string& why) { return refused(why, *listed); };
   if (std::ranges::any_of(arguments, [](const std::string& a) { return a == "--help" || a == "-h"; })) {
-    std::fputs(usage().c_str(), stdout);
+    std::fputs(usage(*listed).c_str(), stdout);
     return 0;
   }
   std::string state = "family";
@@ -2045,8 +1927,9 @@ int main(int argc, char** argv) {
     else if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &after) != 2 || width <= 0 || height <= 0)
       return refuse("a size reads WIDTHxHEIGHT");
   }
-  const auto chosen = std::ranges::find_if(states(), [&](const State& s) { return s.name == state; });
-  if (chosen == states().end()) return refuse("no state named " + state);
+  const auto found = std::ranges::find(*listed, state, [](const Listed& l) { return l.screen.id; });
+  if (found == listed->end()) return refuse("no state named " + state);
+  const ListedScreen::Picture& chosen = *found->screen.picture;
   if (const auto languages = AppLanguage::available();
       std::ranges::find(languages, language) == languages.end())
     return refuse("no interface language " + language);
@@ -2060,10 +1943,10 @@ int main(int argc, char** argv) {
   if (!data.isValid()) return fail("no temporary folder");
   auto defaults = std::make_shared<quillex::core_services::MemoryPreferences>();
   shown_defaults() = defaults;
-  if (!chosen->empty_library) defaults->set_text("demo", "60");
+  if (!chosen.empty_library) defaults->set_text("demo", "60");
   auto scheduler = std::make_shared<QtScheduler>();
   const std::string folder = data.path().toStdString();
-  if (chosen->shipped_models)
+  if (chosen.shipped_models)
     std::filesystem::copy(QUILLEX_SHIPPED_MODELS, folder + "/models",
                           std::filesystem::copy_options::recursive);
   else
@@ -2087,13 +1970,13 @@ int main(int argc, char** argv) {
     window.resize(width, height);
     window.show();
     window.open_initial_collection();
-    if (!chosen->empty_library && !wait_for([&] {
+    if (!chosen.empty_library && !wait_for([&] {
           return !window.model()->collection().families().empty() && !window.model()->rows().loading();
         }))
       return fail("the demo collection did not open");
     QWidget* extra = nullptr;
-    if (!chosen->reach(window, extra)) return fail("the window did not reach the state " + state);
-    if (chosen->empty_library && !library->collections().empty())
+    if (!found->state->reach(window, extra)) return fail("the window did not reach the state " + state);
+    if (chosen.empty_library && !library->collections().empty())
       return fail("a collection was made in the empty library");
     // The layouts that the state's last changes asked for are made before the picture.
     for (int round = 0; round < 4; ++round) QApplication::processEvents();

@@ -48,7 +48,7 @@ std::string_view AccountSession::raw_of(SignOutCause cause) {
 }
 
 AccountSession::AccountSession(const AccountContext& context, Hooks hooks)
-    : context_(context), hooks_(std::move(hooks)) {}
+    : context_(context), hooks_(std::move(hooks)), item_(keyring_queue(keychain_service, item_account())) {}
 
 void AccountSession::restore() {
   const core_services::Preferences& defaults = *context_.setup.defaults;
@@ -67,15 +67,14 @@ void AccountSession::restore() {
 }
 
 void AccountSession::read_token(const std::string& email, bool unlock_first) {
-  const std::string account = "session." + context_.setup.device_id;
+  const std::string account = item_account();
   // One read at a time: a restore asked again replaces the read under way and the one planned.
   reading_.cancel();
   retry_.cancel();
   reading_ = new_task();
   // An unlocking's prompt may stay long: the item's other keyring calls wait behind it, as they would fail.
   hand_off(
-      in_order(context_.setup.scheduling, keyring_queue(keychain_service, account)), context_.owner(),
-      reading_,
+      in_order(context_.setup.scheduling, item_), context_.owner(), reading_,
       [account, unlock_first] {
         if (unlock_first) Keychain::unlock(keychain_service, account);
         return Keychain::look_up(keychain_service, account);
@@ -116,18 +115,21 @@ void AccountSession::token_read(const std::string& email, const TokenAnswer& ans
 }
 
 AccountSession::SessionRequest AccountSession::saving_token(SessionRequest request) const {
+  // The write's turn is taken now: a sign-out asked while the request runs is not undone by its token.
   return [request = std::move(request), item = item_, turn = item_->next_turn(),
-          account = "session." + context_.setup.device_id](const AccountClient& client) {
+          account = item_account()](const AccountClient& client) {
     core_services::CloudResult<Session> session = request(client);
     if (!session) return session;
     std::expected<void, Keychain::NoAnswer> saved = std::unexpected(Keychain::NoAnswer{});
-    item->in_turn(turn, [&] {
-      const auto store = [&] {
-        return Keychain::store(session->token, keychain_service, account, shared_texts::app_name());
-      };
-      saved = store();
-      // The person signing in is there to answer the keyring's own prompt.
-      if (!saved && saved.error().locked && Keychain::unlock(keychain_service, account)) saved = store();
+    item->call_here([&] {
+      item->in_turn(turn, [&] {
+        const auto store = [&] {
+          return Keychain::store(session->token, keychain_service, account, shared_texts::app_name());
+        };
+        saved = store();
+        // The person signing in is there to answer the keyring's own prompt.
+        if (!saved && saved.error().locked && Keychain::unlock(keychain_service, account)) saved = store();
+      });
     });
     if (!saved) {
       return core_services::CloudResult<Session>(
@@ -172,10 +174,10 @@ void AccountSession::end() {
   keyring_ = KeyringAnswer::answered;
   set_awaiting_review(false);
   // A keyring that does not answer keeps the item, which nothing reads without the address cleared here.
-  context_.setup.scheduling.background->run(
-      [item = item_, turn = item_->next_turn(), account = "session." + context_.setup.device_id] {
-        item->in_turn(turn, [&] { Keychain::remove(keychain_service, account); });
-      });
+  item_->queue(context_.setup.scheduling.background,
+               [item = item_, turn = item_->next_turn(), account = item_account()] {
+                 item->in_turn(turn, [&] { Keychain::remove(keychain_service, account); });
+               });
   token_.reset();
   apply(std::nullopt);
 }

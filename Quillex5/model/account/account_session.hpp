@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "Quillex5/model/account/account_context.hpp"
-#include "Quillex5/model/keyring_writes.hpp"
+#include "Quillex5/model/keyring_queue.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "QuillexCore/platform/keychain.hpp"
@@ -158,8 +158,9 @@ class AccountSession final : public Noticed<SessionChange> {
 
   const AccountContext& context_;
   Hooks hooks_;
-  // The session's keyring item, written in the background.
-  std::shared_ptr<KeyringWrites> item_ = std::make_shared<KeyringWrites>();
+  // The session's keyring item: every read, write and removal of it takes its turn in its queue.
+  std::string item_account() const { return "session." + context_.setup.device_id; }
+  std::shared_ptr<KeyringQueue> item_;
   std::optional<std::string> token_;
   std::optional<std::string> email_;
   std::optional<std::int64_t> device_limit_;

@@ -7,6 +7,7 @@
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
 
 namespace quillex::app {
 namespace {
@@ -44,9 +45,8 @@ bool edition_changed(const CardSource& source) {
 bool done_enabled(const CardSource& source) { return !source.editing_card() || edition_changed(source); }
 
 std::string done_help(const CardSource& source) {
-  if (!source.editing_card()) return phrases::text("card.editHelp");
-  return edition_changed(source) ? phrases::text("card.backToReadingHelp")
-                                 : phrases::text("card.nothingChangedHelp");
+  if (!edition_changed(source) && source.editing_card()) return phrases::text("card.nothingChangedHelp");
+  return shared_texts::edit_help(source.editing_card());
 }
 
 void cancel_edition(CardSource& source) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/shortcuts.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "model/field_limits.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
@@ -106,7 +107,8 @@ std::string new_list(quillex::model::lists::ListKind kind) {
 std::string split(bool split) { return phrases::text(split ? "split.close" : "split.divide"); }
 
 std::string edit_help(bool editing) {
-  return phrases::text(editing ? "card.backToReadingHelp" : "card.editHelp");
+  return shortcuts::with_keys(phrases::text(editing ? "card.backToReadingHelp" : "card.editHelp"),
+                              shortcuts::Command::edit_card);
 }
 
 std::string trash_message(std::int64_t count) {

@@ -6,6 +6,7 @@
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/shortcuts.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 
 namespace quillex::app::toolbar_items {
@@ -47,7 +48,7 @@ Item edit_button(AppModel& model) {
             !several_chosen(model) && editing ? "checkmark" : "pencil", "",
             model.part<CardCommands>().can_toggle_editing()};
   if (several_chosen(model))
-    item.help = item.title + " (Ctrl+L)";
+    item.help = shortcuts::with_keys(item.title, shortcuts::Command::edit_card);
   else if (editing && !item.enabled)
     // The card being edited has no change yet: the button cannot end its edition.
     item.help = phrases::text("card.nothingChangedHelp");
@@ -59,13 +60,16 @@ Item edit_button(AppModel& model) {
 Item card_pane_switch(const AppModel& model) {
   const bool hidden = model.rows().view_settings().card_shown == false;
   return {phrases::without_access_key(phrases::text(hidden ? "card.show" : "card.hide")), "sidebar.trailing",
-          phrases::text(hidden ? "card.showHelp" : "card.hideHelp"), true};
+          shortcuts::with_keys(phrases::text(hidden ? "card.showHelp" : "card.hideHelp"),
+                               shortcuts::Command::card_pane),
+          true};
 }
 
 Item open_in_panel(AppModel& model) {
   const std::string title = phrases::without_access_key(model.chosen().chosen_cards_phrase());
   return {title, "macwindow.on.rectangle",
-          several_chosen(model) ? title + " (Ctrl+O)" : phrases::text("card.openInPanelHelp"),
+          shortcuts::with_keys(several_chosen(model) ? title : phrases::text("card.openInPanelHelp"),
+                               shortcuts::Command::open_in_panel),
           model.part<CardCommands>().can_edit()};
 }
 

@@ -24,6 +24,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/shortcut_keys.hpp"
 
 namespace quillex::app {
 
@@ -175,7 +176,7 @@ void FloatingPanel::build() {
     row->addWidget(cancel_);
     edit_ = new QPushButton(bar);
     edit_->setObjectName("panelEdit");
-    edit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    edit_->setShortcut(key_sequences(shortcuts::Command::edit_card).front());
     connect(edit_, &QPushButton::clicked, this, [this] { card_source_->toggle_editing(); });
     row->addWidget(edit_);
     column->addWidget(bar);
@@ -208,7 +209,7 @@ void FloatingPanel::refresh() {
   cancel_->setVisible(editing);
   edit_->setText(q(editing ? shared_texts::done() : phrases::without_access_key(phrases::text("card.edit"))));
   edit_->setIcon(icons::icon(editing ? "checkmark" : "pencil"));
-  edit_->setToolTip(q(editing ? done_help(*card_source_) : phrases::text("card.editHelp")));
+  edit_->setToolTip(q(editing ? done_help(*card_source_) : shared_texts::edit_help(false)));
   edit_->setEnabled(!card_source_->title().empty() && (!editing || done_enabled(*card_source_)));
   // The card is gone: the panel closes.
   if (card_source_->shown_card() && card_source_->title().empty())

@@ -43,6 +43,7 @@
 #include "Quillex5/ui/screen_fit.hpp"
 #include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
+#include "Quillex5/ui/shortcut_keys.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/site/web_view.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
@@ -373,6 +374,8 @@ int run_application(int argc, char** argv) {
   QThreadPool::globalInstance()->setMaxThreadCount(
       std::min(QThreadPool::globalInstance()->maxThreadCount(), kDrawingThreads));
   use_launch_language(defaults);
+  // The keys the tooltips name, in the words of Qt's catalogue of that language.
+  show_native_keys();
   QApplication::setWindowIcon(QIcon::fromTheme("com.lanternwick.quillex5"));
   // Amounts, days and moments are written in the interface language with the system's region, by the Qt
   // widgets (date and number fields) as by the model's formats.

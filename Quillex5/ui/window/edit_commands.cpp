@@ -17,6 +17,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/card/window_undo.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/shortcut_keys.hpp"
 
 namespace quillex::app {
 namespace {
@@ -74,12 +75,12 @@ EditCommands::EditCommands(QMainWindow& window, std::shared_ptr<AppModel> model)
   // Placed in a menu or not, the new card's key works in the whole window.
   new_card_ = new QAction(q(shared_texts::new_card()), &window);
   new_card_->setObjectName("newCard");
-  new_card_->setShortcut(QKeySequence::New);
+  new_card_->setShortcuts(key_sequences(shortcuts::Command::new_card));
   window.addAction(new_card_);
   connect(new_card_, &QAction::triggered, this, [this] { card_rows::new_card(*model_); });
   edit_ = new QAction(q(phrases::text("card.edit")), &window);
   edit_->setObjectName("editCard");
-  edit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  edit_->setShortcuts(key_sequences(shortcuts::Command::edit_card));
   connect(edit_, &QAction::triggered, this, [this] {
     if (model_->part<CardCommands>().can_toggle_editing()) model_->part<CardCommands>().edit_command();
   });

@@ -23,6 +23,7 @@
 #include "Quillex5/ui/exchange_commands.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
+#include "Quillex5/ui/shortcut_keys.hpp"
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/edit_commands.hpp"
@@ -90,10 +91,10 @@ void WindowMenus::add_file_menu() {
     const auto first = library_->windows().first_collection();
     if (!first) return QApplication::beep();
     library_->windows().open_collection(*first, nullptr, true);
-  })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+  })->setShortcuts(key_sequences(shortcuts::Command::new_window));
   add(*file, "openInPanel", shared_texts::open_in_panel(), [this] {
     model_->part<CardCommands>().open_chosen();
-  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  })->setShortcuts(key_sequences(shortcuts::Command::open_in_panel));
   file->addSeparator();
   collections_ = file->addMenu(q(shared_texts::collections()));
   collections_->setObjectName("collections");
@@ -122,16 +123,16 @@ void WindowMenus::add_file_menu() {
   file->addSeparator();
   add(*file, "settings", phrases::text("menu.settings"), [this] {
     show_settings_window(library_->defaults());
-  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  })->setShortcuts(key_sequences(shortcuts::Command::settings));
   add(*file, "closeWindow", phrases::text("menu.closeWindow"), [this] {
     window_.close();
-  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  })->setShortcuts(key_sequences(shortcuts::Command::close_window));
   add(*file, "quit", phrases::text("menu.quit"), [this] {
     if (quit)
       quit();
     else
       QApplication::closeAllWindows();
-  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  })->setShortcuts(key_sequences(shortcuts::Command::quit));
 }
 
 // Edit: Undo and Redo, the focused text's commands, the card's edit, named afresh as the menu opens; the
@@ -150,14 +151,14 @@ void WindowMenus::add_edit_menu(EditCommands& commands) {
   edit->addSeparator();
   add(*edit, "search", shared_texts::search(), [this] {
     model_->rows().ask_search();
-  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  })->setShortcuts(key_sequences(shortcuts::Command::search));
 }
 
 void WindowMenus::add_view_menu() {
   QMenu* view = find_or_add("menu.view");
   add(*view, "cardPane", phrases::text("card.hide"), [this] {
     model_->views().save_card_shown(model_->rows().view_settings().card_shown == false);
-  })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+  })->setShortcuts(key_sequences(shortcuts::Command::card_pane));
   add(*view, "split", shared_texts::split(false), [this] { pane_settings::split_panes(*model_); });
   QAction* statistics = add(*view, "statistics", phrases::text("stats.show"), [this] {
     auto& shown = model_->part<SourceStatistics>();
@@ -177,7 +178,7 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
   collection->addAction(new_card);
   add(*collection, "addFromWeb", phrases::text("web.menu"), [this] {
     if (can_add_from_web(*model_)) model_->sheets().show(Sheet::AddingFromWeb, true);
-  })->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  })->setShortcuts(key_sequences(shortcuts::Command::add_from_web));
   add(*collection, "newFamily", phrases::text("family.newEllipsis"),
       [this] { model_->sheets().show(Sheet::CreatingFamily, true); });
   collection->addSeparator();
@@ -194,8 +195,7 @@ void WindowMenus::add_help_menu() {
     open_maker_page(maker_services::guide_page(*library_->defaults(), AppLanguage::current()),
                     phrases::without_access_key(phrases::text("menu.guide")), &window_, open_url);
   });
-  // F1 first, so that the menu shows the key a Linux desktop gives its help.
-  guide->setShortcuts({QKeySequence(QKeySequence::HelpContents), QKeySequence(Qt::CTRL | Qt::Key_Question)});
+  guide->setShortcuts(key_sequences(shortcuts::Command::guide));
   guide->setEnabled(true);
   help->addSeparator();
   add(*help, "about", about_menu_title(), [] { show_about_window(); })->setEnabled(true);

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include "Quillex5/ui/shortcut_keys.hpp"
+
 namespace quillex::app {
 
 WindowKeys::WindowKeys(std::function<void()> quit) : quit_(std::move(quit)) {
@@ -44,7 +46,7 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   // A window's own Quit took the key before it became a key press; here it reaches a window without one.
-  if (key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Q) && quit_) {
+  if (takes_keys(*key, shortcuts::Command::quit) && quit_) {
     quit_();
     return true;
   }

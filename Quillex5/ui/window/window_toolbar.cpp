@@ -15,6 +15,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/shell/toolbar_items.hpp"
+#include "Quillex5/model/shortcuts.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
@@ -55,7 +56,7 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   new_card_->setIcon(icons::icon("plus"));
   const std::string new_card = phrases::without_access_key(shared_texts::new_card());
   new_card_->setText(q(new_card));
-  new_card_->setToolTip(q(new_card + " (Ctrl+N)"));
+  new_card_->setToolTip(q(shortcuts::with_keys(new_card, shortcuts::Command::new_card)));
   new_card_->setPopupMode(QToolButton::MenuButtonPopup);
   auto* menu = new QMenu(new_card_);
   new_card_entry_ =
@@ -71,7 +72,7 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   connect(empty_trash_, &QToolButton::clicked, this,
           [this] { model_->part<CardQuestions>().ask_emptying_trash(true); });
 
-  search->setToolTip(q(phrases::text("search.listHelp")));
+  search->setToolTip(q(shortcuts::with_keys(phrases::text("search.listHelp"), shortcuts::Command::search)));
   search->setAccessibleName(search->toolTip());
   search->setMinimumWidth(160);
   search->setMaximumWidth(360);
