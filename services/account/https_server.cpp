@@ -1,5 +1,6 @@
 #include "https_server.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/resource.h>
@@ -366,15 +367,17 @@ class HttpsServer::Loop {
   }
 
   // Closes, for a new connection, the one that waited longest without saying what it asks: a closing one
-  // first, then one never answered, and a kept connection of a client already served last, since a crowd
-  // that reconnects at once keeps its own connections younger than a real client's between two requests.
-  // False when every connection is being served.
+  // first, then one that has sent nothing at all, then one never answered, and a kept connection of a client
+  // already served last, since a crowd that reconnects at once keeps its own connections younger than a real
+  // client's, whose handshake has begun or which sits between two requests. False when every connection is
+  // being served.
   bool make_room() {
     const Shared* oldest = nullptr;
     for (const Shared& connection : connections_) {
       if (!may_give_way(*connection)) continue;
       const auto key = [](const Connection& c) {
-        return std::tuple(c.stage != Stage::closing, c.answered > 0, c.since);
+        const bool heard = BIO_number_read(SSL_get_rbio(c.tls)) > 0;
+        return std::tuple(c.stage != Stage::closing, heard, c.answered > 0, c.since);
       };
       if (!oldest || key(*connection) < key(**oldest)) oldest = &connection;
     }

@@ -203,6 +203,25 @@ TEST(AccountServiceConnections, ClientsThatTrickleTheirHandshakeOrHeadAreClosedA
   EXPECT_EQ(gave_way, 1);
 }
 
+TEST(AccountServiceConnections, ANewConnectionTakesThePlaceOfOneThatSentNothingBeforeAnOlderClients) {
+  // Four places: a client that has made its handshake, then silent connections, the last of which needs a
+  // place.
+  AccountServicePeer service({"--connections", "4"});
+  ASSERT_TRUE(service.ready()) << service.failure();
+  TlsClient client(service.port(), service.authority_file().string());
+  ASSERT_TRUE(client.handshake());
+  std::vector<int> silent;
+  for (int i = 0; i < 4; ++i) silent.push_back(loopback_connection(service.port()));
+  // The oldest silent one gives way.
+  for (const auto until = Clock::now() + 5s; !closed(silent[0]) && Clock::now() < until;)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(closed(silent[0]));
+  ASSERT_TRUE(client.write(kAccountHead));
+  const std::string answer = client.read_all(2s);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 401")) << answer;
+  for (const int descriptor : silent) close(descriptor);
+}
+
 TEST(AccountServiceConnections, ConnectionsTakeNoThreadOfTheirOwn) {
   AccountServicePeer service;
   ASSERT_TRUE(service.ready()) << service.failure();
