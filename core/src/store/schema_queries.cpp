@@ -439,7 +439,7 @@ Result<void> put_cell_text(const store::sqlite::RowView& row, int v, int j, bool
   if (url && value.is_string())
     web_address::append_shown(*value.as_string(), out);
   else
-    out += display_text(value);
+    append_display_text(value, out);
   return {};
 }
 
