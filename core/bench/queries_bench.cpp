@@ -118,24 +118,32 @@ void BM_FieldCellsStatements(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldCellsStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A list opened from nothing: the store opened, the family's fields read, the rows of its cards read and
-// made into the list's rows (folded, indexed).
+// A list opened from nothing as a client of the collection base opens it: the base opened (its number maps
+// read whole while the rows are read), the family's fields read, the rows of its cards read and made into
+// the list's rows (folded, indexed).
 void BM_OpenAndList(benchmark::State& state) {
   const int cards = static_cast<int>(state.range(0));
   const auto& path = base(cards).path();
   const PeakMemory memory;
   for (auto _ : state) {
-    auto store = CollectionStore::open(path, false);
-    if (!store) {
-      state.SkipWithError(store.error().message.c_str());
+    auto opened = quillex::base::CollectionBase::open(path, false);
+    if (!opened) {
+      state.SkipWithError(opened.error().text.c_str());
       break;
     }
-    auto rows = list_rows(*store, cards);
-    if (rows.empty()) {
+    auto fields = (*opened)->fields(family_id, false);
+    if (!fields || fields->size() != field_count) {
+      state.SkipWithError("fields are missing");
+      break;
+    }
+    std::vector<std::optional<std::string>> columns;
+    for (const auto& field : *fields) columns.emplace_back(field.id);
+    auto rows = (*opened)->rows(family_id, columns, std::nullopt, false);
+    if (!rows || rows->size() != static_cast<std::size_t>(cards)) {
       state.SkipWithError("rows are missing");
       break;
     }
-    quillex::model::table::ListRows list(std::move(rows));
+    quillex::model::table::ListRows list(std::move(*rows));
     benchmark::DoNotOptimize(list.count());
   }
   memory.report(state);

@@ -1,7 +1,10 @@
 #include "model/web_address.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "platform_text/case_and_search.hpp"
@@ -124,7 +127,7 @@ bool is_port(std::string_view port) {
 
 // Four parts of one to three digits, each at most 255, without leading zeros (which some readers take
 // for octal, so the host opened would not be the one shown).
-bool is_ipv4(const std::vector<std::string_view>& labels) {
+bool is_ipv4(std::span<const std::string_view> labels) {
   if (labels.size() != 4) return false;
   for (std::string_view label : labels) {
     if (label.size() > 3 || (label.size() > 1 && label.front() == '0')) return false;
@@ -152,9 +155,9 @@ struct Host {
   std::string_view ascii_form() const { return ascii.empty() ? std::string_view(shown) : ascii; }
 };
 
-// The host of a name all in ASCII, whose labels are their own shown and ASCII forms once lowercased: the
-// checks of the general case, made on the bytes without a text per label.
-std::optional<Host> ascii_host(Host host, const std::vector<std::string_view>& labels) {
+// The host of a name all in ASCII (`name`, cut into `labels`), whose labels are their own shown and ASCII
+// forms once lowercased: the checks of the general case, made on the bytes without a text per label.
+std::optional<Host> ascii_host(Host host, std::string_view name, std::span<const std::string_view> labels) {
   const std::string_view top = labels.back();
   if (top.size() < 2) return std::nullopt;
   bool letter = false;
@@ -167,10 +170,11 @@ std::optional<Host> ascii_host(Host host, const std::vector<std::string_view>& l
     for (char c : label) {
       if (!is_label_scalar(static_cast<unsigned char>(c))) return std::nullopt;
     }
-    if (i > 0) host.shown += '.';
-    for (char c : label) host.shown += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  if (host.shown.size() > kHostBytes) return std::nullopt;
+  if (name.size() > kHostBytes) return std::nullopt;
+  host.shown.resize(name.size());
+  std::transform(name.begin(), name.end(), host.shown.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
   return host;
 }
 
@@ -186,15 +190,19 @@ std::optional<Host> valid_host(std::string_view authority) {
   }
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
 
-  std::vector<std::string_view> labels;
-  for (std::size_t start = 0;;) {
+  // The labels of most names held in place, those of a longer one in a vector.
+  constexpr std::size_t kLabelsInPlace = 8;
+  const auto count = static_cast<std::size_t>(std::count(name.begin(), name.end(), '.')) + 1;
+  if (count < 2) return std::nullopt;
+  std::array<std::string_view, kLabelsInPlace> in_place;
+  std::vector<std::string_view> many(count > kLabelsInPlace ? count : 0);
+  const std::span<std::string_view> labels =
+      count > kLabelsInPlace ? std::span<std::string_view>(many) : std::span(in_place).first(count);
+  for (std::size_t i = 0, start = 0; i < count; ++i) {
     const std::size_t dot = name.find('.', start);
-    labels.push_back(
-        name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) break;
+    labels[i] = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     start = dot + 1;
   }
-  if (labels.size() < 2) return std::nullopt;
 
   bool numeric = true;
   for (std::string_view label : labels) numeric = numeric && all_digits(label);
@@ -205,7 +213,7 @@ std::optional<Host> valid_host(std::string_view authority) {
   }
 
   const std::string_view top = labels.back();
-  if (utf8::is_ascii(name)) return ascii_host(std::move(host), labels);
+  if (utf8::is_ascii(name)) return ascii_host(std::move(host), name, labels);
   if (scalars_of(top).size() < 2 || !has_letter(top)) return std::nullopt;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     std::string shown;
@@ -426,16 +434,20 @@ std::optional<std::string> link(std::string_view text) {
   return out;
 }
 
-std::string shown(std::string_view text) {
+void append_shown(std::string_view text, std::string& out) {
   const Completion c = completion(text);
   const std::optional<Parts> parts = parts_of(c.text());
-  if (!parts) return std::string(platform_text::trim_whitespace(text));
+  if (!parts) {
+    out += platform_text::trim_whitespace(text);
+    return;
+  }
 
   std::string_view host = parts->host.shown;
   if (host.size() > 4 && host.starts_with("www.") && host.substr(4).find('.') != std::string_view::npos) {
     host.remove_prefix(4);
   }
-  std::string out(host);
+  const std::size_t from = out.size();
+  out += host;
   if (parts->host.port) {
     out += ':';
     out += *parts->host.port;
@@ -452,24 +464,32 @@ std::string shown(std::string_view text) {
   if (rest.substr(path.size()).find_first_not_of("?#") != std::string_view::npos) out += kEllipsis;
 
   // ASCII is its own NFC, and each of its bytes one scalar.
-  if (utf8::is_ascii(out)) {
-    if (out.size() > kShownScalars) {
-      out.resize(kShownScalars - 1);
+  if (utf8::is_ascii(std::string_view(out).substr(from))) {
+    if (out.size() - from > kShownScalars) {
+      out.resize(from + kShownScalars - 1);
       out += kEllipsis;
     }
-    return out;
+    return;
   }
-  out = platform_text::nfc(out);
+  const std::string normal = platform_text::nfc(std::string_view(out).substr(from));
+  out.resize(from);
   std::size_t scalars = 0;
-  std::size_t cut = 0;
-  for (std::size_t at = 0; at < out.size(); at += utf8::scalar_length(out, at)) {
+  std::size_t cut = normal.size();
+  for (std::size_t at = 0; at < normal.size(); at += utf8::scalar_length(normal, at)) {
     if (scalars == kShownScalars - 1) cut = at;
-    if (++scalars > kShownScalars) {
-      out.resize(cut);
-      out += kEllipsis;
-      break;
-    }
+    if (++scalars > kShownScalars) break;
   }
+  if (scalars > kShownScalars) {
+    out.append(normal, 0, cut);
+    out += kEllipsis;
+  } else {
+    out += normal;
+  }
+}
+
+std::string shown(std::string_view text) {
+  std::string out;
+  append_shown(text, out);
   return out;
 }
 

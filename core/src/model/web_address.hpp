@@ -39,6 +39,8 @@ std::optional<std::string> link(std::string_view text);
 // What a card shows: the host in lower case without a leading "www.", the port, the decoded path without
 // trailing "/", "…" for a query or fragment; at most 60 scalars. The trimmed text when it is no address.
 std::string shown(std::string_view text);
+// The same put at the end of `out`.
+void append_shown(std::string_view text, std::string& out);
 
 // Whether `link` gives an address.
 bool opens(std::string_view text);

@@ -422,7 +422,7 @@ Result<void> put_cell_text(const store::sqlite::RowView& row, int v, int j, bool
   if (auto text = row.text(v)) {
     if (!json_text) {
       if (url)
-        out += web_address::shown(*text);
+        web_address::append_shown(*text, out);
       else
         out += *text;
       return {};
@@ -437,9 +437,9 @@ Result<void> put_cell_text(const store::sqlite::RowView& row, int v, int j, bool
   if (!cell) return std::unexpected(std::move(cell.error()));
   json::Value value = store::value_of(*cell, json_text);
   if (url && value.is_string())
-    out += web_address::shown(*value.as_string());
+    web_address::append_shown(*value.as_string(), out);
   else
-    out += display_text(value);
+    append_display_text(value, out);
   return {};
 }
 

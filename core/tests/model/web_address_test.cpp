@@ -199,6 +199,22 @@ TEST(WebAddress, ShownTextIsCutAtSixtyScalars) {
   EXPECT_EQ(shown("https://example.com/" + accents), expected + "\u2026");
 }
 
+// A cell's text is put after the cells before it: the cut at sixty scalars, the composed form and the
+// trimmed text of what is no address count from where the shown text starts, not from the start of `out`.
+TEST(WebAddress, ShownTextAppendedAfterOtherTextIsTheSame) {
+  std::string accents;
+  for (int i = 0; i < 49; ++i) accents += "e\u0301";
+  const std::string before = "Text of another cell " + std::string(50, 'x');
+  for (const std::string& value :
+       {std::string("https://www.example.com/books/1/"), "https://example.com/" + std::string(49, 'a'),
+        "https://example.com/" + std::string(47, 'a'), "https://example.com/" + accents,
+        std::string("https://ex\u00e4mple.com:8080/a%20b?q"), std::string("  not an address  ")}) {
+    std::string out = before;
+    append_shown(value, out);
+    EXPECT_EQ(out, before + shown(value)) << value;
+  }
+}
+
 TEST(Punycode, EncodesTheReferenceSamples) {
   EXPECT_EQ(punycode(U"caf\u00e9"), "caf-dma");
   EXPECT_EQ(punycode(U"b\u00fccher"), "bcher-kva");
