@@ -120,6 +120,25 @@ bool Writing::save(const LineState& change, const LinePatch& patch, const std::s
   return true;
 }
 
+bool Writing::write_at_once(const LineState& change, const std::string& at, const std::string& name) {
+  const Target target = target_();
+  if (!target.store || !target.collection || !unsaved_.empty()) return false;
+  const NoticeHold held(notices_);
+  auto record = std::make_shared<UndoRecord>();
+  Tried tried = attempt_write([&]() -> CollectionStore& { return *target.store; }, change, {}, at,
+                              context_.device_id, true, true);
+  const Outcome<void> settled = settle(*target.collection, change, {}, at, std::move(tried), record, false);
+  if (!settled) {
+    if (of_erased_card(settled.error()))
+      card_erased();
+    else
+      set_status(phrases::filled("status.saveFailed", {{"error", failure_phrase(settled.error())}}));
+    return false;
+  }
+  register_undo(record, name);
+  return true;
+}
+
 void Writing::card_erased() {
   set_status(phrases::text("card.erasedElsewhere"));
   // The window still shows the card: it reads again once the write that met the erasure is over.
