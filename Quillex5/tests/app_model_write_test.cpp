@@ -2,11 +2,21 @@
 // order when it lets go, kept in the drafts base meanwhile, a refused change reported and dropped without
 // blocking the others, the undo of a queued change kept until it is written, and a change whose flush
 // failed written again and undone to what the base held before it.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/loans.hpp"
+#include "Quillex5/model/window/list_writing.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 
@@ -398,6 +408,132 @@ TEST_F(FailedFlushTest, AnUndoOrRedoThatMayHaveLandedIsWrittenAgainAndKeepsItsOp
       EXPECT_EQ(title("c1"), written);
     }
   EXPECT_EQ(layer.failed(), 4);
+}
+
+// A family of books with a tags field, a simple list holding c2, and c3 in the trash.
+Shelf listed_books() {
+  Shelf shelf = two_books();
+  shelf.field("G", "B", "Genres", "tags", 3);
+  shelf.card("c3", "B", "2024-01-03T10:00:00.000Z", {{"T", "Ubik"}});
+  shelf.lines.tables["cards"]["c3"].as_object()->set("trashedAt", "2024-02-01T10:00:00.000Z");
+  shelf.lines.tables["lists"]["S"] = shelf.line({{"name", "To read"}, {"kind", "simple"}, {"rank", 1}});
+  shelf.lines.tables["listMembers"]["S.c2"] = shelf.line({{"listId", "S"}, {"cardId", "c2"}, {"rank", 1}});
+  return shelf;
+}
+
+// What a window shows of its collection: the sidebar's families and lists with the cards of each, the rows of
+// the family, the trash, the family's layout and the first card's content.
+std::string shown(AppModel& window) {
+  std::string out;
+  for (const Family& family : window.collection().families()) out += "family " + family.name + "\n";
+  const auto store = window.collection().store();
+  for (const CardList& list : window.collection().lists()) {
+    out += "list " + list.name + ":";
+    for (const std::string& card : store->cards(list, "2026-03-01")) out += " " + card;
+    out += "\n";
+  }
+  out += "rows:";
+  for (const auto& row : window.rows().shown()) out += " " + row.id;
+  out += "\ntrash:";
+  for (const std::string& card : store->trashed_cards()) out += " " + card;
+  const auto& layout = window.collection().layout();
+  out += "\nlayout " + (layout ? JSONValue::from(layout->line("B")).canonical() : std::string("none"));
+  const core_services::CardContent content = store->content("c1");
+  for (const auto& [field, value] : content.values) out += "\n" + field + " " + value.canonical();
+  for (const auto& [field, texts] : content.items)
+    for (const std::string& text : texts) out += "\n" + field + " item " + text;
+  return out;
+}
+
+// Every kind of write a window makes, its commit met by a full disk, a failing write or a failed flush at
+// each of its places: once its tasks are done, the window shows what another window opened afresh on the
+// base shows, and either the change is there or the window said that it was not saved.
+TEST_F(FailedFlushTest, AfterAFailedCommitTheWindowShowsWhatTheBaseHolds) {
+  struct Kind {
+    std::string name;
+    std::function<void()> gesture;
+  };
+  const auto field = [&](const std::string& id) {
+    return *std::ranges::find(model->collection().fields(), id, &Field::id);
+  };
+  const std::vector<Kind> kinds = {
+      {"value", [&] { card_changes::set_value(*model, JSONValue("Dune Messiah"), field("T"), "c1"); }},
+      {"items",
+       [&] {
+         card_changes::set_items(*model, {"novel", "space"}, field("G"), "c1");
+       }},
+      {"list",
+       [&] {
+         CardList list = model->collection().new_list(model::lists::ListKind::Simple);
+         list.name = "Lent";
+         model->lists().save_list(list, std::nullopt, false);
+       }},
+      {"member", [&] { list_members::add_cards(*model, {"c1"}, *model->collection().list("S")); }},
+      {"member out", [&] { list_members::remove_cards(*model, {"c2"}, *model->collection().list("S")); }},
+      {"family", [&] { model->lists().rename_family(model->collection().families().at(0), "Novels"); }},
+      {"layout",
+       [&] {
+         model->part<Builder>().start_building(std::nullopt);
+         model->part<Builder>().edits().new_tab();
+       }},
+      {"trash", [&] { card_changes::trash(*model, {"c2"}); }},
+      {"erasure", [&] { list_members::empty_trash(*model); }},
+  };
+  struct Fault {
+    std::string name;
+    std::function<void(int at)> arm;
+  };
+  const std::vector<Fault> faults = {
+      {"a full disk", [&](int at) { layer.fail_wal_write(at, SQLITE_FULL); }},
+      {"a failing write", [&](int at) { layer.fail_wal_write(at, SQLITE_IOERR_WRITE); }},
+      {"a failed flush", [&](int at) { layer.fail_wal_flushes(at == 0 ? 1 : 0); }},
+  };
+  // Whether the status says why a change was not saved.
+  const auto told = [&] {
+    return std::ranges::any_of(
+        std::vector<std::string>{"full", "maybeWritten", "other", "refused"}, [&](const std::string& cause) {
+          return model->writing().status().find(phrases::text("save.cause." + cause)) != std::string::npos;
+        });
+  };
+  int runs = 0;
+  // The window on a collection of its own, the gesture made with the fault armed, and its tasks finished;
+  // what it shows then, what a window opened afresh on the base shows, and whether it said why a change was
+  // not saved.
+  const auto through = [&](const Kind& kind, const std::function<void()>& arm) {
+    const std::string id = shelf("books" + std::to_string(++runs), listed_books());
+    open(id);
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
+    scheduler->run_until_idle();
+    arm();
+    kind.gesture();
+    scheduler->run_until_idle();
+    layer.fail_wal_write(-1, SQLITE_OK);
+    layer.fail_wal_flushes(0);
+    const std::string window = shown(*model);
+    const bool said = told();
+    // As at a relaunch, no connection to the base stays open.
+    model->close_collection();
+    const auto afresh = AppModel::make(library, scheduler->scheduling());
+    afresh->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
+    scheduler->run_until_idle();
+    afresh->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
+    scheduler->run_until_idle();
+    return std::tuple(window, shown(*afresh), said);
+  };
+  for (const Kind& kind : kinds) {
+    const auto [unfailed, unfailed_afresh, unfailed_said] = through(kind, [] {});
+    ASSERT_EQ(unfailed, unfailed_afresh) << kind.name;
+    for (const Fault& fault : faults)
+      for (int at = 0;; ++at) {
+        SCOPED_TRACE(kind.name + ", " + fault.name + " at " + std::to_string(at));
+        const int failed = layer.failed();
+        const auto [window, afresh, said] = through(kind, [&] { fault.arm(at); });
+        if (layer.failed() == failed) break;
+        EXPECT_EQ(window, afresh);
+        EXPECT_TRUE(model->writing().unsaved().empty());
+        if (window != unfailed) EXPECT_TRUE(said) << window;
+      }
+  }
 }
 
 TEST(RetryPauseTest, OnlyWhatCanPassLaterIsTriedAgainWithAGrowingPause) {

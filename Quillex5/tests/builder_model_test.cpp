@@ -142,6 +142,30 @@ TEST_F(BuilderModelTest, NewFieldTabAndSectionAreStepsAndDiscardingPutsTheFamily
   EXPECT_EQ(builder().steps().snapshot(std::nullopt), first);
 }
 
+// Discarding decides what goes back from what the base holds when it writes: a base held by another program
+// refuses it with a word of why and the changes stay, and it is not written later over a change arrived
+// meanwhile.
+TEST_F(BuilderModelTest, ADiscardRefusedByAHeldBaseIsNotWrittenLaterOverAChangeArrivedMeanwhile) {
+  builder().start_building(std::nullopt);
+  builder().fields().set_fields_label({"BT"}, "Book title");
+  const std::string path = model->context().collection_file("shelf");
+  {
+    WriteHold hold(path);
+    builder().steps().cancel_changes();
+  }
+  EXPECT_TRUE(builder().steps().has_changes());
+  EXPECT_EQ(model->writing().status(), "The change was not saved: " + phrases::text("save.cause.busy"));
+  // Another device's label arrives before the window could try again.
+  Shelf other;
+  LineState arrived;
+  arrived.tables["fields"]["BT"] =
+      other.line({{"familyId", "B"}, {"label", "Heading"}, {"type", "text"}, {"rank", 1}});
+  core_services::CollectionStore(path, false).write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  scheduler->run_until_idle();
+  EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
+  EXPECT_EQ(manager->undo_action_name(), "field settings");
+}
+
 TEST_F(BuilderModelTest, EachStepUndoesAndRedoesThroughSnapshots) {
   builder().start_building(std::nullopt);
   builder().edits().remove_items({0, 2}, 0);

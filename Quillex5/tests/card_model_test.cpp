@@ -128,6 +128,31 @@ TEST_F(CardModelTest, CancelWritesTheSnapshotBackAsOneStep) {
   EXPECT_EQ(manager->undo_action_name(), last);
 }
 
+// Cancel decides what goes back from what the base holds when it writes: a base held by another program
+// refuses it with a word of why and the edition stays open, and it is not written later over a change
+// arrived meanwhile.
+TEST_F(CardModelTest, ACancelRefusedByAHeldBaseIsNotWrittenLaterOverAChangeArrivedMeanwhile) {
+  WindowCardSource source(*model);
+  source.toggle_editing();
+  card_changes::set_value(*model, JSONValue("Children of Dune"), field("T"), std::nullopt);
+  const std::string path = model->context().collection_file("books");
+  {
+    WriteHold hold(path);
+    cancel_edition(source);
+  }
+  EXPECT_TRUE(source.editing_card());
+  EXPECT_EQ(model->writing().status(), "The change was not saved: " + phrases::text("save.cause.busy"));
+  // Another device's title arrives before the window could try again.
+  Shelf other;
+  LineState arrived;
+  arrived.tables["values"]["c1.T"] =
+      other.line({{"cardId", "c1"}, {"fieldId", "T"}, {"value", JSONValue("Dune Messiah")}});
+  core_services::CollectionStore(path, false).write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  scheduler->run_until_idle();
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune Messiah"));
+  EXPECT_EQ(manager->undo_action_name(), "typing in “Title”");
+}
+
 TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
   WindowCardSource source(*model);
   source.toggle_editing();

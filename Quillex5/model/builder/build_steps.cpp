@@ -247,15 +247,15 @@ void BuildSteps::record_step(const std::string& name, const BuildSnapshot& befor
   touched_[before.family].insert(touched.begin(), touched.end());
   notices_.note(BuildStepsChange::Steps);
   model_.writing().register_step(name, [this, name, before, wrote, touched] {
-    const auto [was, left] = restore(before, wrote, touched);
+    const auto [was, left] = *restore(before, wrote, touched, false);
     record_step(name, was, left, touched);
   });
 }
 
-std::pair<BuildSnapshot, BuildSnapshot> BuildSteps::restore(const BuildSnapshot& snapshot,
-                                                            const BuildSnapshot& wrote,
-                                                            const std::set<std::string>& touched) {
-  if (snapshot.family.empty()) return {};
+std::optional<std::pair<BuildSnapshot, BuildSnapshot>> BuildSteps::restore(
+    const BuildSnapshot& snapshot, const BuildSnapshot& wrote, const std::set<std::string>& touched,
+    bool at_once) {
+  if (snapshot.family.empty()) return std::pair<BuildSnapshot, BuildSnapshot>{};
   const auto& store = model_.collection().store();
   const BuildSnapshot was = this->snapshot(snapshot.family);
   const BuildSnapshot target = snapshot.narrowed(touched);
@@ -317,7 +317,12 @@ std::pair<BuildSnapshot, BuildSnapshot> BuildSteps::restore(const BuildSnapshot&
     }
   }
   const auto held = model_.hold_parts();
-  if (!change.is_empty()) model_.writing().write(change, {}, at, nullptr);
+  if (!change.is_empty()) {
+    if (!at_once)
+      model_.writing().write(change, {}, at, nullptr);
+    else if (!model_.writing().write_at_once(change, at, std::nullopt))
+      return std::nullopt;
+  }
   const BuildSnapshot left = applied(was, change, {});
   own(was, left, touched);
   model_.reread_family();
@@ -330,7 +335,7 @@ std::pair<BuildSnapshot, BuildSnapshot> BuildSteps::restore(const BuildSnapshot&
     builder.set_tab(std::min(builder.tab(), tabs == 0 ? 0 : tabs - 1));
   }
   if (kept) model_.writing().say_of_write(phrases::text("status.keptChangedElsewhere"));
-  return {was, left};
+  return std::pair{was, left};
 }
 
 void BuildSteps::cancel_changes() {
@@ -348,8 +353,9 @@ void BuildSteps::discard() {
   const std::set<std::string> touched = found == touched_.end() ? std::set<std::string>{} : found->second;
   const BuildSnapshot first = entry->second;
   const auto held = model_.hold_parts();
-  const auto [was, left] = restore(first, written(family->id), touched);
-  record_step(phrases::text("undo.cancelChanges"), was, left, touched);
+  const auto restored = restore(first, written(family->id), touched, true);
+  if (!restored) return;
+  record_step(phrases::text("undo.cancelChanges"), restored->first, restored->second, touched);
 }
 
 bool BuildSteps::has_changes() const {

@@ -49,9 +49,12 @@ class BuildSteps final : public NoticedPart<BuildStepsChange> {
   void record_step(const std::string& name, const BuildSnapshot& before, const BuildSnapshot& wrote,
                    const std::set<std::string>& touched);
   // Puts the touched lines back as `snapshot` holds them where the base still holds what `wrote` holds;
-  // gives the lines as they were before, and as it left them.
-  std::pair<BuildSnapshot, BuildSnapshot> restore(const BuildSnapshot& snapshot, const BuildSnapshot& wrote,
-                                                  const std::set<std::string>& touched);
+  // gives the lines as they were before, and as it left them. `at_once`: what goes back is decided from
+  // the base now and is never queued; nothing, with nothing written, when the base cannot take it now.
+  std::optional<std::pair<BuildSnapshot, BuildSnapshot>> restore(const BuildSnapshot& snapshot,
+                                                                 const BuildSnapshot& wrote,
+                                                                 const std::set<std::string>& touched,
+                                                                 bool at_once);
   // Counts lines a change made outside the builder's steps (an undoable write of the window) as touched,
   // and what the change did to them, from `before` to the family's lines now, as the builder's own.
   void touch(const BuildSnapshot& before, const std::set<std::string>& keys);

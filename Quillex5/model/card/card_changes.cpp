@@ -160,8 +160,9 @@ bool save_edition(AppModel& model, const CardEdition& edition, const core_servic
       return false;
     }
   }
-  model.writing().write_undoable(change, {}, at, phrases::text("undo.cancelChanges"));
+  const bool written = model.writing().write_at_once(change, at, phrases::text("undo.cancelChanges"));
   card_rows::refresh_row(model, edition.card);
+  if (!written) return false;
   if (kept) model.writing().say_of_write(phrases::text("status.keptChangedElsewhere"));
   return true;
 }

@@ -36,8 +36,9 @@ core_services::CardContent stored_content(const AppModel& model, const std::stri
 // the base still held what the edition wrote (`wrote`, read before what had arrived was taken in) once that
 // was in (`arrived`, read before the typed text was committed). A field changed since elsewhere is left as
 // it arrived, typed text over it taken back too, and the status says so. Nothing to put back writes nothing.
-// False, with nothing written, when an image the snapshot names is missing from the image folder; true
-// otherwise.
+// False, with nothing written, when an image the snapshot names is missing from the image folder, or when the
+// base cannot take the change now (said on the status line: decided again at the next Cancel, not queued);
+// true otherwise.
 bool save_edition(AppModel& model, const CardEdition& edition, const core_services::CardContent& wrote,
                   const core_services::CardContent& arrived, const std::vector<Field>& fields);
 

@@ -120,6 +120,31 @@ bool Writing::save(const LineState& change, const LinePatch& patch, const std::s
   return true;
 }
 
+bool Writing::write_at_once(const LineState& change, const std::string& at,
+                            const std::optional<std::string>& name) {
+  const Target target = target_();
+  if (!target.store || !target.collection) return false;
+  const NoticeHold held(notices_);
+  // Decided from a base that lacks the changes still queued, it would be wrong once they are written.
+  if (!unsaved_.empty()) {
+    say_while_changes_wait(phrases::text("card.cancelWaits"));
+    return false;
+  }
+  auto record = name ? std::make_shared<UndoRecord>() : nullptr;
+  Tried tried = attempt_write([&]() -> CollectionStore& { return *target.store; }, change, {}, at,
+                              context_.device_id, name.has_value(), true);
+  const Outcome<void> settled = settle(*target.collection, change, {}, at, std::move(tried), record, false);
+  if (!settled) {
+    if (of_erased_card(settled.error()))
+      card_erased();
+    else
+      set_status(phrases::filled("status.saveFailed", {{"error", failure_phrase(settled.error())}}));
+    return false;
+  }
+  if (name) register_undo(record, *name);
+  return true;
+}
+
 void Writing::card_erased() {
   set_status(phrases::text("card.erasedElsewhere"));
   // The window still shows the card: it reads again once the write that met the erasure is over.

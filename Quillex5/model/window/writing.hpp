@@ -104,6 +104,12 @@ class Writing final : public NoticedPart<WritingChange> {
                       const std::string& name);
   bool write(const LineState& change, const LinePatch& patch, const std::string& at,
              std::shared_ptr<UndoRecord> undo);
+  // A change that puts back what was decided from what the base holds now (a Cancel), written at once, as an
+  // undoable step when named. A failure that could pass later is not queued: written later, the change would
+  // go over what arrived meanwhile; it is said, and nothing is written. A commit that may have landed is
+  // written again, as any change is. While changes wait, nothing is written and the status asks to try
+  // again. Whether it was written, or queued as one that may have landed.
+  bool write_at_once(const LineState& change, const std::string& at, const std::optional<std::string>& name);
   // Off the main thread: the change written once through the store, undoable when asked.
   static Attempt write_once(CollectionStore& store, LineState change, LinePatch patch, std::string at,
                             const std::string& device, bool undoable);
