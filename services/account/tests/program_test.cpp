@@ -327,7 +327,7 @@ TEST(AccountServiceProgram, ItsStoreKeepsEveryWriteWhileMoreConnectionsComeThanI
         R"({"email":"ann)" + std::to_string(i) +
         R"(@example.org","password":"tangerine tree","lang":"en","device":{"id":"desk-1","name":"Desk","platform":"linux"},"marketingConsent":false})";
     const auto answer = transport.send({"POST", *address + "/signup", {}, sign_up, 30});
-    ASSERT_TRUE(answer) << i;
+    ASSERT_TRUE(answer) << i << ": " << answer.error().message;
     EXPECT_EQ(answer->status, 200) << i << ": " << answer->body;
   }
 }
