@@ -110,27 +110,33 @@ bool item_view(QAccessible::Role role) {
   return role == QAccessible::Table || role == QAccessible::Tree || role == QAccessible::List;
 }
 
-// The faults of one window's tree: controls without a name or with another role, read depth first; item
-// views are checked whole, their rows being read by the view's own tests. The window itself, which takes the
-// focus for its keys, is checked by its role and title.
+// The faults of one window's tree: controls without a name or with another role, and unnamed pictures, read
+// depth first; item views are checked whole, their rows being read by the view's own tests. The window
+// itself, which takes the focus for its keys, is checked by its role and title.
 void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walked, bool window = false) {
   if (!at || at->state().invisible) return;
   const QAccessible::State state = at->state();
   QAccessibleActionInterface* actions = at->actionInterface();
   const bool acts = actions && !actions->actionNames().isEmpty();
+  const QString name = at->text(QAccessible::Name).trimmed();
+  const QObject* object = at->object();
+  const auto where = [&] {
+    return (object ? std::string(object->metaObject()->className()) + " '" +
+                         object->objectName().toStdString() + "'"
+                   : std::string("item")) +
+           " \"" + name.toStdString() + "\" role " + std::to_string(at->role());
+  };
   if (!window && (state.focusable || acts)) {
     ++walked;
-    const QString name = at->text(QAccessible::Name).trimmed();
-    const QObject* object = at->object();
-    const std::string where = (object ? std::string(object->metaObject()->className()) + " '" +
-                                            object->objectName().toStdString() + "'"
-                                      : std::string("item")) +
-                              " \"" + name.toStdString() + "\" role " + std::to_string(at->role());
-    if (name.isEmpty()) faults.push_back("unnamed: " + where);
+    if (name.isEmpty()) faults.push_back("unnamed: " + where());
     // A menu's access key is no part of the name a screen reader says.
-    if (name.contains(QRegularExpression("&[^& ]"))) faults.push_back("access key in its name: " + where);
-    if (!control_role(at->role()) && !clicked_region(*at)) faults.push_back("not a control: " + where);
+    if (name.contains(QRegularExpression("&[^& ]"))) faults.push_back("access key in its name: " + where());
+    if (!control_role(at->role()) && !clicked_region(*at)) faults.push_back("not a control: " + where());
   }
+  // A picture is heard by what it shows, or left out when it only decorates.
+  if (at->role() == QAccessible::Graphic && name.isEmpty())
+    faults.push_back("unnamed picture: " + where() + " in " +
+                     (object && object->parent() ? object->parent()->metaObject()->className() : "?"));
   if (item_view(at->role())) return;
   for (int i = 0; i < at->childCount(); ++i) walk(at->child(i), faults, walked);
 }

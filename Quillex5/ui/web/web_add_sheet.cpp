@@ -409,6 +409,7 @@ void WebAddSheet::show_search_bar() {
   const auto chevron = [this] {
     auto* sign = new QLabel(badge_row_);
     sign->setPixmap(icons::icon("chevron.right", QColor(0, 0, 0, 120), 12).pixmap(12, 12));
+    accessible_roles::decoration(*sign);
     chips_->addWidget(sign);
   };
   for (std::size_t at = 0; at < badges.size(); ++at) {
