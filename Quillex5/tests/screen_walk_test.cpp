@@ -616,8 +616,8 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
 }
 
 // The sidebar's "+" and the collection button open their menu from a screen reader's ShowMenu action, as a
-// click does.
-TEST_F(ScreenWalkTest, TheMenuButtonsOpenTheirMenuFromTheirShowMenuAction) {
+// click does, once the action has answered: the menu's own loop would hold the reader's call until it closes.
+TEST_F(ScreenWalkTest, TheMenuButtonsOpenTheirMenuFromTheirShowMenuActionAfterAnswering) {
   for (QToolButton* button : {window_->sidebar_footer()->findChild<QToolButton*>("plus"),
                               static_cast<QToolButton*>(window_->picker())}) {
     ASSERT_TRUE(button);
@@ -625,14 +625,15 @@ TEST_F(ScreenWalkTest, TheMenuButtonsOpenTheirMenuFromTheirShowMenuAction) {
     QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(button)->actionInterface();
     ASSERT_TRUE(actions);
     ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    bool answered = false;
     bool opened = false;
-    // The menu runs its own loop until it closes.
     QTimer::singleShot(100, [&] {
-      opened = button->menu()->isVisible() && !button->menu()->actions().isEmpty();
+      opened = answered && button->menu()->isVisible() && !button->menu()->actions().isEmpty();
       button->menu()->close();
     });
     actions->doAction(QAccessibleActionInterface::showMenuAction());
-    EXPECT_TRUE(opened);
+    answered = true;
+    WAIT_FOR(opened, 5000);
   }
 }
 

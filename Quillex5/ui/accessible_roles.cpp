@@ -32,7 +32,8 @@ class DecorationAccessible final : public QAccessibleWidget {
 };
 
 // A button whose menu opens at a press: Qt's own ShowMenu does nothing for it, and its press action
-// would only click it.
+// would only click it. The menu runs a loop of its own until it closes: it opens after the action has
+// answered, so that the screen reader that asked is not held until then.
 class MenuButtonAccessible final : public QAccessibleWidget {
  public:
   explicit MenuButtonAccessible(QToolButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
@@ -52,7 +53,7 @@ class MenuButtonAccessible final : public QAccessibleWidget {
   }
   void doAction(const QString& action) override {
     if (button()->isEnabled() && (action == showMenuAction() || action == pressAction()))
-      button()->showMenu();
+      QMetaObject::invokeMethod(button(), &QToolButton::showMenu, Qt::QueuedConnection);
   }
 
  private:
