@@ -48,6 +48,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -994,6 +995,51 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
   ASSERT_TRUE(entry("New family\u2026"));
   entry("New family\u2026")->trigger();
   EXPECT_TRUE(window.sheets()->sheet(Sheet::CreatingFamily));
+}
+
+// A section folded or unfolded by its keys is heard as the row's expanded state and in words; the sections
+// opened again as they were by a new reading of the lists are not heard, and a folded one stays folded.
+TEST_F(AppShellTest, FoldingASidebarSectionIsHeardAndItsReopeningByTheWindowIsNot) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);
+  SidebarView& sidebar = *window.sidebar();
+  SidebarTree& tree = *sidebar.tree();
+  WAIT_FOR(tree.find("Book").isValid(), 5000);
+  sidebar.setCurrentIndex(tree.find("Book"));
+  sidebar.setFocus();
+  testing::HeardEvents heard;
+  const auto expanded_states = [&] {
+    std::vector<std::string> told;
+    for (const auto& event : heard.of(QAccessible::StateChanged))
+      if (event.changed.expanded) told.push_back(event.name.toStdString());
+    return told;
+  };
+  QTest::keyClick(&sidebar, Qt::Key_Left);
+  EXPECT_EQ(sidebar.currentIndex(), tree.find("Families"));
+  EXPECT_TRUE(heard.announced().empty()) << "reaching the section folds nothing";
+  QTest::keyClick(&sidebar, Qt::Key_Left);
+  EXPECT_FALSE(sidebar.isExpanded(tree.find("Families")));
+  QTest::keyClick(&sidebar, Qt::Key_Right);
+  EXPECT_TRUE(sidebar.isExpanded(tree.find("Families")));
+  QTest::keyClick(&sidebar, Qt::Key_Left);
+  EXPECT_EQ(expanded_states(), (std::vector<std::string>{"Families", "Families", "Families"}));
+  EXPECT_EQ(heard.announced(),
+            (std::vector<std::string>{"Families, collapsed", "Families, expanded", "Families, collapsed"}));
+
+  // Shown from the all-cards row, outside the folded section, the lists are read again with a new one.
+  QTest::mouseClick(sidebar.viewport(), Qt::LeftButton, {},
+                    sidebar.visualRect(tree.find("All cards")).center());
+  WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All, 5000);
+  heard.clear();
+  AppModel& model = *window.model();
+  CardList list = model.collection().new_list(model::lists::ListKind::Simple);
+  list.name = "To read";
+  model.lists().save_list(list, std::nullopt, false);
+  WAIT_FOR(tree.find("To read").isValid(), 5000);
+  EXPECT_TRUE(sidebar.isExpanded(tree.find("Lists")));
+  EXPECT_FALSE(sidebar.isExpanded(tree.find("Families")));
+  EXPECT_EQ(expanded_states(), std::vector<std::string>{});
+  EXPECT_EQ(heard.announced(), std::vector<std::string>{});
 }
 
 // "Add from the Web…" opens the sheet on the family the window shows or the row names: from the Collection
