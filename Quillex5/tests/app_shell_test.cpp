@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -1516,6 +1517,31 @@ TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   QApplication::setActiveWindow(settings);
   QTest::keySequence(settings, QKeySequence::Close);
   WAIT_FOR(!settings, 5000);
+}
+
+// The credits are a Tab stop, named by their heading, that the arrows and the page keys scroll.
+TEST_F(AppShellTest, TheAboutWindowsCreditsAreReachedByTabAndScrolledByKeys) {
+  // The shipped credits, and more than its smallest size shows.
+  ImageCredits shipped = load_image_credits(QUILLEX_SHIPPED_RESOURCES, "en");
+  for (int more = 0; more < 30; ++more) shipped.images.push_back(shipped.images.front());
+  AboutWindow about(shipped);
+  about.resize(380, 420);
+  about.show();
+  auto* credits = about.findChild<QScrollArea*>("creditsView");
+  ASSERT_TRUE(credits);
+  QApplication::setActiveWindow(&about);
+  if (QApplication::focusWidget() != credits) QTest::keyClick(&about, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), credits);
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(credits);
+  EXPECT_EQ(heard->text(QAccessible::Name).toStdString(), "Image credits");
+  EXPECT_EQ(heard->role(), QAccessible::Pane);
+  QScrollBar* bar = credits->verticalScrollBar();
+  WAIT_FOR(bar->maximum() > 0, 5000);
+  QTest::keyClick(credits, Qt::Key_PageDown);
+  EXPECT_GT(bar->value(), 0);
+  const int paged = bar->value();
+  QTest::keyClick(credits, Qt::Key_Up);
+  EXPECT_LT(bar->value(), paged);
 }
 
 TEST_F(AppShellTest, TheGuideSaysWhenItHasNoAddressAndOtherwiseOpensTheServersPage) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -100,10 +101,12 @@ bool control_role(QAccessible::Role role) {
   return roles.contains(role);
 }
 
-// A region that a click gives the focus to, for its keys, and that Tab passes by: heard as a panel.
-bool clicked_region(QAccessibleInterface& at) {
+// A region that a click gives the focus to, for its keys, and that Tab passes by, or a scrolled region whose
+// keys scroll it: heard as a panel.
+bool region_with_keys(QAccessibleInterface& at) {
   auto* widget = qobject_cast<QWidget*>(at.object());
-  return at.role() == QAccessible::Pane && widget && widget->focusPolicy() == Qt::ClickFocus;
+  return at.role() == QAccessible::Pane && widget &&
+         (widget->focusPolicy() == Qt::ClickFocus || qobject_cast<QAbstractScrollArea*>(widget));
 }
 
 bool item_view(QAccessible::Role role) {
@@ -131,7 +134,7 @@ void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walke
     if (name.isEmpty()) faults.push_back("unnamed: " + where());
     // A menu's access key is no part of the name a screen reader says.
     if (name.contains(QRegularExpression("&[^& ]"))) faults.push_back("access key in its name: " + where());
-    if (!control_role(at->role()) && !clicked_region(*at)) faults.push_back("not a control: " + where());
+    if (!control_role(at->role()) && !region_with_keys(*at)) faults.push_back("not a control: " + where());
   }
   // A picture is heard by what it shows, or left out when it only decorates.
   if (at->role() == QAccessible::Graphic && name.isEmpty())
