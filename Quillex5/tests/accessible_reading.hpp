@@ -37,6 +37,8 @@ class HeardEvents {
     QString name;
     QString value;
     QAccessible::Role role = QAccessible::NoRole;
+    // The states a state change is about.
+    QAccessible::State changed = {};
   };
 
   HeardEvents() : platform_(QGuiApplicationPrivate::platformIntegration()->accessibility()) {
@@ -78,7 +80,9 @@ class HeardEvents {
  private:
   static void heard(QAccessibleEvent* event) {
     if (!listening_) return;
-    Heard kept{event->type(), event->object(), {}, {}, QAccessible::NoRole};
+    Heard kept{event->type(), event->object(), {}, {}, QAccessible::NoRole, {}};
+    if (event->type() == QAccessible::StateChanged)
+      kept.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
     if (QAccessibleInterface* about = event->accessibleInterface()) {
       kept.name = about->text(QAccessible::Name);
       kept.role = about->role();

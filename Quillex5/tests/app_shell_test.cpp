@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -48,6 +49,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -996,6 +998,51 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
   EXPECT_TRUE(window.sheets()->sheet(Sheet::CreatingFamily));
 }
 
+// A section folded or unfolded by its keys is heard as the row's expanded state and in words; the sections
+// opened again as they were by a new reading of the lists are not heard, and a folded one stays folded.
+TEST_F(AppShellTest, FoldingASidebarSectionIsHeardAndItsReopeningByTheWindowIsNot) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);
+  SidebarView& sidebar = *window.sidebar();
+  SidebarTree& tree = *sidebar.tree();
+  WAIT_FOR(tree.find("Book").isValid(), 5000);
+  sidebar.setCurrentIndex(tree.find("Book"));
+  sidebar.setFocus();
+  testing::HeardEvents heard;
+  const auto expanded_states = [&] {
+    std::vector<std::string> told;
+    for (const auto& event : heard.of(QAccessible::StateChanged))
+      if (event.changed.expanded) told.push_back(event.name.toStdString());
+    return told;
+  };
+  QTest::keyClick(&sidebar, Qt::Key_Left);
+  EXPECT_EQ(sidebar.currentIndex(), tree.find("Families"));
+  EXPECT_TRUE(heard.announced().empty()) << "reaching the section folds nothing";
+  QTest::keyClick(&sidebar, Qt::Key_Left);
+  EXPECT_FALSE(sidebar.isExpanded(tree.find("Families")));
+  QTest::keyClick(&sidebar, Qt::Key_Right);
+  EXPECT_TRUE(sidebar.isExpanded(tree.find("Families")));
+  QTest::keyClick(&sidebar, Qt::Key_Left);
+  EXPECT_EQ(expanded_states(), (std::vector<std::string>{"Families", "Families", "Families"}));
+  EXPECT_EQ(heard.announced(),
+            (std::vector<std::string>{"Families, collapsed", "Families, expanded", "Families, collapsed"}));
+
+  // Shown from the all-cards row, outside the folded section, the lists are read again with a new one.
+  QTest::mouseClick(sidebar.viewport(), Qt::LeftButton, {},
+                    sidebar.visualRect(tree.find("All cards")).center());
+  WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All, 5000);
+  heard.clear();
+  AppModel& model = *window.model();
+  CardList list = model.collection().new_list(model::lists::ListKind::Simple);
+  list.name = "To read";
+  model.lists().save_list(list, std::nullopt, false);
+  WAIT_FOR(tree.find("To read").isValid(), 5000);
+  EXPECT_TRUE(sidebar.isExpanded(tree.find("Lists")));
+  EXPECT_FALSE(sidebar.isExpanded(tree.find("Families")));
+  EXPECT_EQ(expanded_states(), std::vector<std::string>{});
+  EXPECT_EQ(heard.announced(), std::vector<std::string>{});
+}
+
 // "Add from the Web…" opens the sheet on the family the window shows or the row names: from the Collection
 // menu and its key, from the all-cards row of a collection whose one family has no row of its own, and from
 // a family's row not shown yet. With the builder open it is not offered.
@@ -1470,6 +1517,31 @@ TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   QApplication::setActiveWindow(settings);
   QTest::keySequence(settings, QKeySequence::Close);
   WAIT_FOR(!settings, 5000);
+}
+
+// The credits are a Tab stop, named by their heading, that the arrows and the page keys scroll.
+TEST_F(AppShellTest, TheAboutWindowsCreditsAreReachedByTabAndScrolledByKeys) {
+  // The shipped credits, and more than its smallest size shows.
+  ImageCredits shipped = load_image_credits(QUILLEX_SHIPPED_RESOURCES, "en");
+  for (int more = 0; more < 30; ++more) shipped.images.push_back(shipped.images.front());
+  AboutWindow about(shipped);
+  about.resize(380, 420);
+  about.show();
+  auto* credits = about.findChild<QScrollArea*>("creditsView");
+  ASSERT_TRUE(credits);
+  QApplication::setActiveWindow(&about);
+  if (QApplication::focusWidget() != credits) QTest::keyClick(&about, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), credits);
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(credits);
+  EXPECT_EQ(heard->text(QAccessible::Name).toStdString(), "Image credits");
+  EXPECT_EQ(heard->role(), QAccessible::Pane);
+  QScrollBar* bar = credits->verticalScrollBar();
+  WAIT_FOR(bar->maximum() > 0, 5000);
+  QTest::keyClick(credits, Qt::Key_PageDown);
+  EXPECT_GT(bar->value(), 0);
+  const int paged = bar->value();
+  QTest::keyClick(credits, Qt::Key_Up);
+  EXPECT_LT(bar->value(), paged);
 }
 
 TEST_F(AppShellTest, TheGuideSaysWhenItHasNoAddressAndOtherwiseOpensTheServersPage) {

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/window/empty_pane.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -125,9 +127,10 @@ TEST_F(AppearanceWindowTest, ChoicesAreWrittenAtOnceAndCancelPutsBackWhatWasTher
   EXPECT_TRUE(window_->sidebar_illustration()->isHidden());
 }
 
-// A screen reader hears each picture as a button named by its appearance, the current one selected, and its
-// default action chooses it.
-TEST_F(AppearanceWindowTest, EachPictureIsAButtonNamedByItsAppearanceThatAScreenReaderChooses) {
+// A screen reader hears each picture as a radio button named by its appearance, the current one checked, and
+// its default action chooses it; a new choice is told as the checked state of the tile chosen and of the one
+// left.
+TEST_F(AppearanceWindowTest, EachPictureIsAChoiceNamedByItsAppearanceThatAScreenReaderChoosesAndHears) {
   wait_for_collection();
   ASSERT_TRUE(open_from_sidebar());
   const auto& catalogue = library_->resources().illustrations().catalogue();
@@ -137,15 +140,20 @@ TEST_F(AppearanceWindowTest, EachPictureIsAButtonNamedByItsAppearanceThatAScreen
     ASSERT_TRUE(read);
     const std::string name = i < catalogue.size() ? catalogue[i].name : phrases::text("appearance.myCovers");
     EXPECT_EQ(read->text(QAccessible::Name).toStdString(), name);
-    EXPECT_EQ(read->role(), QAccessible::Button) << name;
-    EXPECT_TRUE(read->state().focusable && read->state().selectable) << name;
-    EXPECT_EQ(read->state().selected, i < catalogue.size() && catalogue[i].id == "books") << name;
+    EXPECT_EQ(read->role(), QAccessible::RadioButton) << name;
+    EXPECT_TRUE(read->state().focusable && read->state().checkable) << name;
+    EXPECT_EQ(read->state().checked, i < catalogue.size() && catalogue[i].id == "books") << name;
     EXPECT_EQ(read->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
   }
+  testing::HeardEvents heard;
   reading(tile("wines"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(entry().illustration, "wines");
-  EXPECT_TRUE(reading(tile("wines"))->state().selected);
-  EXPECT_FALSE(reading(tile("books"))->state().selected);
+  EXPECT_TRUE(reading(tile("wines"))->state().checked);
+  EXPECT_FALSE(reading(tile("books"))->state().checked);
+  std::set<QObject*> told;
+  for (const auto& event : heard.of(QAccessible::StateChanged))
+    if (event.changed.checked) told.insert(event.object);
+  EXPECT_EQ(told, (std::set<QObject*>{tile("wines"), tile("books")}));
 }
 
 TEST_F(AppearanceWindowTest, CancelWithoutAChangeWritesNothingAndNoCollectionDisablesTheCommand) {

@@ -9,8 +9,10 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/news/blog_news.hpp"
@@ -402,6 +404,40 @@ TEST_F(NewsButtonTest, ShowsTheBadgeUntilTheListIsOpenedAndOpensAPostInTheBrowse
   QTest::keyClick(button->bubble()->rows()[1], Qt::Key_Return);
   WAIT_FOR(!button->bubble(), 5000);
   EXPECT_EQ(opened.back(), "https://news.quillex.app/fr/p/1" + campaign);
+}
+
+// A screen reader hears the posts as the items of one list named as its heading, each by its title and its
+// day, whose press opens it; Tab goes from post to post and back, nothing else of the list a stop.
+TEST_F(NewsButtonTest, EachPostIsHeardAsAnItemOfTheListAndTabGoesFromPostToPost) {
+  BlogButton* button = show_button(read_news());
+  WAIT_FOR(button->isVisible(), 5000);
+  button->open_list();
+  WAIT_FOR(button->bubble() && button->bubble()->rows()[0]->hasFocus(), 5000);
+  const std::vector<BlogPostRow*> rows = button->bubble()->rows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (BlogPostRow* row : rows) {
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row);
+    const auto* day = row->findChild<QLabel*>("blogPostDay");
+    EXPECT_EQ(read->role(), QAccessible::ListItem);
+    EXPECT_EQ(read->text(QAccessible::Name), row->findChild<QLabel*>("blogPostTitle")->text());
+    EXPECT_EQ(read->text(QAccessible::Description), day ? day->text() : QString());
+    EXPECT_EQ(read->childCount(), 0) << "its lines are no elements of their own";
+    EXPECT_EQ(read->parent()->role(), QAccessible::List);
+    EXPECT_EQ(read->parent()->text(QAccessible::Name).toStdString(), "Latest blog posts");
+  }
+  for (QWidget* widget : button->bubble()->findChildren<QWidget*>())
+    if (widget->focusPolicy() & Qt::TabFocus)
+      EXPECT_TRUE(std::ranges::count(rows, widget) == 1) << widget->metaObject()->className();
+  EXPECT_FALSE(button->bubble()->focusPolicy() & Qt::TabFocus);
+  QTest::keyClick(rows[0], Qt::Key_Tab);
+  WAIT_FOR(rows[1]->hasFocus(), 5000);
+  QTest::keyClick(rows[1], Qt::Key_Tab);
+  WAIT_FOR(rows[0]->hasFocus(), 5000);
+
+  QAccessible::queryAccessibleInterface(rows[1])->actionInterface()->doAction(
+      QAccessibleActionInterface::pressAction());
+  WAIT_FOR(!button->bubble(), 5000);
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(NewsButtonTest, WithoutANewsServiceTheListSaysSo) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -103,37 +104,45 @@ bool control_role(QAccessible::Role role) {
   return roles.contains(role);
 }
 
-// A region that a click gives the focus to, for its keys, and that Tab passes by: heard as a panel.
-bool clicked_region(QAccessibleInterface& at) {
+// A region that a click gives the focus to, for its keys, and that Tab passes by, or a scrolled region whose
+// keys scroll it: heard as a panel.
+bool region_with_keys(QAccessibleInterface& at) {
   auto* widget = qobject_cast<QWidget*>(at.object());
-  return at.role() == QAccessible::Pane && widget && widget->focusPolicy() == Qt::ClickFocus;
+  return at.role() == QAccessible::Pane && widget &&
+         (widget->focusPolicy() == Qt::ClickFocus || qobject_cast<QAbstractScrollArea*>(widget));
 }
 
 bool item_view(QAccessible::Role role) {
   return role == QAccessible::Table || role == QAccessible::Tree || role == QAccessible::List;
 }
 
-// The faults of one window's tree: controls without a name or with another role, read depth first; item
-// views are checked whole, their rows being read by the view's own tests. The window itself, which takes the
-// focus for its keys, is checked by its role and title.
+// The faults of one window's tree: controls without a name or with another role, and unnamed pictures, read
+// depth first; item views are checked whole, their rows being read by the view's own tests. The window
+// itself, which takes the focus for its keys, is checked by its role and title.
 void walk(QAccessibleInterface* at, std::vector<std::string>& faults, int& walked, bool window = false) {
   if (!at || at->state().invisible) return;
   const QAccessible::State state = at->state();
   QAccessibleActionInterface* actions = at->actionInterface();
   const bool acts = actions && !actions->actionNames().isEmpty();
+  const QString name = at->text(QAccessible::Name).trimmed();
+  const QObject* object = at->object();
+  const auto where = [&] {
+    return (object ? std::string(object->metaObject()->className()) + " '" +
+                         object->objectName().toStdString() + "'"
+                   : std::string("item")) +
+           " \"" + name.toStdString() + "\" role " + std::to_string(at->role());
+  };
   if (!window && (state.focusable || acts)) {
     ++walked;
-    const QString name = at->text(QAccessible::Name).trimmed();
-    const QObject* object = at->object();
-    const std::string where = (object ? std::string(object->metaObject()->className()) + " '" +
-                                            object->objectName().toStdString() + "'"
-                                      : std::string("item")) +
-                              " \"" + name.toStdString() + "\" role " + std::to_string(at->role());
-    if (name.isEmpty()) faults.push_back("unnamed: " + where);
+    if (name.isEmpty()) faults.push_back("unnamed: " + where());
     // A menu's access key is no part of the name a screen reader says.
-    if (name.contains(QRegularExpression("&[^& ]"))) faults.push_back("access key in its name: " + where);
-    if (!control_role(at->role()) && !clicked_region(*at)) faults.push_back("not a control: " + where);
+    if (name.contains(QRegularExpression("&[^& ]"))) faults.push_back("access key in its name: " + where());
+    if (!control_role(at->role()) && !region_with_keys(*at)) faults.push_back("not a control: " + where());
   }
+  // A picture is heard by what it shows, or left out when it only decorates.
+  if (at->role() == QAccessible::Graphic && name.isEmpty())
+    faults.push_back("unnamed picture: " + where() + " in " +
+                     (object && object->parent() ? object->parent()->metaObject()->className() : "?"));
   if (item_view(at->role())) return;
   for (int i = 0; i < at->childCount(); ++i) walk(at->child(i), faults, walked);
 }
@@ -639,8 +648,8 @@ TEST_F(ScreenWalkTest, EveryScreenIsNamedAndWalkedByTab) {
 }
 
 // The sidebar's "+" and the collection button open their menu from a screen reader's ShowMenu action, as a
-// click does.
-TEST_F(ScreenWalkTest, TheMenuButtonsOpenTheirMenuFromTheirShowMenuAction) {
+// click does, once the action has answered: the menu's own loop would hold the reader's call until it closes.
+TEST_F(ScreenWalkTest, TheMenuButtonsOpenTheirMenuFromTheirShowMenuActionAfterAnswering) {
   for (QToolButton* button : {window_->sidebar_footer()->findChild<QToolButton*>("plus"),
                               static_cast<QToolButton*>(window_->picker())}) {
     ASSERT_TRUE(button);
@@ -648,14 +657,15 @@ TEST_F(ScreenWalkTest, TheMenuButtonsOpenTheirMenuFromTheirShowMenuAction) {
     QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(button)->actionInterface();
     ASSERT_TRUE(actions);
     ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    bool answered = false;
     bool opened = false;
-    // The menu runs its own loop until it closes.
     QTimer::singleShot(100, [&] {
-      opened = button->menu()->isVisible() && !button->menu()->actions().isEmpty();
+      opened = answered && button->menu()->isVisible() && !button->menu()->actions().isEmpty();
       button->menu()->close();
     });
     actions->doAction(QAccessibleActionInterface::showMenuAction());
-    EXPECT_TRUE(opened);
+    answered = true;
+    WAIT_FOR(opened, 5000);
   }
 }
 

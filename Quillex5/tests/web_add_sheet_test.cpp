@@ -1,6 +1,7 @@
 // The add-from-the-web sheet offscreen, over its model on virtual time and a local HTTPS server.
 #include "Quillex5/ui/web/web_add_sheet.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -448,16 +449,26 @@ TEST_F(WebAddSheetTest, AFailedCompletionSaysWhyAndIsTriedAgain) {
   EXPECT_GE(row_saying(*shown, "TMDB did not answer"), 0);
 }
 
+// The keyboard starts on the page shown, its first category, then on the search field once one is chosen,
+// never on the Cancel that follows the hidden field.
 TEST_F(WebAddSheetTest, AFamilyWithoutCategoryIsAskedWhatItHolds) {
   auto shown = sheet("X");
+  QApplication::setActiveWindow(shown.get());
   auto* comics = shown->findChild<QPushButton*>("webCategory.comics");
   ASSERT_TRUE(comics);
   EXPECT_TRUE(comics->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(),
+            shown->findChild<QWidget*>("webCategoryQuestion")->findChild<QPushButton*>());
   QTest::mouseClick(comics, Qt::LeftButton);
   scheduler->run_until_idle();
   EXPECT_EQ(web_category(*model, "X"), "comics");
   EXPECT_EQ(shown->state().sources().category(), "comics");
   EXPECT_TRUE(shown->search_field()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), shown->search_field());
+
+  auto with_category = sheet("B");
+  QApplication::setActiveWindow(with_category.get());
+  EXPECT_EQ(QApplication::focusWidget(), with_category->search_field());
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/announcements.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app::accessible_roles {
@@ -32,7 +34,8 @@ class DecorationAccessible final : public QAccessibleWidget {
 };
 
 // A button whose menu opens at a press: Qt's own ShowMenu does nothing for it, and its press action
-// would only click it.
+// would only click it. The menu runs a loop of its own until it closes: it opens after the action has
+// answered, so that the screen reader that asked is not held until then.
 class MenuButtonAccessible final : public QAccessibleWidget {
  public:
   explicit MenuButtonAccessible(QToolButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
@@ -52,7 +55,7 @@ class MenuButtonAccessible final : public QAccessibleWidget {
   }
   void doAction(const QString& action) override {
     if (button()->isEnabled() && (action == showMenuAction() || action == pressAction()))
-      button()->showMenu();
+      QMetaObject::invokeMethod(button(), &QToolButton::showMenu, Qt::QueuedConnection);
   }
 
  private:
@@ -171,6 +174,28 @@ void clear_button(QLineEdit& field) {
     clear->setToolTip(clear->text());
   }
 }
+void folding(QTreeView& tree) {
+  const auto tell = [&tree](const QModelIndex& row, bool expanded) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&tree);
+    QAccessibleTableInterface* rows = view ? view->tableInterface() : nullptr;
+    // The tree's accessible rows are the rows shown, in their order.
+    int shown = 0;
+    for (QModelIndex above = tree.indexAbove(row); above.isValid(); above = tree.indexAbove(above)) ++shown;
+    if (QAccessibleInterface* cell = rows ? rows->cellAt(shown, row.column()) : nullptr) {
+      QAccessible::State changed;
+      changed.expanded = true;
+      QAccessibleStateChangeEvent event(cell, changed);
+      QAccessible::updateAccessibility(&event);
+    }
+    // Qt's bridge to the desktop's bus passes no expanded state on: the new state is said in words too.
+    announce(tree, q(phrases::filled(expanded ? "common.rowExpanded" : "common.rowCollapsed",
+                                     {{"name", row.data(Qt::DisplayRole).toString().toStdString()}})));
+  };
+  QObject::connect(&tree, &QTreeView::expanded, &tree, [tell](const QModelIndex& row) { tell(row, true); });
+  QObject::connect(&tree, &QTreeView::collapsed, &tree, [tell](const QModelIndex& row) { tell(row, false); });
+}
+
 void link(QLabel& label) {
   replace(label, new LinkAccessible(&label));
   new LinkFocus(&label);

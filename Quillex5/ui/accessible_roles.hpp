@@ -13,6 +13,7 @@
 //   accessible_roles::choice(*table);        // one of buttons of which one only is down
 //   accessible_roles::button(*well, press);  // a painted control whose keys act, heard as a button
 //   accessible_roles::clear_button(*search); // the field's clear button, heard by what it does
+//   accessible_roles::folding(*tree);        // each row folded or unfolded is heard collapsed or expanded
 
 #include <functional>
 
@@ -20,6 +21,7 @@ class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QTreeView;
 class QWidget;
 
 namespace quillex::app::accessible_roles {
@@ -39,5 +41,8 @@ void group(QWidget& widget);
 void button(QWidget& widget, std::function<void()> press);
 // Shows the field's clear button, named "Clear the search": Qt's own has no text.
 void clear_button(QLineEdit& field);
+// Tells screen readers each row of the tree that folds or unfolds, as the row's expanded state changing and
+// in words ("Lists, collapsed"): Qt's tree tells them nothing of it.
+void folding(QTreeView& tree);
 
 }  // namespace quillex::app::accessible_roles

@@ -9,17 +9,17 @@
 namespace quillex::app {
 namespace {
 
-// Qt's own reading of a button says nothing of the current choice: a tile is also selectable, and selected
-// while it is the current one.
+// Qt's own reading of a button says nothing of the current choice: a tile is one of a group of which one
+// only is chosen, heard as a radio button, checked while it is the current one.
 class ChoiceTileAccessible final : public QAccessibleWidget {
  public:
-  explicit ChoiceTileAccessible(ChoiceTile* tile) : QAccessibleWidget(tile, QAccessible::Button) {
+  explicit ChoiceTileAccessible(ChoiceTile* tile) : QAccessibleWidget(tile, QAccessible::RadioButton) {
     addControllingSignal(QStringLiteral("clicked(bool)"));
   }
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
-    state.selectable = true;
-    state.selected = tile()->selected();
+    state.checkable = true;
+    state.checked = tile()->selected();
     return state;
   }
   QStringList actionNames() const override { return {pressAction()}; }
@@ -51,8 +51,9 @@ void ChoiceTile::set_selected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
   update();
+  // The desktop's bus passes a checked state on, which screen readers speak; a selected one it drops.
   QAccessible::State changed;
-  changed.selected = true;
+  changed.checked = true;
   QAccessibleStateChangeEvent event(this, changed);
   QAccessible::updateAccessibility(&event);
 }

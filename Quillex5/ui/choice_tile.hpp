@@ -2,8 +2,8 @@
 
 // A painted tile that stands for one choice among several (an appearance, a symbol, a colour): a button that
 // takes the focus, chosen by a click or Space (Return stays the sheet's default button's), and that screen
-// readers hear as a button named by its choice, selected while it is the current one, whose default action
-// chooses it.
+// readers hear as a radio button named by its choice, checked while it is the current one, whose default
+// action chooses it.
 //
 //   auto* tile = new ChoiceTile(name, [this, id] { sheet_.choose(id); });
 //   tile->set_selected(id == sheet_.current());   // as the model's choice changes

@@ -3,7 +3,7 @@
 Started by walk.sh inside its session bus, with the program showing its demo library. It opens every window,
 sheet, question and view it can by keys alone (the menus' access keys, shortcuts, Tab, the arrows, the Menu
 key), and for each prints the controls met (those that take the focus or offer an action), those without a
-name or with no control's role, and the order Tab takes through it back to where it started; then the totals.
+name or with no control's role, the pictures without a name, and the order Tab takes through it back to where it started; then the totals.
 """
 import os
 import signal
@@ -209,6 +209,16 @@ def controls(node, records):
         controls(child, records)
 
 
+def unnamed_pictures(node, found, depth=0):
+    """The showing pictures of a tree that a screen reader finds without a name: a decoration is hidden."""
+    if node is None or depth > 40 or not showing(node) or role(node) in ITEM_VIEWS:
+        return
+    if role(node) == "image" and not name(node):
+        found.append(node)
+    for child in children(node):
+        unnamed_pictures(child, found, depth + 1)
+
+
 def find(node, test, depth=0):
     """The first showing node of a tree that passes the test."""
     if node is None or depth > 40 or not showing(node):
@@ -248,7 +258,7 @@ class Walk:
         self.bus = bus
         self.main = main_window
         self.screens = 0
-        self.totals = {"controls": 0, "unnamed": 0, "wrong role": 0, "Tab faults": 0}
+        self.totals = {"controls": 0, "unnamed": 0, "wrong role": 0, "unnamed pictures": 0, "Tab faults": 0}
         self.unreached = []
         self.titles = listed_titles()
         self.visited = set()
@@ -260,10 +270,13 @@ class Walk:
         controls(window, records)
         unnamed = [r for r in records if not name(r)]
         wrong = [r for r in records if role(r) not in CONTROL_ROLES]
+        pictures = []
+        unnamed_pictures(window, pictures)
         self.screens += 1
         self.totals["controls"] += len(records)
         self.totals["unnamed"] += len(unnamed)
         self.totals["wrong role"] += len(wrong)
+        self.totals["unnamed pictures"] += len(pictures)
         print(f"== {title}: {said(window)}")
         if role(window) not in WINDOW_ROLES or not name(window):
             print(f"   window fault: a {role(window)} named '{name(window)}'")
@@ -272,6 +285,8 @@ class Walk:
             print(f"   unnamed: {role(r)} (description '{r.get_description() or ''}')")
         for r in wrong:
             print(f"   wrong role: {said(r)}")
+        for r in pictures:
+            print(f"   unnamed picture in {said(r.get_parent())}")
         if os.environ.get("QUILLEX_WALK_TREE"):
             print_tree(window, 2)
         if tab:
@@ -495,7 +510,7 @@ class Walk:
     def summary(self):
         t = self.totals
         print(f"== total: screens {self.screens}, controls {t['controls']}, unnamed {t['unnamed']}, "
-              f"wrong role {t['wrong role']}, Tab faults {t['Tab faults']}, not reached {len(self.unreached)}"
+              f"wrong role {t['wrong role']}, unnamed pictures {t['unnamed pictures']}, Tab faults {t['Tab faults']}, not reached {len(self.unreached)}"
               + (f" ({', '.join(self.unreached)})" if self.unreached else ""))
         missed = [screen for screen in self.titles if screen not in self.visited]
         if missed and not os.environ.get("QUILLEX_WALK_ONLY"):

@@ -632,6 +632,7 @@ QWidget* review_side(const char* symbol, const std::string& title, const std::st
   auto* image = new QLabel;
   image->setPixmap(
       icons::icon(symbol, device_side ? QColor() : QPalette().color(QPalette::Highlight), 44).pixmap(44, 44));
+  accessible_roles::decoration(*image);
   heading->addWidget(image);
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
@@ -658,6 +659,7 @@ QWidget* review_side(const char* symbol, const std::string& title, const std::st
         mark->setPixmap((device_side ? icons::icon("cloud.fill", QPalette().color(QPalette::Highlight), 18)
                                      : icons::icon("laptop", {}, 18))
                             .pixmap(18, 18));
+        accessible_roles::decoration(*mark);
         line_row->addWidget(mark, 0, Qt::AlignVCenter);
         break;
       }

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
@@ -13,6 +14,7 @@
 #include "Quillex5/model/browsing/list_icons.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -222,6 +224,7 @@ SidebarView::SidebarView(SidebarParts parts) : parts_(std::move(parts)) {
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
   setDropIndicatorShown(true);
+  accessible_roles::folding(*this);
   follow_model();
 }
 
@@ -261,13 +264,17 @@ void SidebarView::follow_model() {
   };
   // Folders stay open or closed as the user left them, through every new reading of the lists.
   connect(tree_, &QAbstractItemModel::modelReset, this, [this, show_selection] {
-    for (const char* header : {SidebarTree::families_header, SidebarTree::lists_header})
-      if (!collapsed_.contains(header))
-        if (const QModelIndex at = tree_->opening_index(SidebarTree::Kind::Header, header); at.isValid())
-          expand(at);
-    for (const ListFolder& folder : parts_.collection.folders())
-      if (!collapsed_.contains(folder.id))
-        if (const QModelIndex at = tree_->folder_index(folder.id); at.isValid()) expand(at);
+    {
+      // Opened again as they were, which no screen reader is told of.
+      const QSignalBlocker quiet(this);
+      for (const char* header : {SidebarTree::families_header, SidebarTree::lists_header})
+        if (!collapsed_.contains(header))
+          if (const QModelIndex at = tree_->opening_index(SidebarTree::Kind::Header, header); at.isValid())
+            expand(at);
+      for (const ListFolder& folder : parts_.collection.folders())
+        if (!collapsed_.contains(folder.id))
+          if (const QModelIndex at = tree_->folder_index(folder.id); at.isValid()) expand(at);
+    }
     show_selection();
   });
   connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& at) {

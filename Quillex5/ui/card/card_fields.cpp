@@ -53,6 +53,7 @@ QLabel* globe_label(const QColor& tint, QWidget* parent) {
   auto* globe = new QLabel(parent);
   globe->setPixmap(icons::icon("globe", tint, globe_size).pixmap(globe_size, globe_size));
   globe->setAlignment(Qt::AlignTop);
+  accessible_roles::decoration(*globe);
   return globe;
 }
 

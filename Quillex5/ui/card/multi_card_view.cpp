@@ -74,6 +74,7 @@ ChosenCardsView::ChosenCardsView(std::shared_ptr<CardCommands> commands, std::sh
   symbol_ = new QLabel(this);
   symbol_->setPixmap(
       icons::icon("rectangle.stack", palette().color(QPalette::PlaceholderText), 64).pixmap(64));
+  accessible_roles::decoration(*symbol_);
   symbol_->setAlignment(Qt::AlignCenter);
   column->addWidget(symbol_);
   pile_ = new PatchworkPicture(std::move(images), this);
@@ -149,6 +150,7 @@ MultiFieldRow::MultiFieldRow(std::shared_ptr<CardCommands> commands, Field field
   changed_ = new QLabel(this);
   changed_->setPixmap(icons::icon("pencil.circle.fill", palette().color(QPalette::Highlight), 12).pixmap(12));
   changed_->setToolTip(q(phrases::text("multi.changedHelp")));
+  changed_->setAccessibleName(changed_->toolTip());
   header->addWidget(changed_);
   header->addStretch(1);
   clear_ = chip_button("xmark.circle", phrases::text("multi.clearHelp"), this);

@@ -1,6 +1,7 @@
 // The news button, its badge and pulse, and the list of posts it opens.
 #include "Quillex5/ui/news/blog_button.hpp"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/painted_item_accessible.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -43,9 +45,31 @@ QIcon news_icon(qreal faded, bool badge, qreal ratio) {
   return QIcon(canvas);
 }
 
+// A post is heard as one item of the list, named by its title and described by its day, whose press opens
+// it: its two lines are its own, no elements of their own.
+class BlogPostAccessible final : public QAccessibleWidget {
+ public:
+  explicit BlogPostAccessible(BlogPostRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) static_cast<BlogPostRow*>(widget())->open();
+  }
+};
+
+// The posts together, heard as one list.
+class BlogPostsAccessible final : public QAccessibleWidget {
+ public:
+  explicit BlogPostsAccessible(BlogPosts* posts) : QAccessibleWidget(posts, QAccessible::List) {}
+};
+
 }  // namespace
 
 BlogPostRow::BlogPostRow(const bridge::BlogPost& post, std::function<void()> open) : open_(std::move(open)) {
+  install_reading<BlogPostRow, BlogPostAccessible>();
   setObjectName("blogPost");
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -72,8 +96,15 @@ BlogPostRow::BlogPostRow(const bridge::BlogPost& post, std::function<void()> ope
     secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     dated->setPalette(secondary);
     column->addWidget(dated);
+    setAccessibleDescription(day);
   }
   setAccessibleName(q(post.title));
+}
+
+BlogPosts::BlogPosts(const QString& name) {
+  install_reading<BlogPosts, BlogPostsAccessible>();
+  setObjectName("blogPosts");
+  setAccessibleName(name);
 }
 
 void BlogPostRow::paintEvent(QPaintEvent* event) {
@@ -102,12 +133,12 @@ void BlogPostRow::leaveEvent(QEvent* event) {
 }
 
 void BlogPostRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open_();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
 }
 
 void BlogPostRow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-    open_();
+    open();
   else
     QFrame::keyPressEvent(event);
 }
@@ -136,12 +167,20 @@ BlogBubble::BlogBubble(const BlogNews& news, std::function<void(const bridge::Bl
     unavailable_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(unavailable_);
   }
-  for (const bridge::BlogPost& post : news.posts()) {
-    auto* row = new BlogPostRow(post, [open, post] { open(post); });
-    rows_.push_back(row);
-    column->addWidget(row);
+  if (!news.posts().empty()) {
+    auto* posts = new BlogPosts(heading->text());
+    auto* lines = new QVBoxLayout(posts);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    for (const bridge::BlogPost& post : news.posts()) {
+      auto* row = new BlogPostRow(post, [open, post] { open(post); });
+      rows_.push_back(row);
+      lines->addWidget(row);
+    }
+    column->addWidget(posts);
   }
-  setFocusPolicy(Qt::StrongFocus);
+  // Tab goes from post to post, the list no stop of its own; screen readers name it as its heading.
+  setAccessibleName(heading->text());
 }
 
 BlogButton::BlogButton(std::shared_ptr<BlogNews> news, QWidget* parent)

@@ -22,11 +22,13 @@ class QVariantAnimation;
 namespace quillex::app {
 
 // One post of the list: its title in the link colour, wrapping, and its day under it; the whole row takes
-// clicks (and Return or Space when focused).
+// clicks (and Return or Space when focused). A screen reader hears it as an item of the list, named by its
+// title.
 class BlogPostRow final : public QFrame {
  public:
   BlogPostRow(const bridge::BlogPost& post, std::function<void()> open);
   bool hovered() const { return hovered_; }
+  void open() { open_(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,6 +40,12 @@ class BlogPostRow final : public QFrame {
  private:
   std::function<void()> open_;
   bool hovered_ = false;
+};
+
+// The rows of the posts, heard as one list named `name`.
+class BlogPosts final : public QWidget {
+ public:
+  explicit BlogPosts(const QString& name);
 };
 
 // The list under the button: the heading, then one row per post, or the sentence that says there is no

@@ -14,6 +14,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
@@ -81,6 +82,7 @@ QWidget* slot_row(const std::shared_ptr<RoleReview>& review, const RoleGroup& gr
     auto* sparkles = new QLabel;
     sparkles->setPixmap(
         icons::icon("sparkles", sparkles->palette().color(QPalette::PlaceholderText), 12).pixmap(12));
+    accessible_roles::decoration(*sparkles);
     line->addWidget(sparkles);
     auto* text = secondary_label(phrases::filled("roles.modelSuggests", {{"label", suggested->label}}));
     text->setWordWrap(false);

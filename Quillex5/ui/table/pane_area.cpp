@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -30,6 +31,7 @@ QWidget* placard(QLabel*& symbol, QLabel*& title, QLabel*& hint) {
   column->setAlignment(Qt::AlignCenter);
   symbol = new QLabel;
   symbol->setAlignment(Qt::AlignCenter);
+  accessible_roles::decoration(*symbol);
   title = title_label("", TitleSize::Placeholder);
   title->setWordWrap(false);
   title->setAlignment(Qt::AlignCenter);

@@ -52,6 +52,7 @@ QLabel* photo_symbol(int size, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setPixmap(
       icons::icon("photo", parent->palette().color(QPalette::PlaceholderText), size).pixmap(size));
+  accessible_roles::decoration(*label);
   return label;
 }
 

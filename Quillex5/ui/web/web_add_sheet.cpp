@@ -139,7 +139,7 @@ WebAddSheet::WebAddSheet(std::shared_ptr<WebAddState> state, QWidget* parent)
   show_results();
   show_basket();
   show_bottom();
-  search_->setFocus();
+  focus_body();
 }
 
 void WebAddSheet::build_search_area(QVBoxLayout* area) {
@@ -374,6 +374,7 @@ QWidget* WebAddSheet::make_category_question() {
 
 void WebAddSheet::show_body() {
   const WebFamilySources& sources = state_->sources();
+  QWidget* const shown = body_->currentWidget();
   if (!sources.category()) {
     question_->findChild<QLabel*>("webCategoryTitle")
         ->setText(q(phrases::filled("web.categoryQuestion", {{"family", sources.family_name()}})));
@@ -385,7 +386,17 @@ void WebAddSheet::show_body() {
   } else {
     body_->setCurrentWidget(main_);
   }
+  if (body_->currentWidget() != shown) focus_body();
   family_->setCurrentIndex(family_->findData(q(sources.family_id())));
+}
+
+// The keyboard starts on the page shown: its search field, or its first category. A focus left in the page
+// that went would otherwise pass on to the next control shown, the bottom bar's Cancel.
+void WebAddSheet::focus_body() {
+  if (body_->currentWidget() == main_)
+    search_->setFocus();
+  else if (body_->currentWidget() == question_)
+    question_->findChild<QPushButton*>()->setFocus();
 }
 
 void WebAddSheet::show_search_bar() {
@@ -409,6 +420,7 @@ void WebAddSheet::show_search_bar() {
   const auto chevron = [this] {
     auto* sign = new QLabel(badge_row_);
     sign->setPixmap(icons::icon("chevron.right", QColor(0, 0, 0, 120), 12).pixmap(12, 12));
+    accessible_roles::decoration(*sign);
     chips_->addWidget(sign);
   };
   for (std::size_t at = 0; at < badges.size(); ++at) {

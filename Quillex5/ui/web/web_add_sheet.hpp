@@ -103,6 +103,7 @@ class WebAddSheet final : public QDialog {
   void build_bottom_bar(SheetButtons& bottom);
   QWidget* make_category_question();
   void show_body();
+  void focus_body();
   void show_search_bar();
   void show_badge_list();
   void show_results();

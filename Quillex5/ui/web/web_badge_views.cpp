@@ -16,6 +16,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/web/web_hit_views.hpp"
@@ -102,6 +103,7 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* sign = new QLabel(line);
     sign->setPixmap(icons::icon("exclamationmark.triangle", kWebWarning, 14).pixmap(14, 14));
+    accessible_roles::decoration(*sign);
     row->addWidget(sign, 0, Qt::AlignTop);
     QLabel* said = web_text_label(state->sources().trouble_text(*entry.trouble, entry.source), line);
     said->setObjectName("webBadgeTrouble");
@@ -229,6 +231,8 @@ WebBadgeChip::WebBadgeChip(const bridge::WebBadge& badge, std::function<void()> 
   symbol->setPixmap(
       icons::icon(badge.kind == "series" ? "books.vertical" : "person", accent, 14).pixmap(14, 14));
   symbol->setObjectName(q(badge.kind == "series" ? "books.vertical" : "person"));
+  // The symbol says the badge's kind, which the name's tooltip says in words.
+  symbol->setAccessibleName(q(badge_kind_text(badge.kind)));
   row->addWidget(symbol);
   QLabel* name = web_text_label(badge.name, this);
   name->setWordWrap(false);

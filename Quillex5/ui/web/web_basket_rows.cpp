@@ -11,6 +11,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_flash.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
@@ -125,6 +126,7 @@ void WebBasketRow::add_status(const std::shared_ptr<WebAddState>& state, const W
   block->setObjectName("webStatusBlock");
   block->setFixedSize(40, 56);
   block->setAlignment(Qt::AlignCenter);
+  accessible_roles::decoration(*block);
   block->setStyleSheet("QLabel { background: rgba(0, 0, 0, 18); border-radius: 3px; }");
   if (*status.sign) {
     block->setPixmap(

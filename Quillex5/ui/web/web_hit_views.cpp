@@ -14,6 +14,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
@@ -91,6 +92,8 @@ QLabel* web_thumbnail(WebThumbnails& thumbnails, const std::optional<std::string
                       QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName("webThumbnail");
+  // The hit's title beside it says what it shows.
+  accessible_roles::decoration(*label);
   label->setFixedSize(size);
   const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
   QPixmap ground(size * ratio);
@@ -152,6 +155,7 @@ WebHitLines::WebHitLines(const std::shared_ptr<WebAddState>& state, const bridge
     row->setSpacing(4);
     auto* symbol = new QLabel(known);
     symbol->setPixmap(icons::icon("checkmark.circle", kWebWarning, 14).pixmap(14, 14));
+    accessible_roles::decoration(*symbol);
     row->addWidget(symbol);
     QLabel* text = web_text_label(phrases::text("web.known"), known);
     text->setFont(hit_callout(*text));

@@ -101,8 +101,12 @@ AboutWindow::AboutWindow(const ImageCredits& shipped) {
   scroll->setWidget(credits);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  // Tab goes to the credits' links; the wheel and the scroll bar move the credits.
-  scroll->setFocusPolicy(Qt::NoFocus);
+  // The credits are a Tab stop whose arrows and page keys scroll them, heard as a region named by their
+  // heading; Tab goes on to their links.
+  scroll->setObjectName("creditsView");
+  scroll->setFocusPolicy(Qt::StrongFocus);
+  scroll->setAccessibleName(q(phrases::text("about.imageCredits")));
+  accessible_roles::panel(*scroll);
   column->addWidget(scroll, 1);
   column->addWidget(sheet_divider());
   auto* copyright = new QLabel(QString::fromUtf8(QUILLEX_APP_COPYRIGHT));

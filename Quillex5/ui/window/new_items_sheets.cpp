@@ -18,6 +18,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/sync_timing.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
@@ -297,6 +298,7 @@ QWidget* collection_row(const Library& library, const Library::CollectionEntry& 
   }
   thumbnail->setPixmap(picture);
   thumbnail->setFixedSize(34, 26);
+  accessible_roles::decoration(*thumbnail);
   line->addWidget(thumbnail);
   line->addWidget(title, 1);
   if (entry.cards) line->addWidget(secondary_label(phrases::common_cards(*entry.cards)));

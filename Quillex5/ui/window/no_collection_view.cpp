@@ -8,6 +8,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library_windows.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -24,6 +25,7 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
   auto* symbol = new QLabel;
   symbol->setPixmap(
       icons::icon("books.vertical", palette().color(QPalette::PlaceholderText), 48).pixmap(48, 48));
+  accessible_roles::decoration(*symbol);
   QLabel* title = title_label(shared_texts::no_collection(), TitleSize::Placeholder);
   auto* hint = hint_ = new QLabel;
   hint->setObjectName("noCollectionHint");
