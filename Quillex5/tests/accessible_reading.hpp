@@ -33,6 +33,8 @@ class HeardEvents {
   struct Heard {
     QAccessible::Event type;
     QObject* object;
+    // The child the event is about (a table's cell), or -1 for the object itself.
+    int child = -1;
     // The object's accessible name, value and role when the event was sent.
     QString name;
     QString value;
@@ -78,7 +80,7 @@ class HeardEvents {
  private:
   static void heard(QAccessibleEvent* event) {
     if (!listening_) return;
-    Heard kept{event->type(), event->object(), {}, {}, QAccessible::NoRole};
+    Heard kept{event->type(), event->object(), event->child(), {}, {}, QAccessible::NoRole};
     if (QAccessibleInterface* about = event->accessibleInterface()) {
       kept.name = about->text(QAccessible::Name);
       kept.role = about->role();
