@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillex5/model/account/account_forms.hpp"
@@ -51,6 +53,7 @@
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/tests/web_add_fixture.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
@@ -706,9 +709,27 @@ TEST(ChoiceReadingTest, AChoiceIsNamedByItsLabelAndReadByItsEntry) {
     EXPECT_EQ(heard->text(QAccessible::Name), "Language");
     EXPECT_EQ(heard->text(QAccessible::Value), entry);
     EXPECT_EQ(heard->textInterface()->text(0, heard->textInterface()->characterCount()), entry);
+    // A reader speaks the text up to the end of its run of attributes: an empty run loses its last letter.
+    int start = -1, end = -1;
+    heard->textInterface()->attributes(1, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(0, static_cast<int>(entry.size())));
   }
   EXPECT_TRUE(heard->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(editable)->textInterface());
+}
+
+// A stack of pages is heard as a plain container, which a reader passes over, and its page as before.
+TEST(StackReadingTest, AStackOfPagesIsHeardAsAPlainContainer) {
+  application();
+  accessible_roles::install();
+  QStackedWidget stack;
+  auto* page = new QPushButton("Open");
+  stack.addWidget(page);
+  stack.addWidget(new QWidget);
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&stack);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->role(), QAccessible::Client);
+  EXPECT_GE(heard->indexOfChild(QAccessible::queryAccessibleInterface(page)), 0);
 }
 
 // An image's pastilles are heard by the help their tooltip gives, in each language.

@@ -13,6 +13,7 @@
 //   accessible_roles::choice(*table);        // one of buttons of which one only is down
 //   accessible_roles::button(*well, press);  // a painted control whose keys act, heard as a button
 //   accessible_roles::clear_button(*search); // the field's clear button, heard by what it does
+//   accessible_roles::install();             // once, before the first window: the classes heard anew
 
 #include <functional>
 
@@ -39,5 +40,8 @@ void group(QWidget& widget);
 void button(QWidget& widget, std::function<void()> press);
 // Shows the field's clear button, named "Clear the search": Qt's own has no text.
 void clear_button(QLineEdit& field);
+// Every stack of pages is heard as the plain container it is: Qt's "layered pane", which a reader says before
+// each control inside it, names nothing the user meets.
+void install();
 
 }  // namespace quillex::app::accessible_roles

@@ -45,8 +45,10 @@ class ChoiceAccessible final : public QAccessibleWidget, public QAccessibleTextI
   QRect characterRect(int) const override { return {}; }
   int offsetAtPoint(const QPoint&) const override { return -1; }
   void scrollToSubstring(int, int) override {}
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
+  // No attributes, over the whole text: a reader speaks up to the run's end.
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
     return {};
   }
 
