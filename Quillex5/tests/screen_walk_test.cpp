@@ -49,6 +49,7 @@
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/sheets.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -716,6 +717,37 @@ TEST(ChoiceReadingTest, AChoiceIsNamedByItsLabelAndReadByItsEntry) {
   }
   EXPECT_TRUE(heard->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(editable)->textInterface());
+}
+
+// The arrows change a closed choice: its new entry takes the focus, heard by its name, each entry its own
+// object; the list open, its own rows are heard instead.
+TEST(ChoiceReadingTest, AnEntryChosenByTheArrowsIsHeardAsTheFocus) {
+  application();
+  combo_values::install();
+  QWidget form;
+  auto* rows = new QFormLayout(&form);
+  auto* language = new QComboBox;
+  language->addItems({"English", "Français", "Deutsch"});
+  rows->addRow("Language", language);
+  form.show();
+  form.activateWindow();
+  language->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == language, 2000);
+  testing::HeardEvents heard;
+  QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(language);
+  for (const int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) QTest::keyClick(language, Qt::Key(key));
+  std::vector<QString> said;
+  std::set<QAccessibleInterface*> entries;
+  for (const auto& event : heard.of(QAccessible::Focus)) {
+    ASSERT_EQ(event.object, language);
+    QAccessibleInterface* entry = choice->child(event.child);
+    ASSERT_TRUE(entry);
+    said.push_back(entry->text(QAccessible::Name));
+    entries.insert(entry);
+  }
+  EXPECT_EQ(said, (std::vector<QString>{"Français", "Deutsch", "Français"}));
+  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(choice->child(choice->indexOfChild(*entries.begin())) == *entries.begin());
 }
 
 // A stack of pages is heard as a plain container, which a reader passes over, and its page as before.
