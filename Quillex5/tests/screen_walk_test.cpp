@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -67,6 +68,7 @@
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/combo_values.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
+#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
@@ -748,6 +750,42 @@ TEST(ChoiceReadingTest, AnEntryChosenByTheArrowsIsHeardAsTheFocus) {
   EXPECT_EQ(said, (std::vector<QString>{"Français", "Deutsch", "Français"}));
   EXPECT_EQ(entries.size(), 2u);
   EXPECT_TRUE(choice->child(choice->indexOfChild(*entries.begin())) == *entries.begin());
+}
+
+// A text line is read whole: its run of attributes spans its text, which a reader speaks up to the run's end,
+// and the pieces at its end are answered, the word there too, which Qt's own reading looks for without end.
+TEST(LineReadingTest, ALineIsReadWholeAndAnswersAtItsEnd) {
+  application();
+  line_reading::install();
+  QLineEdit publisher("Éditions Monrose");
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&publisher)->textInterface();
+  ASSERT_TRUE(text);
+  const int count = text->characterCount();
+  int start = -1, end = -1;
+  text->attributes(3, &start, &end);
+  ASSERT_EQ(std::pair(start, end), std::pair(0, count));
+  const struct {
+    int offset;
+    QAccessible::TextBoundaryType boundary;
+    const char* said;
+    int start, end;
+  } pieces[] = {
+      {16, QAccessible::WordBoundary, "Monrose", 9, 16}, {16, QAccessible::LineBoundary, "Éditions Monrose", 0, 16},
+      {16, QAccessible::CharBoundary, "e", 15, 16},      {0, QAccessible::WordBoundary, "Éditions", 0, 8},
+      {2, QAccessible::CharBoundary, "i", 2, 3},         {16, QAccessible::SentenceBoundary, "Éditions Monrose", 0, 16},
+  };
+  for (const auto& piece : pieces) {
+    SCOPED_TRACE(std::to_string(piece.offset) + " " + std::to_string(piece.boundary));
+    EXPECT_EQ(text->textAtOffset(piece.offset, piece.boundary, &start, &end).toStdString(), piece.said);
+    EXPECT_EQ(std::pair(start, end), std::pair(piece.start, piece.end));
+  }
+  EXPECT_EQ(text->textAfterOffset(0, QAccessible::WordBoundary, &start, &end), " ");
+  EXPECT_EQ(text->textBeforeOffset(16, QAccessible::WordBoundary, &start, &end), " ");
+  // A password's text stays its own.
+  publisher.setEchoMode(QLineEdit::Password);
+  EXPECT_TRUE(text->text(0, count).isEmpty());
+  EXPECT_TRUE(text->textAtOffset(3, QAccessible::WordBoundary, &start, &end).isEmpty());
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(&publisher)->state().passwordEdit);
 }
 
 // A stack of pages is heard as a plain container, which a reader passes over, and its page as before.
