@@ -770,9 +770,12 @@ TEST(LineReadingTest, ALineIsReadWholeAndAnswersAtItsEnd) {
     const char* said;
     int start, end;
   } pieces[] = {
-      {16, QAccessible::WordBoundary, "Monrose", 9, 16}, {16, QAccessible::LineBoundary, "Éditions Monrose", 0, 16},
-      {16, QAccessible::CharBoundary, "e", 15, 16},      {0, QAccessible::WordBoundary, "Éditions", 0, 8},
-      {2, QAccessible::CharBoundary, "i", 2, 3},         {16, QAccessible::SentenceBoundary, "Éditions Monrose", 0, 16},
+      {16, QAccessible::WordBoundary, "Monrose", 9, 16},
+      {16, QAccessible::LineBoundary, "Éditions Monrose", 0, 16},
+      {16, QAccessible::CharBoundary, "e", 15, 16},
+      {0, QAccessible::WordBoundary, "Éditions", 0, 8},
+      {2, QAccessible::CharBoundary, "i", 2, 3},
+      {16, QAccessible::SentenceBoundary, "Éditions Monrose", 0, 16},
   };
   for (const auto& piece : pieces) {
     SCOPED_TRACE(std::to_string(piece.offset) + " " + std::to_string(piece.boundary));

@@ -525,8 +525,8 @@ TEST_F(WindowKeysTest, TheEditorTakesTheKeyboardInAndGivesItBackToTheCardsRow) {
 }
 
 // The editor opened by Ctrl+L is heard as the focus of its first field: the text its fields were filled with
-// while the page was built, out of sight, reaches no reader, which would take it in after the focus and make it
-// the focus unspoken. Escape gives the keyboard back to the row, heard as its cell, with nothing to tell.
+// while the page was built, out of sight, reaches no reader, which would take it in after the focus and make
+// it the focus unspoken. Escape gives the keyboard back to the row, heard as its cell, with nothing to tell.
 TEST_F(WindowKeysTest, TheEditorsOpeningIsHeardAsItsFirstFieldAndItsClosingAsTheCardsRow) {
   choose_fourth_card();
   RowsTable* table = window_->table();
@@ -539,8 +539,8 @@ TEST_F(WindowKeysTest, TheEditorsOpeningIsHeardAsItsFirstFieldAndItsClosingAsThe
   QWidget* field = QApplication::focusWidget();
   const auto about_field = std::ranges::find_if(heard.events(), [field](const auto& event) {
     static const std::set<QAccessible::Event> read = {
-        QAccessible::Focus,       QAccessible::TextCaretMoved, QAccessible::TextSelectionChanged,
-        QAccessible::TextInserted, QAccessible::TextRemoved,   QAccessible::TextUpdated};
+        QAccessible::Focus,        QAccessible::TextCaretMoved, QAccessible::TextSelectionChanged,
+        QAccessible::TextInserted, QAccessible::TextRemoved,    QAccessible::TextUpdated};
     return event.object == field && read.contains(event.type);
   });
   ASSERT_NE(about_field, heard.events().end());
