@@ -33,6 +33,8 @@ class HeardEvents {
   struct Heard {
     QAccessible::Event type;
     QObject* object;
+    // The child the event is about (a table's cell), or -1 for the object itself.
+    int child = -1;
     // The object's accessible name, value and role when the event was sent.
     QString name;
     QString value;
@@ -80,7 +82,7 @@ class HeardEvents {
  private:
   static void heard(QAccessibleEvent* event) {
     if (!listening_) return;
-    Heard kept{event->type(), event->object(), {}, {}, QAccessible::NoRole, {}};
+    Heard kept{event->type(), event->object(), event->child(), {}, {}, QAccessible::NoRole, {}};
     if (event->type() == QAccessible::StateChanged)
       kept.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
     if (QAccessibleInterface* about = event->accessibleInterface()) {

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
@@ -24,11 +28,14 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
@@ -414,6 +421,71 @@ TEST_F(PuttingBackTest, OnScreenCancelAndDiscardLeaveWhatAnotherDeviceChangedOnA
   EXPECT_NE(field_line(*phone, "t").find(R"("label":"Title")"), std::string::npos) << field_line(*phone, "t");
   EXPECT_NE(field_line(*phone, "t").find(R"("mandatory":true)"), std::string::npos)
       << field_line(*phone, "t");
+}
+
+// Escape in the card editor gives the keyboard back to the card's row, and what the Cancel kept of another
+// device's change is told after it: told first, the row's focus would cut it short.
+TEST_F(PuttingBackTest, EscapeTellsWhatWasKeptOnceTheRowHasTheKeyboard) {
+  application();
+  auto desk = device("desk"), laptop = device("laptop");
+  write_collection(*desk);
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get()}));
+  auto on_laptop = window(*laptop);
+  SitePublication::install(*desk->library);
+  CollectionWindow shown(desk->library,
+                         std::make_shared<LibraryLink>(
+                             desk->library, std::make_shared<core_services::AppSettings>(desk->defaults)),
+                         scheduler->scheduling(), std::nullopt);
+  shown.setAttribute(Qt::WA_DeleteOnClose, false);
+  shown.resize(1300, 860);
+  shown.show();
+  shown.open_initial_collection();
+  settle(*scheduler);
+  AppModel& model = *shown.model();
+  model.set_sidebar_selection(SidebarItem{SidebarKind::Collection, kCollection});
+  settle(*scheduler);
+  model.set_sidebar_selection(SidebarItem{SidebarKind::Family, "F"});
+  settle(*scheduler);
+  model.set_selected_cards({"k1"});
+  settle(*scheduler);
+  shown.activateWindow();
+  WAIT_FOR(QApplication::activeWindow() == &shown, 5000);
+  shown.table()->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == shown.table(), 2000);
+  QTest::keyClick(shown.table(), Qt::Key_L, Qt::ControlModifier);
+  settle(*scheduler);
+  ASSERT_TRUE(model.chosen().editing());
+  auto* input = shown.findChild<QLineEdit*>("input.t");
+  ASSERT_TRUE(input);
+  input->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == input, 2000);
+  QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(input, "Dune Messiah");
+  settle(*scheduler);
+  card_changes::set_value(*on_laptop, JSONValue("Dune, the novel"), field(*on_laptop, "t"), "k1");
+  ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}));
+  desk->cloud->passes().sync_now(false);
+  settle(*scheduler);
+
+  scheduler->advance(Milliseconds(1'000));
+  testing::HeardEvents heard;
+  QTest::keyClick(input, Qt::Key_Escape);
+  settle(*scheduler);
+  WAIT_FOR(QApplication::focusWidget() == shown.table(), 2000);
+  EXPECT_FALSE(model.chosen().editing());
+  EXPECT_EQ(value(*desk, "k1", "t"), "Dune, the novel");
+  // What the pass that came first received is told too; what was kept, last, once the row has the focus.
+  ASSERT_FALSE(heard.announced().empty());
+  EXPECT_EQ(heard.announced().back(), kept);
+  const auto& events = heard.events();
+  const auto told = std::ranges::find_if(events, [&](const auto& event) {
+    return event.role == QAccessible::Notification && event.name.toStdString() == kept;
+  });
+  const auto row = std::ranges::find_if(events, [&](const auto& event) {
+    return event.type == QAccessible::Focus && event.object == shown.table() && event.child >= 0;
+  });
+  ASSERT_NE(row, events.end());
+  EXPECT_LT(row, told);
 }
 
 }  // namespace

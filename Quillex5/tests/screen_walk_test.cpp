@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -51,10 +53,12 @@
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/testing/screen_list.hpp"
 #include "Quillex5/model/window/sheets.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/tests/web_add_fixture.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
@@ -67,6 +71,7 @@
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/combo_values.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
+#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
@@ -745,9 +750,97 @@ TEST(ChoiceReadingTest, AChoiceIsNamedByItsLabelAndReadByItsEntry) {
     EXPECT_EQ(heard->text(QAccessible::Name), "Language");
     EXPECT_EQ(heard->text(QAccessible::Value), entry);
     EXPECT_EQ(heard->textInterface()->text(0, heard->textInterface()->characterCount()), entry);
+    // A reader speaks the text up to the end of its run of attributes: an empty run loses its last letter.
+    int start = -1, end = -1;
+    heard->textInterface()->attributes(1, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(0, static_cast<int>(entry.size())));
   }
   EXPECT_TRUE(heard->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(editable)->textInterface());
+}
+
+// The arrows change a closed choice: its new entry takes the focus, heard by its name, each entry its own
+// object; the list open, its own rows are heard instead.
+TEST(ChoiceReadingTest, AnEntryChosenByTheArrowsIsHeardAsTheFocus) {
+  application();
+  combo_values::install();
+  QWidget form;
+  auto* rows = new QFormLayout(&form);
+  auto* language = new QComboBox;
+  language->addItems({"English", "Français", "Deutsch"});
+  rows->addRow("Language", language);
+  form.show();
+  form.activateWindow();
+  language->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == language, 2000);
+  testing::HeardEvents heard;
+  QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(language);
+  for (const int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) QTest::keyClick(language, Qt::Key(key));
+  std::vector<QString> said;
+  std::set<QAccessibleInterface*> entries;
+  for (const auto& event : heard.of(QAccessible::Focus)) {
+    ASSERT_EQ(event.object, language);
+    QAccessibleInterface* entry = choice->child(event.child);
+    ASSERT_TRUE(entry);
+    said.push_back(entry->text(QAccessible::Name));
+    entries.insert(entry);
+  }
+  EXPECT_EQ(said, (std::vector<QString>{"Français", "Deutsch", "Français"}));
+  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(choice->child(choice->indexOfChild(*entries.begin())) == *entries.begin());
+}
+
+// A text line is read whole: its run of attributes spans its text, which a reader speaks up to the run's end,
+// and the pieces at its end are answered, the word there too, which Qt's own reading looks for without end.
+TEST(LineReadingTest, ALineIsReadWholeAndAnswersAtItsEnd) {
+  application();
+  line_reading::install();
+  QLineEdit publisher("Éditions Monrose");
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&publisher)->textInterface();
+  ASSERT_TRUE(text);
+  const int count = text->characterCount();
+  int start = -1, end = -1;
+  text->attributes(3, &start, &end);
+  ASSERT_EQ(std::pair(start, end), std::pair(0, count));
+  const struct {
+    int offset;
+    QAccessible::TextBoundaryType boundary;
+    const char* said;
+    int start, end;
+  } pieces[] = {
+      {16, QAccessible::WordBoundary, "Monrose", 9, 16},
+      {16, QAccessible::LineBoundary, "Éditions Monrose", 0, 16},
+      {16, QAccessible::CharBoundary, "e", 15, 16},
+      {0, QAccessible::WordBoundary, "Éditions", 0, 8},
+      {2, QAccessible::CharBoundary, "i", 2, 3},
+      {16, QAccessible::SentenceBoundary, "Éditions Monrose", 0, 16},
+  };
+  for (const auto& piece : pieces) {
+    SCOPED_TRACE(std::to_string(piece.offset) + " " + std::to_string(piece.boundary));
+    EXPECT_EQ(text->textAtOffset(piece.offset, piece.boundary, &start, &end).toStdString(), piece.said);
+    EXPECT_EQ(std::pair(start, end), std::pair(piece.start, piece.end));
+  }
+  EXPECT_EQ(text->textAfterOffset(0, QAccessible::WordBoundary, &start, &end), " ");
+  EXPECT_EQ(text->textBeforeOffset(16, QAccessible::WordBoundary, &start, &end), " ");
+  // A password's text stays its own.
+  publisher.setEchoMode(QLineEdit::Password);
+  EXPECT_TRUE(text->text(0, count).isEmpty());
+  EXPECT_TRUE(text->textAtOffset(3, QAccessible::WordBoundary, &start, &end).isEmpty());
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(&publisher)->state().passwordEdit);
+}
+
+// A stack of pages is heard as a plain container, which a reader passes over, and its page as before.
+TEST(StackReadingTest, AStackOfPagesIsHeardAsAPlainContainer) {
+  application();
+  accessible_roles::install();
+  QStackedWidget stack;
+  auto* page = new QPushButton("Open");
+  stack.addWidget(page);
+  stack.addWidget(new QWidget);
+  QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&stack);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->role(), QAccessible::Client);
+  EXPECT_GE(heard->indexOfChild(QAccessible::queryAccessibleInterface(page)), 0);
 }
 
 // An image's pastilles are heard by the help their tooltip gives, in each language.

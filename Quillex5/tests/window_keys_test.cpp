@@ -576,6 +576,41 @@ TEST_F(WindowKeysTest, TheEditorTakesTheKeyboardInAndGivesItBackToTheCardsRow) {
   }
 }
 
+// The editor opened by Ctrl+L is heard as the focus of its first field: the text its fields were filled with
+// while the page was built, out of sight, reaches no reader, which would take it in after the focus and make
+// it the focus unspoken. Escape gives the keyboard back to the row, heard as its cell, with nothing to tell.
+TEST_F(WindowKeysTest, TheEditorsOpeningIsHeardAsItsFirstFieldAndItsClosingAsTheCardsRow) {
+  choose_fourth_card();
+  RowsTable* table = window_->table();
+  table->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == table, 2000);
+  testing::HeardEvents heard;
+  FocusHeardFirst focus_first;
+  press(Qt::Key_L, Qt::ControlModifier);
+  WAIT_FOR(FieldEditor::holding(QApplication::focusWidget()), 2000);
+  QWidget* field = QApplication::focusWidget();
+  const auto about_field = std::ranges::find_if(heard.events(), [field](const auto& event) {
+    static const std::set<QAccessible::Event> read = {
+        QAccessible::Focus,        QAccessible::TextCaretMoved, QAccessible::TextSelectionChanged,
+        QAccessible::TextInserted, QAccessible::TextRemoved,    QAccessible::TextUpdated};
+    return event.object == field && read.contains(event.type);
+  });
+  ASSERT_NE(about_field, heard.events().end());
+  EXPECT_EQ(about_field->type, QAccessible::Focus);
+
+  heard.clear();
+  press(Qt::Key_Escape);
+  WAIT_FOR(!model().chosen().editing(), 2000);
+  WAIT_FOR(QApplication::focusWidget() == table, 2000);
+  const auto focused = heard.of(QAccessible::Focus);
+  ASSERT_FALSE(focused.empty());
+  EXPECT_EQ(focused.back().object, table);
+  QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(table)->child(focused.back().child);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->text(QAccessible::Name), table->currentIndex().data().toString());
+  EXPECT_TRUE(heard.announced().empty());
+}
+
 // The menu opened by a key takes the focus into its menu bar; its text commands still act on the field that
 // had it, however the menu opens and whether an item runs by its key or by a screen reader's action.
 TEST_F(WindowKeysTest, TheEditMenuOpenedByKeysActsOnTheFieldThatHadTheFocus) {

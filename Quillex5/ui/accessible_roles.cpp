@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeView>
@@ -156,6 +157,11 @@ void replace(QWidget& widget, QAccessibleInterface* own) {
   QAccessible::registerAccessibleInterface(own);
 }
 
+QAccessibleInterface* plain_stack(const QString&, QObject* object) {
+  auto* stack = qobject_cast<QStackedWidget*>(object);
+  return stack ? new QAccessibleWidget(stack) : nullptr;
+}
+
 }  // namespace
 
 void window(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Window)); }
@@ -202,5 +208,6 @@ void link(QLabel& label) {
 }
 void choice(QAbstractButton& button) { replace(button, new ChoiceAccessible(&button)); }
 void group(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Grouping)); }
+void install() { QAccessible::installFactory(plain_stack); }
 
 }  // namespace quillex::app::accessible_roles

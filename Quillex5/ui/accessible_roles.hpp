@@ -14,6 +14,7 @@
 //   accessible_roles::button(*well, press);  // a painted control whose keys act, heard as a button
 //   accessible_roles::clear_button(*search); // the field's clear button, heard by what it does
 //   accessible_roles::folding(*tree);        // each row folded or unfolded is heard collapsed or expanded
+//   accessible_roles::install();             // once, before the first window: the classes heard anew
 
 #include <functional>
 
@@ -44,5 +45,8 @@ void clear_button(QLineEdit& field);
 // Tells screen readers each row of the tree that folds or unfolds, as the row's expanded state changing and
 // in words ("Lists, collapsed"): Qt's tree tells them nothing of it.
 void folding(QTreeView& tree);
+// Every stack of pages is heard as the plain container it is: Qt's "layered pane", which a reader says before
+// each control inside it, names nothing the user meets.
+void install();
 
 }  // namespace quillex::app::accessible_roles

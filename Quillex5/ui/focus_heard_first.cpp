@@ -2,6 +2,7 @@
 #include "Quillex5/ui/focus_heard_first.hpp"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -30,11 +31,44 @@ QLineEdit* line_of(QWidget* control) {
   return control->findChild<QLineEdit*>();
 }
 
+// The caret, selection and text of a widget not shown: a reader has nothing there to read.
+bool out_of_sight(const QAccessibleEvent& event) {
+  switch (event.type()) {
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+      break;
+    default:
+      return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(event.object());
+  return widget && !widget->isVisible();
+}
+
 }  // namespace
 
-FocusHeardFirst::FocusHeardFirst() { qApp->installEventFilter(this); }
+FocusHeardFirst::FocusHeardFirst() {
+  qApp->installEventFilter(this);
+  installed_ = this;
+  next_ = QAccessible::installUpdateHandler(&FocusHeardFirst::pass_on);
+}
 
-FocusHeardFirst::~FocusHeardFirst() { qApp->removeEventFilter(this); }
+FocusHeardFirst::~FocusHeardFirst() {
+  QAccessible::installUpdateHandler(next_);
+  installed_ = nullptr;
+  qApp->removeEventFilter(this);
+}
+
+void FocusHeardFirst::pass_on(QAccessibleEvent* event) {
+  if (out_of_sight(*event)) return;
+  if (installed_ && installed_->next_) return installed_->next_(event);
+  // With no handler installed, Qt hands the event to the platform's bridge.
+  const QAccessible::UpdateHandler mine = QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(mine);
+}
 
 bool FocusHeardFirst::eventFilter(QObject* watched, QEvent* event) {
   const bool in = event->type() == QEvent::FocusIn;

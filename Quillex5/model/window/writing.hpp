@@ -84,6 +84,8 @@ class Writing final : public NoticedPart<WritingChange> {
   bool holds_unkept_changes() const;
   const std::optional<std::string>& save_trouble() const { return save_trouble_; }
   const std::string& status() const { return status_; }
+  // What was said of the last write, while the status line still says it.
+  const std::optional<std::string>& said_of_write() const { return write_status_; }
   const std::optional<std::string>& toast() const { return toast_; }
   const std::set<std::string>& fresh_cards() const { return fresh_cards_; }
 

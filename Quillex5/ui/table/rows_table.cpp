@@ -1,6 +1,7 @@
 // The card table: its item model over the window's rows, the star cells and the header's gestures.
 #include "Quillex5/ui/table/rows_table.hpp"
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -333,6 +334,19 @@ QModelIndex RowsTable::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
 void RowsTable::set_column_widths(std::map<QString, int> widths) {
   widths_ = std::move(widths);
   after_reset();
+}
+
+void RowsTable::focus_current_row() {
+  setFocus(Qt::OtherFocusReason);
+  const QModelIndex current = currentIndex();
+  if (!QAccessible::isActive() || !hasFocus() || !current.isValid()) return;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+  QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+  QAccessibleInterface* cell = cells ? cells->cellAt(current.row(), current.column()) : nullptr;
+  if (!cell) return;
+  QAccessibleEvent focus(this, QAccessible::Focus);
+  focus.setChild(table->indexOfChild(cell));
+  QAccessible::updateAccessibility(&focus);
 }
 
 // A reset lays the sections out in the model's order again, with the widths the user gave them.

@@ -115,6 +115,9 @@ class RowsTable final : public QTableView {
   // once.
   const std::map<QString, int>& column_widths() const { return widths_; }
   void set_column_widths(std::map<QString, int> widths);
+  // Takes the keyboard onto the current row, which a screen reader then names: Qt tells the focus of the
+  // table alone, heard as "table with 40 rows".
+  void focus_current_row();
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

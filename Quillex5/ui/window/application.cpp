@@ -36,7 +36,9 @@
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/combo_values.hpp"
+#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -404,6 +406,8 @@ int run_application(int argc, char** argv) {
     WindowKeys keys([&shell] { shell->quit(); });
     FocusHeardFirst focus;
     combo_values::install();
+    line_reading::install();
+    accessible_roles::install();
     CollectionWindow* first = shell->open_window(std::nullopt);
     if (request.kind == InstanceRequest::Kind::OpenFile) first->open_file(request.path);
     for (const InstanceRequest& later : asked) shell->take(later);

@@ -37,6 +37,7 @@
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
+#include "Quillex5/ui/announcements.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/card_sheets.hpp"
 #include "Quillex5/ui/card/floating_panel.hpp"
@@ -51,6 +52,7 @@
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/card_questions_view.hpp"
 #include "Quillex5/ui/table/group_dialogs.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
 #include "Quillex5/ui/window/edit_commands.hpp"
 #include "Quillex5/ui/window/measure_screen.hpp"
@@ -152,9 +154,12 @@ void CollectionWindow::make_widgets() {
   split->addWidget(sidebar_column);
   auto* pane = new CardPane(CardCommands::of(model_), StoredImages::of(model_),
                             [this] { model_->part<Builder>().start_building(std::nullopt); });
-  // Done or Cancel by the keyboard gives it back to the card's row.
+  // Done or Cancel by the keyboard gives it back to the card's row; what the status line then says of the
+  // edition's write is heard after the row, which would otherwise cut it short.
   pane->card_view()->set_give_back_focus([this] {
-    if (table()) table()->setFocus(Qt::OtherFocusReason);
+    if (!table()) return;
+    table()->focus_current_row();
+    if (const auto& said = model_->writing().said_of_write()) announce(*table(), q(*said));
   });
   auto* area = new CardArea(cards, pane, library_->defaults());
   auto* toast = new ToastLabel(shared_part<const Writing>(model_, model_->writing()), area);
