@@ -3,7 +3,7 @@
 // cell read), whole and in the parts the window's import takes, beside the SQLite shell's `.import` of the
 // same file into a table; and the same collection
 // exported from its base (read in one transaction, written, flushed and read back) beside a plain write and
-// flush of the same bytes, with the memory the export holds meanwhile. The reading is also measured without
+// flush of the same bytes run by run, with the memory the export holds meanwhile. The reading is also measured without
 // making the lines, to show which of the two steps costs. The import into a new base (the file opened, its
 // lines put part by part in one transaction) shows its peak memory beside the file's own size ("x_file": how
 // many times the file the memory rose), beside its floor: the same rows written into the same tables with

@@ -1,7 +1,8 @@
 // The collection store against bare SQLite on one base of 100,000 cards with 10 values each. Each store
 // benchmark has a "Bare" twin that does the same reads or writes with bare prepared statements, so the
-// ratio of the two shows what the store adds (number maps, JSON lines, the checks of each write). Each
-// benchmark that writes works on a copy of the base of its own.
+// ratio of the two shows what the store adds (number maps, JSON lines, the checks of each write); the one
+// value written times its bare commit beside it, run by run. Each benchmark that writes works on a copy of
+// the base of its own.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
