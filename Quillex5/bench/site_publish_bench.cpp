@@ -82,30 +82,28 @@ double process_seconds() {
 void BM_WindowPublishesASiteFirst(benchmark::State& state) {
   Site& s = site();
   const fs::path copy = s.root / "copied";
-  const std::string floor = "cp -r '" + s.published.string() + "' '" + copy.string() + "' && sync";
+  const std::string command = "cp -r '" + s.published.string() + "' '" + copy.string() + "' && sync";
   bridge::SiteSettings settings;
   bool published = false;
   bool copied = true;
   std::vector<double> processor;
+  const auto empty_destination = [&] {
+    settings = s.emptied_destination();
+    ::sync();
+  };
+  const auto publish = [&] {
+    const double start = process_seconds();
+    published = publish_from_the_window(settings);
+    processor.push_back(process_seconds() - start);
+  };
+  const auto empty_copy = [&] {
+    fs::remove_all(copy);
+    ::sync();
+  };
+  const auto copy_tree = [&] { copied = std::system(command.c_str()) == 0; };
   quillex::bench::PairedRuns pairs;
   for (auto _ : state) {
-    const double road = pairs
-                            .run(
-                                [&] {
-                                  settings = s.emptied_destination();
-                                  ::sync();
-                                },
-                                [&] {
-                                  const double start = process_seconds();
-                                  published = publish_from_the_window(settings);
-                                  processor.push_back(process_seconds() - start);
-                                },
-                                [&] {
-                                  fs::remove_all(copy);
-                                  ::sync();
-                                },
-                                [&] { copied = std::system(floor.c_str()) == 0; })
-                            .first;
+    const double road = pairs.run(empty_destination, publish, empty_copy, copy_tree).first;
     if (!published || !copied) {
       state.SkipWithError(published ? "cp failed" : "the publication failed");
       break;

@@ -3,12 +3,12 @@
 // cell read), whole and in the parts the window's import takes, beside the SQLite shell's `.import` of the
 // same file into a table; and the same collection
 // exported from its base (read in one transaction, written, flushed and read back) beside a plain write and
-// flush of the same bytes run by run, with the memory the export holds meanwhile. The reading is also measured without
-// making the lines, to show which of the two steps costs. The import into a new base (the file opened, its
-// lines put part by part in one transaction) shows its peak memory beside the file's own size ("x_file": how
-// many times the file the memory rose), beside its floor: the same rows written into the same tables with
-// SQLite alone, in one transaction. Each figure carries the machine's load ("load", the one-minute average)
-// when it ended.
+// flush of the same bytes run by run, with the memory the export holds meanwhile. The reading is also
+// measured without making the lines, to show which of the two steps costs. The import into a new base (the
+// file opened, its lines put part by part in one transaction) shows its peak memory beside the file's own
+// size ("x_file": how many times the file the memory rose), beside its floor: the same rows written into the
+// same tables with SQLite alone, in one transaction. Each figure carries the machine's load ("load", the
+// one-minute average) when it ended.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -261,18 +261,18 @@ void BM_CsvExport(benchmark::State& state) {
   std::string bytes;
   bool exported = true;
   bool written = true;
+  const auto export_it = [&] { exported = t.export_into_out(); };
+  // The first floor takes the bytes the first export wrote, after the memory that export held is read.
+  const auto empty_plain = [&] {
+    if (bytes.empty()) {
+      memory.report(state);
+      bytes = file_bytes(t.exported);
+    }
+    fs::remove(t.plain);
+  };
+  const auto write_them = [&] { written = write_plainly(t.plain, bytes); };
   for (auto _ : state) {
-    const double road = pairs
-                            .run([&] { t.empty_out(); }, [&] { exported = t.export_into_out(); },
-                                 [&] {
-                                   if (bytes.empty()) {
-                                     memory.report(state);
-                                     bytes = file_bytes(t.exported);
-                                   }
-                                   fs::remove(t.plain);
-                                 },
-                                 [&] { written = write_plainly(t.plain, bytes); })
-                            .first;
+    const double road = pairs.run([&] { t.empty_out(); }, export_it, empty_plain, write_them).first;
     if (!exported || !written) {
       state.SkipWithError(exported ? "the plain write failed" : "the export failed");
       break;

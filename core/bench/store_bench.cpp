@@ -481,7 +481,7 @@ void BM_WriteUndoableOneValue(benchmark::State& state) {
   const auto floor_run = [&] {
     for (int w = 0; w < writes_a_run; ++w) floor.commit((floor_k++ * 7919) % card_count, next_write_round());
   };
-  // The first writes to a fresh copy read its pages from the disk: a run of each before the pairs.
+  // The first writes to a fresh copy took ten times as long as the next: a run of each before the pairs.
   road_run();
   floor_run();
   quillex::bench::PairedRuns pairs(writes_a_run);
