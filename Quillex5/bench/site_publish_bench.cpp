@@ -1,20 +1,24 @@
 // A first publication of the site of a collection of 10,000 demo cards into an empty folder, started from
 // the application's model of publication on virtual time (the large images fetched first, then the core's
-// run on the background runner), beside its floor in the same run: `cp -r` of the tree it leaves followed by
+// run on the background runner), beside its floor run by run: `cp -r` of the tree it leaves followed by
 // `sync`, since the folder destination makes every file durable. Before each timed run, what the set-up and
 // the emptying of the destination left unwritten goes to the disk, out of the timing.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Quillex5/bench/demo_library.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "foundation/paired_runs.hpp"
 
 namespace site_publish_bench {
 namespace {
@@ -64,46 +68,57 @@ bool publish_from_the_window(const bridge::SiteSettings& settings) {
   return std::holds_alternative<SitePublication::Done>(publication->state());
 }
 
-void BM_WindowPublishesASiteFirst(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    const bridge::SiteSettings settings = site().emptied_destination();
-    ::sync();
-    state.ResumeTiming();
-    if (!publish_from_the_window(settings)) {
-      state.SkipWithError("the publication failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(card_count));
+double process_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
-// Its processor time is the whole process's, every thread that builds and sends the site.
-BENCHMARK(BM_WindowPublishesASiteFirst)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Iterations(3);
 
-// The floor: the tree a first publication leaves, copied with `cp -r` and made durable with `sync`.
-void BM_WindowPublishesASiteFloor(benchmark::State& state) {
+// Each iteration is a pair: the publication into an emptied folder, and the floor, the tree a publication
+// left copied with `cp -r` into another emptied folder and made durable with `sync` (the first pair publishes
+// first); each starts from a flushed system, so that what one left unwritten is not the other's to flush.
+// The road's processor time ("cpu_ms", the whole process's: every thread that builds and sends the site) is
+// its median over the pairs.
+void BM_WindowPublishesASiteFirst(benchmark::State& state) {
   Site& s = site();
-  if (!publish_from_the_window(s.emptied_destination())) {
-    state.SkipWithError("the publication failed");
-    return;
-  }
   const fs::path copy = s.root / "copied";
   const std::string command = "cp -r '" + s.published.string() + "' '" + copy.string() + "' && sync";
-  for (auto _ : state) {
-    state.PauseTiming();
+  bridge::SiteSettings settings;
+  bool published = false;
+  bool copied = true;
+  std::vector<double> processor;
+  const auto empty_destination = [&] {
+    settings = s.emptied_destination();
+    ::sync();
+  };
+  const auto publish = [&] {
+    const double start = process_seconds();
+    published = publish_from_the_window(settings);
+    processor.push_back(process_seconds() - start);
+  };
+  const auto empty_copy = [&] {
     fs::remove_all(copy);
     ::sync();
-    state.ResumeTiming();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+  };
+  const auto copy_tree = [&] { copied = std::system(command.c_str()) == 0; };
+  quillex::bench::PairedRuns pairs;
+  for (auto _ : state) {
+    const double road = pairs.run(empty_destination, publish, empty_copy, copy_tree).first;
+    if (!published || !copied) {
+      state.SkipWithError(published ? "cp failed" : "the publication failed");
+      break;
+    }
+    state.SetIterationTime(road);
   }
   fs::remove_all(copy);
+  pairs.report(state);
+  if (!processor.empty()) {
+    std::sort(processor.begin(), processor.end());
+    state.counters["cpu_ms"] = processor[processor.size() / 2] * 1e3;
+  }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(card_count));
 }
-BENCHMARK(BM_WindowPublishesASiteFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WindowPublishesASiteFirst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace
 }  // namespace site_publish_bench

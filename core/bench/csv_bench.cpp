@@ -3,12 +3,12 @@
 // cell read), whole and in the parts the window's import takes, beside the SQLite shell's `.import` of the
 // same file into a table; and the same collection
 // exported from its base (read in one transaction, written, flushed and read back) beside a plain write and
-// flush of the same bytes, with the memory the export holds meanwhile. The reading is also measured without
-// making the lines, to show which of the two steps costs. The import into a new base (the file opened, its
-// lines put part by part in one transaction) shows its peak memory beside the file's own size ("x_file": how
-// many times the file the memory rose), beside its floor: the same rows written into the same tables with
-// SQLite alone, in one transaction. Each figure carries the machine's load ("load", the one-minute average)
-// when it ended.
+// flush of the same bytes run by run, with the memory the export holds meanwhile. The reading is also
+// measured without making the lines, to show which of the two steps costs. The import into a new base (the
+// file opened, its lines put part by part in one transaction) shows its peak memory beside the file's own
+// size ("x_file": how many times the file the memory rose), beside its floor: the same rows written into the
+// same tables with SQLite alone, in one transaction. Each figure carries the machine's load ("load", the
+// one-minute average) when it ended.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 #include "csv/export.hpp"
 #include "csv/import_reader.hpp"
 #include "csv/source.hpp"
+#include "foundation/paired_runs.hpp"
 #include "foundation/peak_memory.hpp"
 #include "import/import_source.hpp"
 #include "store/collection_store.hpp"
@@ -81,9 +82,13 @@ struct Table {
     return base;
   }
 
-  bool export_once() {
+  void empty_out() {
     fs::remove_all(root / "out");
     fs::create_directories(root / "out");
+  }
+
+  // The collection exported into `out`, emptied before.
+  bool export_into_out() {
     NoImages platform;
     auto written = csv::csv_write(
         {(root / "out").string(), "Livres", written_base().string(), csv::CsvSeparator::Comma, "fr"},
@@ -229,37 +234,55 @@ void BM_CsvReadFloorSqliteImport(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvReadFloorSqliteImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The floor: the bytes of the file an export wrote, written to a file of their own and flushed with
+// `fsync`, as plainly as a program can. True when they were.
+bool write_plainly(const fs::path& file, const std::string& bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written =
+      ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && written;
+}
+
+std::string file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each iteration is a pair: the export into an emptied folder, and its floor, the plain write and flush of
+// the bytes it wrote into a new file (the first pair exports first). The memory the export holds is the first
+// export's, taken before the floor holds its bytes.
 void BM_CsvExport(benchmark::State& state) {
   Table& t = table();
   // The base it exports is written first, out of the timing and of the memory the export holds.
   t.written_base();
   const quillex::bench::PeakMemory memory;
-  for (auto _ : state) {
-    if (!t.export_once()) state.SkipWithError("the export failed");
-  }
-  memory.report(state);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.exported)));
-  note_load(state);
-}
-BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_CsvExportFloorPlainWrite(benchmark::State& state) {
-  Table& t = table();
-  if (t.exported.empty() && !t.export_once()) state.SkipWithError("the export failed");
-  std::ifstream in(t.exported, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  for (auto _ : state) {
-    const int fd = ::open(t.plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::fsync(fd) != 0) {
-      state.SkipWithError("the plain write failed");
+  quillex::bench::PairedRuns pairs;
+  std::string bytes;
+  bool exported = true;
+  bool written = true;
+  const auto export_it = [&] { exported = t.export_into_out(); };
+  // The first floor takes the bytes the first export wrote, after the memory that export held is read.
+  const auto empty_plain = [&] {
+    if (bytes.empty()) {
+      memory.report(state);
+      bytes = file_bytes(t.exported);
     }
-    ::close(fd);
+    fs::remove(t.plain);
+  };
+  const auto write_them = [&] { written = write_plainly(t.plain, bytes); };
+  for (auto _ : state) {
+    const double road = pairs.run([&] { t.empty_out(); }, export_it, empty_plain, write_them).first;
+    if (!exported || !written) {
+      state.SkipWithError(exported ? "the plain write failed" : "the export failed");
+      break;
+    }
+    state.SetIterationTime(road);
   }
+  pairs.report(state);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-  note_load(state);
 }
-BENCHMARK(BM_CsvExportFloorPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace
 }  // namespace csv_bench

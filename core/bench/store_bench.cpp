@@ -1,7 +1,8 @@
 // The collection store against bare SQLite on one base of 100,000 cards with 10 values each. Each store
 // benchmark has a "Bare" twin that does the same reads or writes with bare prepared statements, so the
-// ratio of the two shows what the store adds (number maps, JSON lines, the checks of each write). Each
-// benchmark that writes works on a copy of the base of its own.
+// ratio of the two shows what the store adds (number maps, JSON lines, the checks of each write); the one
+// value written times its bare commit beside it, run by run. Each benchmark that writes works on a copy of
+// the base of its own.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 #include "bare_sqlite.hpp"
 #include "base/collection_base.hpp"
 #include "bench_base.hpp"
+#include "foundation/paired_runs.hpp"
 #include "foundation/peak_memory.hpp"
 #include "instant/instant.hpp"
 #include "json/reader.hpp"
@@ -423,46 +425,77 @@ quillex::model::lines::LineState one_value(int k, std::int64_t round) {
   return change;
 }
 
+// The floor of one value written: one row replaced and committed with a bare prepared statement.
+class BareOneRowCommit {
+ public:
+  explicit BareOneRowCommit(const std::string& path)
+      : db_(path),
+        val_(db_.db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, 0, ?, 1)") {}
+
+  void commit(int card, std::int64_t round) {
+    const std::string text = "Title of card " + decimal(card) + " round " + decimal(round);
+    check(sqlite3_exec(db_.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db_.db);
+    sqlite3_bind_int64(val_.s, 1, card_number(card));
+    sqlite3_bind_int64(val_.s, 2, field_number(0));
+    sqlite3_bind_text(val_.s, 3, text.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(val_.s, 4, marked_at + round);
+    val_.step();
+    check(sqlite3_exec(db_.db, "COMMIT", nullptr, nullptr, nullptr), db_.db);
+  }
+
+ private:
+  // Closed after the statement, which is finalised first.
+  struct Connection {
+    explicit Connection(const std::string& path) : db(open_bare(path)) {}
+    ~Connection() { sqlite3_close(db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    sqlite3* db;
+  };
+  Connection db_;
+  Statement val_;
+};
+
+// One value written as an undoable step, beside its floor in turn: each iteration is a pair of runs of
+// `writes_a_run` writes, one of the store's and one bare, each on a base of its own in the same folder, so
+// that both runs of a pair meet the same flushes of the disk. Its time is one write's.
+constexpr int writes_a_run = 50;
+
 void BM_WriteUndoableOneValue(benchmark::State& state) {
   static const Base own(base(), "quillex-bench-one");
+  static const Base bare(base(), "quillex-bench-commit");
   auto store = own.open();
+  BareOneRowCommit floor(bare.path());
   int k = 0;
+  int floor_k = 0;
+  std::string failure;
+  const auto road_run = [&] {
+    for (int w = 0; w < writes_a_run && failure.empty(); ++w) {
+      const std::int64_t round = next_write_round();
+      const auto change = one_value((k++ * 7919) % card_count, round);
+      auto step = store.write_undoable(change, quillex::instant::text(marked_at + round), device);
+      if (!step) failure = step.error().message;
+      benchmark::DoNotOptimize(step);
+    }
+  };
+  const auto floor_run = [&] {
+    for (int w = 0; w < writes_a_run; ++w) floor.commit((floor_k++ * 7919) % card_count, next_write_round());
+  };
+  // The first writes to a fresh copy took ten times as long as the next: a run of each before the pairs.
+  road_run();
+  floor_run();
+  quillex::bench::PairedRuns pairs(writes_a_run);
   for (auto _ : state) {
-    const std::int64_t round = next_write_round();
-    const auto change = one_value((k++ * 7919) % card_count, round);
-    auto step = store.write_undoable(change, quillex::instant::text(marked_at + round), device);
-    if (!step) {
-      state.SkipWithError(step.error().message.c_str());
+    const double road = pairs.run([] {}, road_run, [] {}, floor_run).first;
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
       break;
     }
-    benchmark::DoNotOptimize(step);
+    state.SetIterationTime(road);
   }
+  pairs.report(state, quillex::bench::PairedRuns::Unit::microseconds);
 }
-BENCHMARK(BM_WriteUndoableOneValue)->Unit(benchmark::kMicrosecond);
-
-// One row replaced and committed.
-void BM_BareOneRowCommit(benchmark::State& state) {
-  static const Base own(base(), "quillex-bench-commit");
-  sqlite3* db = open_bare(own.path());
-  {
-    Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, 0, ?, 1)");
-    int k = 0;
-    for (auto _ : state) {
-      const std::int64_t round = next_write_round();
-      const int card = (k++ * 7919) % card_count;
-      const std::string text = "Title of card " + decimal(card) + " round " + decimal(round);
-      check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-      sqlite3_bind_int64(val.s, 1, card_number(card));
-      sqlite3_bind_int64(val.s, 2, field_number(0));
-      sqlite3_bind_text(val.s, 3, text.c_str(), -1, SQLITE_STATIC);
-      sqlite3_bind_int64(val.s, 4, marked_at + round);
-      val.step();
-      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    }
-  }
-  sqlite3_close(db);
-}
-BENCHMARK(BM_BareOneRowCommit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteUndoableOneValue)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(40);
 
 void BM_WriteChange(benchmark::State& state) {
   static const Base own(base(), "quillex-bench-write");

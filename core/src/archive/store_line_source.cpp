@@ -13,7 +13,8 @@ store::sqlite::Result<void> StoreLineSource::each_whole_line(const WholeLineVisi
 }
 
 store::sqlite::Result<std::size_t> StoreLineSource::begin_beside(std::size_t count) {
-  auto begun = store_.begin_read_beside(count);
+  // What is read beside the lines, the column rows by ranges of cards and their heads, meets each page once.
+  auto begun = store_.begin_read_beside(count, true);
   if (!begun) return std::unexpected(std::move(begun.error()));
   beside_ = *begun;
   return beside_.size();

@@ -148,7 +148,9 @@ class CollectionStore {
   // all at the last commit, refreshes the numbers in it, and gives those others: none when the base cannot be
   // held for that in a short wait, the store's own read begun all the same. `end_read_beside` ends them all.
   // Maps not read yet (a store opened with `Numbers::on_demand`) are read there on two of the connections.
-  sqlite::Result<std::span<sqlite::Database>> begin_read_beside(std::size_t count);
+  // With `walks_once` (reads that meet each page once), every connection holds the small cache of such walks
+  // until `end_read_beside`.
+  sqlite::Result<std::span<sqlite::Database>> begin_read_beside(std::size_t count, bool walks_once = false);
   void end_read_beside();
   // Below this many id numbers, a base is read on the store's connection alone: more would not pay.
   void set_shared_reads_from(std::int64_t numbers) { shared_reads_from_ = numbers; }
@@ -222,6 +224,8 @@ class CollectionStore {
   void bound_filling_caches(std::uint64_t source_bytes);
   // The page cache kept between the parts of a base being filled, and while its indexes are made.
   std::int64_t between_parts_cache_kib();
+  // The page cache of the store's connection outside a walk: that of its writes while kept, else a reader's.
+  std::int64_t own_cache_kib();
   std::int64_t indexing_cache_kib();
 
   // The one write point of a change of lines, outside any transaction: BEGIN IMMEDIATE, the copy flag and
@@ -590,6 +594,8 @@ class CollectionStore {
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;
   bool writing_cache_kept_ = false;
+  // Whether the connections of `begin_read_beside` hold the cache of walks until `end_read_beside`.
+  bool walking_beside_ = false;
   bool filling_ = false;
   // The most the caches of a filling hold, in KiB; none: as the base's size says.
   std::optional<std::int64_t> filling_cache_most_kib_;

@@ -581,14 +581,17 @@ void CollectionStore::end_writing() {
     uuids_ = {};
     device_ids_ = {};
   }
-  (void)db_.set_cache_kib(writing_cache_kept_ ? between_parts_cache_kib()
-                                              : sqlite::Database::reading_cache_kib);
+  (void)db_.set_cache_kib(own_cache_kib());
 }
 
 void CollectionStore::keep_writing_cache(bool kept) {
   writing_cache_kept_ = kept;
   // Best effort, as every cache size: a failure changes only the speed.
-  (void)db_.set_cache_kib(kept ? between_parts_cache_kib() : sqlite::Database::reading_cache_kib);
+  (void)db_.set_cache_kib(own_cache_kib());
+}
+
+std::int64_t CollectionStore::own_cache_kib() {
+  return writing_cache_kept_ ? between_parts_cache_kib() : sqlite::Database::reading_cache_kib;
 }
 
 void CollectionStore::bound_filling_caches(std::uint64_t source_bytes) {

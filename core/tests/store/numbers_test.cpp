@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "store/collection_store.hpp"
 #include "store/store_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -307,6 +309,32 @@ TEST(Numbers, MapsReadBesideHoldEveryNumberOfTheMoment) {
   reader->end_read_beside();
   ASSERT_TRUE(reader->read_numbers());
   EXPECT_EQ(reader->known_number("id-later"), writer.known_number("id-later"));
+}
+
+// A read beside that walks each page once holds the small cache of walks on every connection, the store's
+// own among them, and gives each its usual cache back at its end: a later read of the store is not slowed.
+TEST(Numbers, ReadBesideThatWalksGivesTheCachesBack) {
+  TempDir dir;
+  const auto path = (dir / "b.quillex").string();
+  auto writer = open_store(path);
+  ASSERT_TRUE(writer.in_one_transaction([](CollectionStore& s) { return s.number("id-1"); }));
+  auto reader = CollectionStore::open_reading(path, CollectionStore::Numbers::on_demand);
+  ASSERT_TRUE(reader) << reader.error().message;
+  const auto cache_kib = [](sqlite::Database& db) -> std::int64_t {
+    auto row = db.first("PRAGMA cache_size");
+    if (!row || !*row || (*row)->empty()) return 0;
+    return -sqlite::as_integer((**row)[0]).value_or(0);
+  };
+  auto beside = reader->begin_read_beside(2, true);
+  ASSERT_TRUE(beside) << beside.error().message;
+  ASSERT_EQ(beside->size(), 2U);
+  const std::int64_t usual = sqlite::Database::reading_cache_kib;
+  const std::int64_t walking = cache_kib(reader->db());
+  EXPECT_LT(walking, usual);
+  for (auto& other : *beside) EXPECT_EQ(cache_kib(other), walking);
+  reader->end_read_beside();
+  EXPECT_EQ(cache_kib(reader->db()), usual);
+  for (auto& other : *beside) EXPECT_EQ(cache_kib(other), usual);
 }
 
 }  // namespace
