@@ -41,24 +41,24 @@ void StoredImages::images_arrived() {
   notices_.note(StoredImagesChange::Generation);
 }
 
-std::shared_ptr<const Picture> StoredImages::cached(const std::string& path, int side) {
-  const auto found = cache_.find(Key{path, side, generation_});
+std::shared_ptr<const Picture> StoredImages::cached(const std::string& path, PictureShape shape) {
+  const auto found = cache_.find(Key{path, shape, generation_});
   if (found == cache_.end()) return nullptr;
   uses_.splice(uses_.end(), uses_, found->second.use);
   return found->second.picture;
 }
 
-Delayed StoredImages::load(const std::string& path, int side, PictureDecoder decode,
+Delayed StoredImages::load(const std::string& path, PictureShape shape, PictureDecoder decode,
                            std::function<void(std::shared_ptr<const Picture>)> shown) {
   Delayed task = new_task();
-  const Key key{path, side, generation_};
+  const Key key{path, shape, generation_};
   hand_off(
       model_.context().scheduling, lifetime_.guard(), task,
-      [path, side, decode = std::move(decode)]() -> std::shared_ptr<const Picture> {
+      [path, shape, decode = std::move(decode)]() -> std::shared_ptr<const Picture> {
         const auto bytes = card_images::read_file(path);
         if (!bytes) return nullptr;
         try {
-          return decode(*bytes, side);
+          return decode(*bytes, shape);
         } catch (...) {
           return nullptr;
         }
