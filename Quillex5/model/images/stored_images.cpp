@@ -6,6 +6,7 @@
 
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "foundation/processors.hpp"
 
 namespace quillex::app {
 namespace {
@@ -14,9 +15,18 @@ std::int64_t picture_bytes(const Picture& picture) {
   return static_cast<std::int64_t>(picture.width()) * picture.height() * 4;
 }
 
+// The window's scheduling, its background narrowed to one processor fewer than the process may run on.
+Scheduling narrowed(Scheduling scheduling) {
+  const std::size_t processors = foundation::processors();
+  scheduling.background =
+      std::make_shared<NarrowRunner>(scheduling.background, processors > 1 ? processors - 1 : 1);
+  return scheduling;
+}
+
 }  // namespace
 
-StoredImages::StoredImages(AppModel& model) : model_(model) {}
+StoredImages::StoredImages(AppModel& model)
+    : model_(model), decoding_(narrowed(model.context().scheduling)) {}
 
 StoredImages::~StoredImages() = default;
 
@@ -53,7 +63,7 @@ Delayed StoredImages::load(const std::string& path, PictureShape shape, PictureD
   Delayed task = new_task();
   const Key key{path, shape, generation_};
   hand_off(
-      model_.context().scheduling, lifetime_.guard(), task,
+      decoding_, lifetime_.guard(), task,
       [path, shape, decode = std::move(decode)]() -> std::shared_ptr<const Picture> {
         const auto bytes = card_images::read_file(path);
         if (!bytes) return nullptr;

@@ -10,7 +10,8 @@
 //   if (auto picture = images.cached(path, 256)) show(*picture);
 //   else loading = images.load(path, 256, decoder, [this](auto picture) { show(picture); });
 //
-// Main thread only; the decoder is the platform's and runs on the background runner.
+// Main thread only; the decoder is the platform's and runs on the background runner, one processor fewer at
+// once than the process has, so that a page of pictures coming leaves the window's thread a processor.
 
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,8 @@ class StoredImages final : public NoticedPart<StoredImagesChange> {
   void keep(const Key& key, std::shared_ptr<const Picture> picture);
 
   AppModel& model_;
+  // The window's scheduling with the decoding's narrower runner.
+  const Scheduling decoding_;
   std::int64_t generation_ = 0;
   std::map<Key, Entry> cache_;
   // Least recently used first.
