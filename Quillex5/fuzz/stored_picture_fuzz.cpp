@@ -1,5 +1,6 @@
 // The files of an image folder can come from synced accounts and archives: whatever they hold, decoding one
-// for a view ends with a picture no larger than the side asked, or nothing, never a crash or a hang.
+// for a view ends with a picture no larger than the side asked, or a tile of that side, or nothing, never a
+// crash or a hang.
 #include <QImageReader>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto picture = quillex::app::decode_picture(bytes, 64);
   if (picture && (picture->width() > 64 || picture->height() > 64 || picture->width() <= 0)) {
     std::fprintf(stderr, "stored picture: a picture larger than asked\n");
+    std::abort();
+  }
+  const auto tile = quillex::app::decode_picture(bytes, quillex::app::PictureShape::tile(64, 6));
+  if (tile && (tile->width() != 64 || tile->height() != 64)) {
+    std::fprintf(stderr, "stored picture: a tile not of the side asked\n");
     std::abort();
   }
   return 0;

@@ -10,6 +10,35 @@ namespace quillex::app {
 
 std::string Clock::now_text() const { return instant::text(now()); }
 
+NarrowRunner::NarrowRunner(std::shared_ptr<BackgroundRunner> wide, std::size_t width)
+    : wide_(std::move(wide)), width_(std::max<std::size_t>(width, 1)) {}
+
+void NarrowRunner::run(std::function<void()> work) {
+  {
+    const std::lock_guard held(mutex_);
+    waiting_.push_back(std::move(work));
+    if (running_ == width_) return;
+    ++running_;
+  }
+  wide_->run([self = shared_from_this()] { self->drain(); });
+}
+
+void NarrowRunner::drain() {
+  for (;;) {
+    std::function<void()> work;
+    {
+      const std::lock_guard held(mutex_);
+      if (waiting_.empty()) {
+        --running_;
+        return;
+      }
+      work = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    work();
+  }
+}
+
 void run_in_parallel(BackgroundRunner& runner, std::size_t count, std::size_t width,
                      const std::function<void(std::size_t)>& each) {
   // Shared with helpers that may start after the call returned: they then find nothing left to take.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,25 @@ struct Scheduling {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<MainQueue> main;
   std::shared_ptr<BackgroundRunner> background;
+};
+
+// A runner for work that comes in crowds (the pictures of a page): at most `width` of its works run at once
+// on the wider runner, the others wait their turn, first come first served, so that the crowd leaves
+// processors to the rest, the window's thread first.
+class NarrowRunner final : public BackgroundRunner, public std::enable_shared_from_this<NarrowRunner> {
+ public:
+  NarrowRunner(std::shared_ptr<BackgroundRunner> wide, std::size_t width);
+  void run(std::function<void()> work) override;
+
+ private:
+  // Runs waiting works until none is left.
+  void drain();
+
+  std::shared_ptr<BackgroundRunner> wide_;
+  std::size_t width_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> waiting_;
+  std::size_t running_ = 0;
 };
 
 // Runs `each` for 0 … count − 1 on the calling thread and on up to `width` − 1 helpers of the runner, and

@@ -322,7 +322,8 @@ struct CountedPicture final : Picture {
 TEST_F(CardImagesTest, StoredPicturesAreDecodedOnceUntilLargeSizesArrive) {
   const std::string path = dropped("p.jpg", "0123456789");
   std::atomic<int> decoded = 0;
-  const PictureDecoder decode = [&](const std::string& bytes, int) -> std::shared_ptr<const Picture> {
+  const PictureDecoder decode = [&](const std::string& bytes,
+                                    PictureShape) -> std::shared_ptr<const Picture> {
     ++decoded;
     if (bytes.empty()) return nullptr;
     return std::make_shared<CountedPicture>(static_cast<int>(bytes.size()));
@@ -336,6 +337,8 @@ TEST_F(CardImagesTest, StoredPicturesAreDecodedOnceUntilLargeSizesArrive) {
   EXPECT_EQ(shown->width(), 10);
   EXPECT_EQ(images.cached(path, 256), shown);
   EXPECT_FALSE(images.cached(path, 1024));
+  // A tile of the same side is another picture.
+  EXPECT_FALSE(images.cached(path, PictureShape::tile(256, 6)));
 
   // A superseded load never lands.
   bool late = false;

@@ -3,12 +3,14 @@
 // undone; a text file named .jpg and a damaged photo refused with their text; a gallery filled by one drop,
 // reordered by dragging a thumbnail onto another, emptied by its remove marks; the viewer opened on a
 // thumbnail, stepped through the card's images and zoomed by keys and the wheel; the viewer's reading,
-// missing and unreadable states and its drag out; pasting a file, a copied image and image data.
+// missing and unreadable states and its drag out; pasting a file, a copied image and image data; the tiles
+// the gallery's thumbnails are cut as.
 #include "Quillex5/ui/images/image_wells.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QSlider>
@@ -21,6 +23,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/card_images_fixture.hpp"
@@ -57,6 +60,31 @@ bool drag_into(QWidget& widget, QMimeData& data, QPoint at = {12, 12}) {
 void drag_out_of(QWidget& widget) {
   QDragLeaveEvent leave;
   QApplication::sendEvent(&widget, &leave);
+}
+
+// A picture in three bands across its longest side, red, green and blue, the green one a fifth of it from
+// either end, in that format's bytes.
+std::string banded_picture(QSize size, const char* format) {
+  QImage image(size, QImage::Format_RGB32);
+  const bool wide = size.width() >= size.height();
+  const int length = wide ? size.width() : size.height();
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      const int along = wide ? x : y;
+      image.setPixel(x, y,
+                     along < length / 5       ? qRgb(255, 0, 0)
+                     : along < length * 4 / 5 ? qRgb(0, 255, 0)
+                                              : qRgb(0, 0, 255));
+    }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes.toStdString();
+}
+
+bool green(QRgb pixel) {
+  return qAlpha(pixel) == 255 && qGreen(pixel) > 200 && qRed(pixel) < 60 && qBlue(pixel) < 60;
 }
 
 class ImageWellsTest : public ::testing::Test {
@@ -252,6 +280,53 @@ TEST_F(ImageWellsTest, AGalleryTakesSeveralImagesReordersAndRemovesThemAndTheVie
   EXPECT_EQ(viewer.entries()[viewer.index()].fingerprint, names[1]);
   manager->undo();
   WAIT_FOR(gallery() == names, 10000);
+}
+
+// A tile is the square of its side cut from the middle of the picture, whatever the picture's shape, with its
+// corners cleared; a picture asked no larger than a side is only shrunk to it.
+TEST(StoredPictureTest, ATileIsTheMiddleOfItsPictureAtItsSideWithItsCornersCleared) {
+  const struct {
+    QSize size;
+    bool banded;
+  } pictures[] = {{{300, 100}, true}, {{100, 300}, true}, {{6000, 2}, false}, {{20, 10}, false}};
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(::testing::Message() << picture.size.width() << "x" << picture.size.height());
+    const auto tile = decode_picture(banded_picture(picture.size, "PNG"), PictureShape::tile(96, 6));
+    ASSERT_TRUE(tile);
+    const QImage& image = image_of(*tile);
+    ASSERT_EQ(image.size(), QSize(96, 96));
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(95, 0), QPoint(0, 95), QPoint(95, 95)})
+      EXPECT_EQ(qAlpha(image.pixel(corner)), 0);
+    for (const QPoint inside :
+         {QPoint(48, 48), QPoint(1, 48), QPoint(94, 48), QPoint(48, 1), QPoint(48, 94)}) {
+      EXPECT_EQ(qAlpha(image.pixel(inside)), 255);
+      if (picture.banded) EXPECT_TRUE(green(image.pixel(inside))) << inside.x() << "," << inside.y();
+    }
+  }
+  const std::string wide = banded_picture({300, 100}, "PNG");
+  EXPECT_EQ(image_of(*decode_picture(wide, 96)).size(), QSize(96, 32));
+  EXPECT_EQ(image_of(*decode_picture(wide, 0)).size(), QSize(300, 100));
+  EXPECT_FALSE(decode_picture("no picture", PictureShape::tile(96, 6)));
+}
+
+// What the gallery shows of a photo: its middle, the corners of each thumbnail cut round.
+TEST_F(ImageWellsTest, AGalleryThumbnailShowsTheMiddleOfItsPhotoWithRoundCorners) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  GalleryWell well(*source, field("G"), true);
+  well.resize(600, 200);
+  well.show();
+  std::unique_ptr<QMimeData> photo(files({dropped("wide.jpg", banded_picture({1000, 200}, "JPG"))}));
+  ASSERT_TRUE(drop_on(well, *photo));
+  WAIT_FOR(well.thumbnails().size() == 1 && well.thumbnails()[0]->picture()->shown(), 10000);
+  const StoredPicture& picture = *well.thumbnails()[0]->picture();
+  const QImage shot = well.grab().toImage();
+  const QRect drawn(picture.mapTo(&well, QPoint(0, 0)), picture.size());
+  for (const QPoint inside : {drawn.center(), QPoint(drawn.left() + 1, drawn.center().y()),
+                              QPoint(drawn.right() - 1, drawn.center().y())})
+    EXPECT_TRUE(green(shot.pixel(inside))) << inside.x() << "," << inside.y();
+  EXPECT_FALSE(green(shot.pixel(drawn.topLeft())));
+  EXPECT_FALSE(green(shot.pixel(drawn.bottomRight())));
 }
 
 TEST_F(ImageWellsTest, ADragOverAWellShowsItsFrameAndLeavingHidesIt) {

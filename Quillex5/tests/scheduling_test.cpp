@@ -274,6 +274,30 @@ TEST(RunInParallelTest, EveryItemRunsOnceWhetherOrNotTheHelpersGetATurn) {
   run_in_parallel(pool, 0, 4, [](std::size_t) { ADD_FAILURE(); });
 }
 
+TEST(NarrowRunnerTest, AtMostItsWidthRunsAtOnceTheOthersInTurnAndAnIdleRunnerStartsAgain) {
+  const auto wide = std::make_shared<ManualScheduler>();
+  const auto narrow = std::make_shared<NarrowRunner>(wide, 2);
+  std::vector<int> ran;
+  for (int work = 0; work < 5; ++work) narrow->run([&ran, work] { ran.push_back(work); });
+  EXPECT_EQ(wide->background_count(), 2u);
+  wide->run_until_idle();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+  // One at a time: a work given while another runs waits for it, in the same turn of the wide runner; idle
+  // again, the runner hands the next work on at once.
+  const auto single = std::make_shared<NarrowRunner>(wide, 1);
+  single->run([&] {
+    ran.push_back(5);
+    single->run([&] { ran.push_back(6); });
+  });
+  EXPECT_EQ(wide->run_background(), 1u);
+  EXPECT_EQ(ran.back(), 6);
+  EXPECT_EQ(wide->background_count(), 0u);
+  single->run([&] { ran.push_back(7); });
+  EXPECT_EQ(wide->background_count(), 1u);
+  wide->run_until_idle();
+  EXPECT_EQ(ran.back(), 7);
+}
+
 TEST(CoreCallThreadTest, CallsRunInOrderOnTheirOwnThreadAndADroppedRunnerLetsTheRunningOneFinish) {
   struct Ran {
     std::string thread;

@@ -6,6 +6,7 @@
 
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "foundation/processors.hpp"
 
 namespace quillex::app {
 namespace {
@@ -14,9 +15,18 @@ std::int64_t picture_bytes(const Picture& picture) {
   return static_cast<std::int64_t>(picture.width()) * picture.height() * 4;
 }
 
+// The window's scheduling, its background narrowed to one processor fewer than the process may run on.
+Scheduling narrowed(Scheduling scheduling) {
+  const std::size_t processors = foundation::processors();
+  scheduling.background =
+      std::make_shared<NarrowRunner>(scheduling.background, processors > 1 ? processors - 1 : 1);
+  return scheduling;
+}
+
 }  // namespace
 
-StoredImages::StoredImages(AppModel& model) : model_(model) {}
+StoredImages::StoredImages(AppModel& model)
+    : model_(model), decoding_(narrowed(model.context().scheduling)) {}
 
 StoredImages::~StoredImages() = default;
 
@@ -41,24 +51,24 @@ void StoredImages::images_arrived() {
   notices_.note(StoredImagesChange::Generation);
 }
 
-std::shared_ptr<const Picture> StoredImages::cached(const std::string& path, int side) {
-  const auto found = cache_.find(Key{path, side, generation_});
+std::shared_ptr<const Picture> StoredImages::cached(const std::string& path, PictureShape shape) {
+  const auto found = cache_.find(Key{path, shape, generation_});
   if (found == cache_.end()) return nullptr;
   uses_.splice(uses_.end(), uses_, found->second.use);
   return found->second.picture;
 }
 
-Delayed StoredImages::load(const std::string& path, int side, PictureDecoder decode,
+Delayed StoredImages::load(const std::string& path, PictureShape shape, PictureDecoder decode,
                            std::function<void(std::shared_ptr<const Picture>)> shown) {
   Delayed task = new_task();
-  const Key key{path, side, generation_};
+  const Key key{path, shape, generation_};
   hand_off(
-      model_.context().scheduling, lifetime_.guard(), task,
-      [path, side, decode = std::move(decode)]() -> std::shared_ptr<const Picture> {
+      decoding_, lifetime_.guard(), task,
+      [path, shape, decode = std::move(decode)]() -> std::shared_ptr<const Picture> {
         const auto bytes = card_images::read_file(path);
         if (!bytes) return nullptr;
         try {
-          return decode(*bytes, side);
+          return decode(*bytes, shape);
         } catch (...) {
           return nullptr;
         }

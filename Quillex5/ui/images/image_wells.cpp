@@ -20,7 +20,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRadialGradient>
 #include <QUrl>
 #include <algorithm>
@@ -171,8 +170,8 @@ void paste_images(CardSource& source, const Field& field) {
 
 // --- StoredPicture
 
-StoredPicture::StoredPicture(StoredImages& images, int side, bool fill, QWidget* parent)
-    : QWidget(parent), images_(images), side_(side), fill_(fill) {
+StoredPicture::StoredPicture(StoredImages& images, int side, std::optional<int> corner, QWidget* parent)
+    : QWidget(parent), images_(images), side_(side), corner_(corner) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   generation_ = images_.observe([this](auto) { load(); });
 }
@@ -196,33 +195,40 @@ void StoredPicture::load() {
     update();
     return;
   }
-  if (auto cached = images_.cached(*path_, side_)) {
+  const PictureShape shape = this->shape();
+  if (auto cached = images_.cached(*path_, shape)) {
     picture_ = std::move(cached);
     update();
     return;
   }
   // The picture shown stays until the new one is read.
-  loading_ = images_.load(*path_, side_, decode_picture, [this](std::shared_ptr<const Picture> picture) {
+  loading_ = images_.load(*path_, shape, decode_picture, [this](std::shared_ptr<const Picture> picture) {
     loading_ = Delayed();
     picture_ = std::move(picture);
     update();
   });
 }
 
+PictureShape StoredPicture::shape() const {
+  if (!corner_) return side_;
+  const double ratio = devicePixelRatioF();
+  return PictureShape::tile(static_cast<int>(std::lround(side_ * ratio)),
+                            static_cast<int>(std::lround(*corner_ * ratio)));
+}
+
 void StoredPicture::paintEvent(QPaintEvent*) {
   if (!picture_) return;
   const QImage& image = image_of(*picture_);
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QSize scaled =
-      image.size().scaled(size(), fill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-  if (fill_) {
-    const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                       scaled.height());
-    painter.drawImage(target, image);
-  } else {
-    painter.drawImage(QRect(QPoint(0, 0), scaled), image);
+  if (!corner_) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), image.size().scaled(size(), Qt::KeepAspectRatio)), image);
+    return;
   }
+  // A tile made in the screen's pixels is copied as it is: asked to smooth, Qt's painter would hand even that
+  // copy to its pool of threads and wait. Only a tile made for a screen of another density is smoothed.
+  if (image.width() != shape().side) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(0, 0, side_, side_), image);
 }
 
 // --- Pastille
@@ -510,7 +516,7 @@ ImageWell::ImageWell(CardSource& source, Field field, bool editing, QWidget* par
   setObjectName(q("imageWell." + field_.id));
   setMinimumHeight(editing_ ? 120 : 160);
   setToolTip(q(phrases::text("image.doubleClickToEnlarge")));
-  picture_ = new StoredPicture(*CardImages(source_).stored(), well_side, false, this);
+  picture_ = new StoredPicture(*CardImages(source_).stored(), well_side, std::nullopt, this);
   frames_ = new WellFrameOverlay([this](QPainter& painter) { paint_frames(painter); }, this);
   placeholder_ = new DropPlaceholder(
       false, [this] { choose(); }, CardWindow(source_).scheduling(), this);
@@ -675,11 +681,8 @@ GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, std::string name, int s
   setObjectName(q("thumbnail." + name_));
   // Presses, clicks and menus on the picture go on to the well, which knows every thumbnail.
   setFixedSize(side + 2 * thumbnail_margin, side + 2 * thumbnail_margin);
-  picture_ = new StoredPicture(images, 256, true, this);
+  picture_ = new StoredPicture(images, side, 6, this);
   picture_->setGeometry(thumbnail_margin, thumbnail_margin, side, side);
-  QPainterPath round;
-  round.addRoundedRect(QRectF(0, 0, side, side), 6, 6);
-  picture_->setMask(QRegion(round.toFillPolygon().toPolygon()));
   picture_->set_path(images.path(name_, Size::thumbnail));
   auto* frame = new WellFrameOverlay(
       [this, side](QPainter& painter) {

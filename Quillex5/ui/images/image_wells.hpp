@@ -51,11 +51,13 @@ void show_large_missing(QWidget* parent);
 // Puts the clipboard's images on the field; "The clipboard holds no image." when it holds none.
 void paste_images(CardSource& source, const Field& field);
 
-// One stored image file, read and decoded off the main thread at most at `side`, drawn fitted into the top
-// leading corner or filling the widget (cropped). It reloads when the window's image generation grows.
+// One stored image file, read and decoded off the main thread: at most at `side` pixels and drawn fitted into
+// the top leading corner, or, given a corner, as the tile of `side` points the widget is, cut from the middle
+// of the picture with its corners rounded and made in the screen's pixels before it comes, so that drawing it
+// copies it. It reloads when the window's image generation grows.
 class StoredPicture final : public QWidget {
  public:
-  StoredPicture(StoredImages& images, int side, bool fill, QWidget* parent = nullptr);
+  StoredPicture(StoredImages& images, int side, std::optional<int> corner, QWidget* parent = nullptr);
   ~StoredPicture() override;
 
   void set_path(const std::optional<std::string>& path);
@@ -68,10 +70,12 @@ class StoredPicture final : public QWidget {
 
  private:
   void load();
+  // What it asks of the file: its side, or its tile in the screen's pixels.
+  PictureShape shape() const;
 
   StoredImages& images_;
   int side_;
-  bool fill_;
+  std::optional<int> corner_;
   std::optional<std::string> path_;
   std::shared_ptr<const Picture> picture_;
   Delayed loading_;
