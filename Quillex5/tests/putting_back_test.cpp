@@ -338,27 +338,35 @@ void settle(ManualScheduler& scheduler) {
   }
 }
 
+// The device's collection window on screen, showing the family's cards.
+std::unique_ptr<CollectionWindow> on_screen(CloudDevice& device, ManualScheduler& scheduler) {
+  SitePublication::install(*device.library);
+  auto shown = std::make_unique<CollectionWindow>(
+      device.library,
+      std::make_shared<LibraryLink>(device.library,
+                                    std::make_shared<core_services::AppSettings>(device.defaults)),
+      scheduler.scheduling(), std::nullopt);
+  shown->setAttribute(Qt::WA_DeleteOnClose, false);
+  shown->resize(1300, 860);
+  shown->show();
+  shown->open_initial_collection();
+  settle(scheduler);
+  shown->model()->set_sidebar_selection(SidebarItem{SidebarKind::Collection, kCollection});
+  settle(scheduler);
+  shown->model()->set_sidebar_selection(SidebarItem{SidebarKind::Family, "F"});
+  settle(scheduler);
+  return shown;
+}
+
 TEST_F(PuttingBackTest, OnScreenCancelAndDiscardLeaveWhatAnotherDeviceChangedOnAllThree) {
   application();
   auto desk = device("desk"), laptop = device("laptop"), phone = device("phone");
   write_collection(*desk);
   ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get(), phone.get()}));
   auto on_laptop = window(*laptop);
-  SitePublication::install(*desk->library);
-  CollectionWindow shown(desk->library,
-                         std::make_shared<LibraryLink>(
-                             desk->library, std::make_shared<core_services::AppSettings>(desk->defaults)),
-                         scheduler->scheduling(), std::nullopt);
-  shown.setAttribute(Qt::WA_DeleteOnClose, false);
-  shown.resize(1300, 860);
-  shown.show();
-  shown.open_initial_collection();
-  settle(*scheduler);
+  const std::unique_ptr<CollectionWindow> window_shown = on_screen(*desk, *scheduler);
+  CollectionWindow& shown = *window_shown;
   AppModel& model = *shown.model();
-  model.set_sidebar_selection(SidebarItem{SidebarKind::Collection, kCollection});
-  settle(*scheduler);
-  model.set_sidebar_selection(SidebarItem{SidebarKind::Family, "F"});
-  settle(*scheduler);
   const auto all_agree = [&] {
     ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get(), phone.get()}));
     devices_agree({desk.get(), laptop.get(), phone.get()});
@@ -431,21 +439,9 @@ TEST_F(PuttingBackTest, EscapeTellsWhatWasKeptOnceTheRowHasTheKeyboard) {
   write_collection(*desk);
   ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get()}));
   auto on_laptop = window(*laptop);
-  SitePublication::install(*desk->library);
-  CollectionWindow shown(desk->library,
-                         std::make_shared<LibraryLink>(
-                             desk->library, std::make_shared<core_services::AppSettings>(desk->defaults)),
-                         scheduler->scheduling(), std::nullopt);
-  shown.setAttribute(Qt::WA_DeleteOnClose, false);
-  shown.resize(1300, 860);
-  shown.show();
-  shown.open_initial_collection();
-  settle(*scheduler);
+  const std::unique_ptr<CollectionWindow> window_shown = on_screen(*desk, *scheduler);
+  CollectionWindow& shown = *window_shown;
   AppModel& model = *shown.model();
-  model.set_sidebar_selection(SidebarItem{SidebarKind::Collection, kCollection});
-  settle(*scheduler);
-  model.set_sidebar_selection(SidebarItem{SidebarKind::Family, "F"});
-  settle(*scheduler);
   model.set_selected_cards({"k1"});
   settle(*scheduler);
   shown.activateWindow();
