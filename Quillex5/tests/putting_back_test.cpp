@@ -482,6 +482,22 @@ TEST_F(PuttingBackTest, EscapeTellsWhatWasKeptOnceTheRowHasTheKeyboard) {
   });
   ASSERT_NE(row, events.end());
   EXPECT_LT(row, told);
+
+  // The next edition closed with nothing kept tells nothing of the last one's, though the status still
+  // says it.
+  QTest::keyClick(shown.table(), Qt::Key_L, Qt::ControlModifier);
+  settle(*scheduler);
+  ASSERT_TRUE(model.chosen().editing());
+  auto* again = shown.findChild<QLineEdit*>("input.t");
+  ASSERT_TRUE(again);
+  WAIT_FOR(QApplication::focusWidget() == again, 2000);
+  testing::HeardEvents heard_again;
+  QTest::keyClick(again, Qt::Key_Escape);
+  settle(*scheduler);
+  WAIT_FOR(QApplication::focusWidget() == shown.table(), 2000);
+  EXPECT_FALSE(model.chosen().editing());
+  EXPECT_EQ(shown.status_label()->text().toStdString(), kept);
+  EXPECT_EQ(std::ranges::count(heard_again.announced(), kept), 0);
 }
 
 }  // namespace

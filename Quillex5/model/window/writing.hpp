@@ -16,6 +16,7 @@
 //
 // Main thread only, but `write_once`.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,8 +85,10 @@ class Writing final : public NoticedPart<WritingChange> {
   bool holds_unkept_changes() const;
   const std::optional<std::string>& save_trouble() const { return save_trouble_; }
   const std::string& status() const { return status_; }
-  // What was said of the last write, while the status line still says it.
+  // What was said of the last write, while the status line still says it; and how many times a write has
+  // been said of, so that what was said before a moment is not told again after it.
   const std::optional<std::string>& said_of_write() const { return write_status_; }
+  std::uint64_t writes_said() const { return writes_said_; }
   const std::optional<std::string>& toast() const { return toast_; }
   const std::set<std::string>& fresh_cards() const { return fresh_cards_; }
 
@@ -228,6 +231,7 @@ class Writing final : public NoticedPart<WritingChange> {
   bool rows_filtered_ = false;
   std::optional<std::string> chosen_status_;
   std::optional<std::string> write_status_;
+  std::uint64_t writes_said_ = 0;
   // The status a message of waiting changes replaced, with that message.
   std::optional<std::pair<std::string, std::string>> waiting_status_;
   std::optional<std::string> filtered_status_;

@@ -16,6 +16,7 @@ void Writing::set_status(std::string text) {
 void Writing::say_of_write(std::string text) {
   set_status(text);
   write_status_ = std::move(text);
+  ++writes_said_;
 }
 
 void Writing::tell_status(std::string text) {

@@ -268,6 +268,7 @@ void CardView::rebuild() {
   const bool closed_with_keyboard =
       before && before->editing && !built_->editing && (!focus || focus == window() || isAncestorOf(focus));
   delete content_;
+  if (opened && opened_) opened_();
   if (opened) QTimer::singleShot(0, this, [this] { focus_first_input(); });
   if (closed_with_keyboard && give_back_focus_) QTimer::singleShot(0, this, give_back_focus_);
   page_ = nullptr;

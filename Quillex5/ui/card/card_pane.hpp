@@ -86,9 +86,12 @@ class CardView final : public QWidget {
   QTabBar* tabs() const { return tabs_; }
   // The editors and reading views now shown.
   std::vector<QWidget*> cells() const;
-  // Where the keyboard goes back when the card, being edited with the keyboard inside it, is read again: the
-  // card's row in its list. Nothing: the keyboard stays in the view.
-  void set_give_back_focus(std::function<void()> give_back) { give_back_focus_ = std::move(give_back); }
+  // What follows an edition's opening; and where the keyboard goes back when the card, being edited with the
+  // keyboard inside it, is read again: the card's row in its list. Nothing: the keyboard stays in the view.
+  void set_edition_hooks(std::function<void()> opened, std::function<void()> give_back) {
+    opened_ = std::move(opened);
+    give_back_focus_ = std::move(give_back);
+  }
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -127,6 +130,7 @@ class CardView final : public QWidget {
   void focus_first_input();
 
   CardSource& source_;
+  std::function<void()> opened_;
   std::function<void()> give_back_focus_;
   bool compact_ = false;
   bool scheduled_ = false;

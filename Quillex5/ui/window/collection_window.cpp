@@ -155,12 +155,17 @@ void CollectionWindow::make_widgets() {
   auto* pane = new CardPane(CardCommands::of(model_), StoredImages::of(model_),
                             [this] { model_->part<Builder>().start_building(std::nullopt); });
   // Done or Cancel by the keyboard gives it back to the card's row; what the status line then says of the
-  // edition's write is heard after the row, which would otherwise cut it short.
-  pane->card_view()->set_give_back_focus([this] {
-    if (!table()) return;
-    table()->focus_current_row();
-    if (const auto& said = model_->writing().said_of_write()) announce(*table(), q(*said));
-  });
+  // edition's write is heard after the row, which would otherwise cut it short. Only what was said since the
+  // edition opened: an earlier edition's message still on the status line was heard then.
+  auto said_before_edition = std::make_shared<std::uint64_t>(0);
+  pane->card_view()->set_edition_hooks(
+      [this, said_before_edition] { *said_before_edition = model_->writing().writes_said(); },
+      [this, said_before_edition] {
+        if (!table()) return;
+        table()->focus_current_row();
+        const auto& said = model_->writing().said_of_write();
+        if (said && model_->writing().writes_said() != *said_before_edition) announce(*table(), q(*said));
+      });
   auto* area = new CardArea(cards, pane, library_->defaults());
   auto* toast = new ToastLabel(shared_part<const Writing>(model_, model_->writing()), area);
   model_->writing().set_announce([toast = QPointer(toast)](const std::string& text) {
