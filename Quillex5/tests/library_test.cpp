@@ -577,6 +577,29 @@ TEST_F(LibraryTest, RenamingAndIllustratingWriteOnlyWhatChanged) {
   EXPECT_EQ(told, 0);
 }
 
+// A rename whose commit may have landed (its flush failed) is written once more, and is there at the next
+// launch; refused twice, it says so.
+TEST_F(LibraryTest, ARenameTheDiskMayHaveTakenIsWrittenAgain) {
+  core_services::testing::FailingFlush layer;
+  std::string id;
+  {
+    const auto library = open();
+    id = create(*library, "Books", Library::fill_from_model(std::nullopt, false, std::nullopt));
+    layer.fail_wal_flushes(1);
+    const auto renamed = library->list().rename(id, "Comics");
+    EXPECT_TRUE(renamed) << renamed.error();
+    EXPECT_EQ(layer.failed(), 1);
+    EXPECT_EQ(library->collection_name(id), "Comics");
+    layer.fail_wal_flushes(2);
+    EXPECT_FALSE(library->list().rename(id, "Films"));
+    layer.fail_wal_flushes(0);
+  }
+  const auto library = open();
+  // The refused rename may have landed too: only the one said written must be there or after it.
+  const std::string name = library->collection_name(id);
+  EXPECT_TRUE(name == "Comics" || name == "Films") << name;
+}
+
 TEST_F(LibraryTest, WindowsShowEachCollectionOnceAndNewWindowsOpenTheMostRecentFreeOne) {
   const auto library = open();
   const std::string a = create(*library, "A", Library::fill_from_model(std::nullopt, false, std::nullopt));

@@ -319,10 +319,18 @@ std::expected<void, std::string> CollectionList::patch_line(const std::string& i
   core_services::LinePatch patch;
   patch.set_from("collections", id, *current, JSONValue(changed_line));
   if (patch.is_empty()) return {};
-  try {
-    meta_->write(LineState{}, patch, library_.scheduling().clock->now_text(), library_.device_id());
-  } catch (...) {
-    return std::unexpected(failure_phrase(failure_of(std::current_exception())));
+  const std::string at = library_.scheduling().clock->now_text();
+  // A commit whose end failed may have landed or not: written again, the patch is there once either way.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      meta_->write(LineState{}, patch, at, library_.device_id());
+      break;
+    } catch (const bridge::BaseProblem& problem) {
+      if (problem.kind != bridge::BaseProblem::Case::MaybeWritten || attempt == 1)
+        return std::unexpected(failure_phrase(failure_of(std::current_exception())));
+    } catch (...) {
+      return std::unexpected(failure_phrase(failure_of(std::current_exception())));
+    }
   }
   changed();
   return {};
