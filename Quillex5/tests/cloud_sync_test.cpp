@@ -232,6 +232,7 @@ TEST_F(CloudSyncTest, ASignOutAskedWhileASignInRunsIsNotUndoneByItsToken) {
   ASSERT_TRUE(answered);
   EXPECT_TRUE(keyring.items(AccountSession::keychain_service, "session.desk-1").empty());
   EXPECT_FALSE(cloud->session().has_session());
+  EXPECT_EQ(cloud->access().sign_in_error(), std::nullopt);
 }
 
 TEST_F(CloudSyncTest, WithoutAServiceOrAKeyringNothingIsKept) {

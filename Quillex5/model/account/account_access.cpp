@@ -72,6 +72,8 @@ void AccountAccess::sign_in(std::string address, std::string password, std::opti
           const NoticeHold held = hold();
           if (session) {
             kept(session);
+          } else if (session.error().code == AccountSession::signed_out_meanwhile) {
+            // Signed out as the user asked after: nothing failed.
           } else if (session.error().code == AccountSession::keyring_refused) {
             sign_in_error_ = phrases::text("sync.keychainFailed");
           } else {

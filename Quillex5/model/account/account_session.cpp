@@ -121,8 +121,9 @@ AccountSession::SessionRequest AccountSession::saving_token(SessionRequest reque
     core_services::CloudResult<Session> session = request(client);
     if (!session) return session;
     std::expected<void, Keychain::NoAnswer> saved = std::unexpected(Keychain::NoAnswer{});
+    bool in_turn = true;
     item->call_here([&] {
-      item->in_turn(turn, [&] {
+      in_turn = item->in_turn(turn, [&] {
         const auto store = [&] {
           return Keychain::store(session->token, keychain_service, account, shared_texts::app_name());
         };
@@ -131,6 +132,8 @@ AccountSession::SessionRequest AccountSession::saving_token(SessionRequest reque
         if (!saved && saved.error().locked && Keychain::unlock(keychain_service, account)) saved = store();
       });
     });
+    if (!in_turn)
+      return core_services::CloudResult<Session>(std::unexpect, CloudError::of(signed_out_meanwhile, 0));
     if (!saved) {
       return core_services::CloudResult<Session>(
           std::unexpect, CloudError::of(saved.error().locked ? keyring_locked : keyring_refused, 0));

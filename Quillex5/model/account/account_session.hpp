@@ -53,6 +53,8 @@ class AccountSession final : public Noticed<SessionChange> {
   static constexpr std::string_view keyring_refused = "keyring_refused";
   // The same when the keyring stayed locked, its prompt dismissed.
   static constexpr std::string_view keyring_locked = "keyring_locked";
+  // The same when a sign-out asked while its request ran came first: the session is dropped as asked.
+  static constexpr std::string_view signed_out_meanwhile = "signed_out_meanwhile";
 
   // Why the session ended without the user asking, and its stored form.
   enum class SignOutCause { removed, ended, account_deleted };
