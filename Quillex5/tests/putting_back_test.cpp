@@ -431,9 +431,10 @@ TEST_F(PuttingBackTest, OnScreenCancelAndDiscardLeaveWhatAnotherDeviceChangedOnA
       << field_line(*phone, "t");
 }
 
-// Escape in the card editor gives the keyboard back to the card's row, and what the Cancel kept of another
-// device's change is told after it: told first, the row's focus would cut it short.
-TEST_F(PuttingBackTest, EscapeTellsWhatWasKeptOnceTheRowHasTheKeyboard) {
+// Cancel, by Escape in the card editor or by a click on the edition bar's button, gives the keyboard back to
+// the card's row, and what it kept of another device's change is told after it: told first, the row's focus
+// would cut it short.
+TEST_F(PuttingBackTest, CancelTellsWhatWasKeptOnceTheRowHasTheKeyboard) {
   application();
   auto desk = device("desk"), laptop = device("laptop");
   write_collection(*desk);
@@ -446,42 +447,57 @@ TEST_F(PuttingBackTest, EscapeTellsWhatWasKeptOnceTheRowHasTheKeyboard) {
   settle(*scheduler);
   shown.activateWindow();
   WAIT_FOR(QApplication::activeWindow() == &shown, 5000);
-  shown.table()->setFocus();
-  WAIT_FOR(QApplication::focusWidget() == shown.table(), 2000);
-  QTest::keyClick(shown.table(), Qt::Key_L, Qt::ControlModifier);
-  settle(*scheduler);
-  ASSERT_TRUE(model.chosen().editing());
-  auto* input = shown.findChild<QLineEdit*>("input.t");
-  ASSERT_TRUE(input);
-  input->setFocus();
-  WAIT_FOR(QApplication::focusWidget() == input, 2000);
-  QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(input, "Dune Messiah");
-  settle(*scheduler);
-  card_changes::set_value(*on_laptop, JSONValue("Dune, the novel"), field(*on_laptop, "t"), "k1");
-  ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}));
-  desk->cloud->passes().sync_now(false);
-  settle(*scheduler);
+  CardPane& pane = *shown.findChild<CardArea*>("cardArea")->pane();
+  enum class Closing { Escape, CancelClicked };
+  for (const auto& [closing, laptop_title] :
+       {std::pair{Closing::Escape, "Dune, the novel"}, {Closing::CancelClicked, "Dune, the saga"}}) {
+    SCOPED_TRACE(closing == Closing::Escape ? "Escape" : "Cancel clicked");
+    scheduler->advance(Milliseconds(1'000));
+    shown.table()->setFocus();
+    WAIT_FOR(QApplication::focusWidget() == shown.table(), 2000);
+    QTest::keyClick(shown.table(), Qt::Key_L, Qt::ControlModifier);
+    settle(*scheduler);
+    ASSERT_TRUE(model.chosen().editing());
+    auto* input = shown.findChild<QLineEdit*>("input.t");
+    ASSERT_TRUE(input);
+    input->setFocus();
+    WAIT_FOR(QApplication::focusWidget() == input, 2000);
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input, "Dune Messiah");
+    settle(*scheduler);
+    card_changes::set_value(*on_laptop, JSONValue(laptop_title), field(*on_laptop, "t"), "k1");
+    ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}));
+    desk->cloud->passes().sync_now(false);
+    settle(*scheduler);
 
-  scheduler->advance(Milliseconds(1'000));
-  testing::HeardEvents heard;
-  QTest::keyClick(input, Qt::Key_Escape);
-  settle(*scheduler);
-  WAIT_FOR(QApplication::focusWidget() == shown.table(), 2000);
-  EXPECT_FALSE(model.chosen().editing());
-  EXPECT_EQ(value(*desk, "k1", "t"), "Dune, the novel");
-  // What the pass that came first received is told too; what was kept, last, once the row has the focus.
-  ASSERT_FALSE(heard.announced().empty());
-  EXPECT_EQ(heard.announced().back(), kept);
-  const auto& events = heard.events();
-  const auto told = std::ranges::find_if(events, [&](const auto& event) {
-    return event.role == QAccessible::Notification && event.name.toStdString() == kept;
-  });
-  const auto row = std::ranges::find_if(events, [&](const auto& event) {
-    return event.type == QAccessible::Focus && event.object == shown.table() && event.child >= 0;
-  });
-  ASSERT_NE(row, events.end());
-  EXPECT_LT(row, told);
+    scheduler->advance(Milliseconds(1'000));
+    testing::HeardEvents heard;
+    if (closing == Closing::Escape) {
+      QTest::keyClick(input, Qt::Key_Escape);
+    } else {
+      // The press gives the button the keyboard, which goes with the bar when the edition ends.
+      QPushButton* cancel = pane.edition_bar()->cancel_button();
+      QTest::mousePress(cancel, Qt::LeftButton);
+      ASSERT_EQ(QApplication::focusWidget(), cancel);
+      QTest::mouseRelease(cancel, Qt::LeftButton);
+    }
+    settle(*scheduler);
+    WAIT_FOR(QApplication::focusWidget() == shown.table(), 2000);
+    EXPECT_FALSE(model.chosen().editing());
+    EXPECT_EQ(value(*desk, "k1", "t"), laptop_title);
+    // What the pass that came first received is told too; what was kept, last, once the row has the focus.
+    ASSERT_FALSE(heard.announced().empty());
+    EXPECT_EQ(heard.announced().back(), kept);
+    const auto& events = heard.events();
+    const auto told = std::ranges::find_if(events, [&](const auto& event) {
+      return event.role == QAccessible::Notification && event.name.toStdString() == kept;
+    });
+    const auto row = std::ranges::find_if(events, [&](const auto& event) {
+      return event.type == QAccessible::Focus && event.object == shown.table() && event.child >= 0;
+    });
+    ASSERT_NE(row, events.end());
+    EXPECT_LT(row, told);
+  }
 
   // The next edition closed with nothing kept tells nothing of the last one's, though the status still
   // says it.

@@ -128,6 +128,30 @@ TEST_F(WindowKeysTest, TabWalksToolbarSearchSidebarListAndCardPaneAndBackKeeping
   EXPECT_TRUE(fifth.isValid());
 }
 
+// The card's name is heard once as the keyboard comes into its fields: the pane carries it, the views inside
+// it none. A click on the card gives the pane the keyboard, and Escape there ends the edition as in a field.
+TEST_F(WindowKeysTest, TheCardPaneIsHeardOnceAndAClickOnTheCardTakesItsEscape) {
+  choose_fourth_card();
+  auto* pane = dynamic_cast<CardPane*>(window_->findChild<QWidget*>("cardPane"));
+  ASSERT_TRUE(pane);
+  window_->table()->setFocus();
+  WAIT_FOR(QApplication::focusWidget() == window_->table(), 2000);
+  press(Qt::Key_L, Qt::ControlModifier);
+  WAIT_FOR(pane->card_view()->isAncestorOf(QApplication::focusWidget()), 2000);
+  std::vector<QObject*> named_card;
+  for (QAccessibleInterface* up = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->parent();
+       up && up->object() != window_.get(); up = up->parent())
+    if (up->text(QAccessible::Name).toStdString() == phrases::text("card.paneName"))
+      named_card.push_back(up->object());
+  EXPECT_EQ(named_card, std::vector<QObject*>{pane});
+
+  QTest::mouseClick(pane->card_view(), Qt::LeftButton, {}, QPoint(4, pane->card_view()->height() - 4));
+  WAIT_FOR(QApplication::focusWidget() == pane, 2000);
+  ASSERT_TRUE(model().chosen().editing());
+  press(Qt::Key_Escape);
+  WAIT_FOR(!model().chosen().editing() && QApplication::focusWidget() == window_->table(), 2000);
+}
+
 TEST_F(WindowKeysTest, ShiftF10OpensTheChosenRowsMenuAndCtrlQQuitsFromEveryWindow) {
   int quits = 0;
   WindowKeys keys([&] { ++quits; });

@@ -163,10 +163,6 @@ void EditionBar::refresh() {
 CardView::CardView(CardSource& source, bool compact, QWidget* parent)
     : QWidget(parent), source_(source), compact_(compact) {
   setObjectName("cardView");
-  // A click on the card takes the focus for its keys (Escape ends the edition): heard as the card's panel.
-  setFocusPolicy(Qt::ClickFocus);
-  accessible_roles::panel(*this);
-  setAccessibleName(q(phrases::text("card.paneName")));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -265,8 +261,8 @@ void CardView::rebuild() {
       before && before->same_page(*built_) ? std::optional(place()) : std::nullopt;
   const bool opened = built_->editing && (!before || !before->editing);
   QWidget* focus = QApplication::focusWidget();
-  const bool closed_with_keyboard =
-      before && before->editing && !built_->editing && (!focus || focus == window() || isAncestorOf(focus));
+  const bool closed_with_keyboard = before && before->editing && !built_->editing &&
+                                    (!focus || isAncestorOf(focus) || focus->isAncestorOf(this));
   delete content_;
   if (opened && opened_) opened_();
   if (opened) QTimer::singleShot(0, this, [this] { focus_first_input(); });
@@ -385,7 +381,10 @@ CardPane::CardPane(std::shared_ptr<CardCommands> commands, std::shared_ptr<Store
                    std::function<void()> customize, QWidget* parent)
     : QWidget(parent), commands_(std::move(commands)), customize_(std::move(customize)) {
   setObjectName("cardPane");
-  // Tab stops on the pane itself when none of its controls takes it: it is heard as the card's panel.
+  // Tab stops on the pane itself when none of its controls takes it, and a click on the card gives it the
+  // keyboard for its keys (Escape ends the edition). It is heard as the card's panel, once as the keyboard
+  // comes in: the views inside it carry no name of their own.
+  setFocusPolicy(Qt::ClickFocus);
   accessible_roles::panel(*this);
   setAccessibleName(q(phrases::text("card.paneName")));
   stack_ = new QStackedLayout(this);
@@ -429,6 +428,16 @@ void CardPane::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   width_ = event->size().width();
   card_->set_compact(pane_is_compact(width_));
+}
+
+void CardPane::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && source().editing_card() &&
+      stack_->currentWidget() == one_) {
+    event->accept();
+    cancel_edition(source());
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void CardPane::contextMenuEvent(QContextMenuEvent* event) {

@@ -87,7 +87,8 @@ class CardView final : public QWidget {
   // The editors and reading views now shown.
   std::vector<QWidget*> cells() const;
   // What follows an edition's opening; and where the keyboard goes back when the card, being edited with the
-  // keyboard inside it, is read again: the card's row in its list. Nothing: the keyboard stays in the view.
+  // keyboard inside it or on what holds it, is read again: the card's row in its list. Nothing: the keyboard
+  // stays in the view.
   void set_edition_hooks(std::function<void()> opened, std::function<void()> give_back) {
     opened_ = std::move(opened);
     give_back_focus_ = std::move(give_back);
@@ -158,6 +159,7 @@ class CardPane final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
