@@ -337,7 +337,10 @@ ContentReport Content::report() const {
 
 Result<Content> read(store::CollectionStore& store, const images::folder::ImageFolder& images,
                      const settings::SiteChoices& choices, std::string_view today) {
-  auto beside = store.begin_read_beside(readers_beside(store));
+  // Each connection walks its ranges of the values and elements once: a cache of a few pages serves it as
+  // well, where the readers' caches of 2 MB each were fresh memory faulted in by every publication (about
+  // 860 of the 11,400 pages a publication of the 10,000-card demo takes).
+  auto beside = store.begin_read_beside(readers_beside(store), true);
   if (!beside) return std::unexpected(std::move(beside.error()));
   auto content = read_content(store, *beside, images, choices, today);
   // A failed COMMIT of a read changes nothing of what was read.
