@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
@@ -112,6 +113,22 @@ TEST_F(WindowScreenTest, AWindowOpensWhereItWasLeftOnAScreenThereElseFittedToThe
   EXPECT_EQ(on_second, "window 1200 100 1104 804 250");
   EXPECT_EQ(launch({laptop, beside}).front(), on_second);
   EXPECT_EQ(launch({laptop}).front(), "window 0 0 1024 768 250");
+}
+
+// Kept on the screen, a question or notice still opens where its window manager and Qt put it, centred over
+// its window, not in the screen's corner.
+TEST(DialogOnScreenTest, AQuestionOpensCentredOverItsWindow) {
+  application();
+  QWidget window;
+  window.setGeometry(150, 120, 500, 360);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QMessageBox box(QMessageBox::Information, "Guide", "No online guide configured.", QMessageBox::Ok, &window);
+  box.setWindowModality(Qt::WindowModal);
+  box.open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  const QPoint off = box.frameGeometry().center() - window.frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
 }
 
 }  // namespace

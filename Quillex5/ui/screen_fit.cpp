@@ -54,7 +54,11 @@ class ScreenFit final : public QObject {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !widget->isWindow()) return false;
     const bool placed = widget->property(kFitOnceFramed).isValid();
-    if (qobject_cast<QDialog*>(widget) && !placed) fit(*widget);
+    // A dialog nobody has placed is centred over its window by its own show, after this: moved now, from the
+    // screen's corner where it still stands, it would count as placed and stay there. Its centring moves it,
+    // and that move is fitted.
+    const bool centred_next = type == QEvent::Show && !widget->testAttribute(Qt::WA_Moved);
+    if (qobject_cast<QDialog*>(widget) && !placed && !centred_next) fit(*widget);
     if (type == QEvent::Show && decoration(*widget) != QMargins() && !framed(*widget))
       fit_when_framed(widget);
     return false;
