@@ -9,7 +9,8 @@
 //   auto order = rows.shown("  \u00e9t\u00e9 ", ListSort{2, false}, "genre");
 //
 // The rows' cells are folded at the first search, not before the list is shown, and then kept in step
-// with the rows, as the sort keys of a column are from the first sort by it. One lock guards everything: any thread may call.
+// with the rows, as the sort keys of a column are from the first sort by it. One lock guards everything: any
+// thread may call.
 
 #include <cstdint>
 #include <map>
