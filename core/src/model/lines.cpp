@@ -285,19 +285,6 @@ void LineState::append_state(LineState&& other) {
   other = LineState();
 }
 
-void LineRun::add(std::string_view table, std::string_view id, json::Value line) {
-  texts_.append(table);
-  const std::size_t table_end = texts_.size();
-  texts_.append(id);
-  lines_.push_back({table_end, texts_.size(), std::make_shared<const json::Value>(std::move(line))});
-}
-
-void LineRun::append_to(LineState& state) && {
-  std::move(*this).each([&state](std::string_view table, std::string_view id, SharedLine line) {
-    state.append_line(table, id, std::move(line));
-  });
-}
-
 void LineState::settle() const {
   for (const auto& [name, lines] : tables) lines.settle();
   tombstones.settle();

@@ -150,34 +150,6 @@ class LineState {
   std::vector<std::pair<std::string, std::string>> tombstone_pairs() const;
 };
 
-// Lines kept in the order they come, to be put into a state later in that order: lines made or read on
-// other threads, gathered into one state afterwards.
-class LineRun {
- public:
-  void add(std::string_view table, std::string_view id, json::Value line);
-  // `put(table, id, line)` for each line in the order added, the line moved out.
-  template <class Put>
-  void each(Put&& put) && {
-    const std::string_view texts(texts_);
-    std::size_t from = 0;
-    for (Kept& kept : lines_) {
-      put(texts.substr(from, kept.table_end - from),
-          texts.substr(kept.table_end, kept.id_end - kept.table_end), std::move(kept.line));
-      from = kept.id_end;
-    }
-  }
-  // Every line appended to the state (`LineState::append_line`), in order.
-  void append_to(LineState& state) &&;
-
- private:
-  struct Kept {
-    std::size_t table_end, id_end;  // the line's table and id follow the line before's in `texts_`
-    SharedLine line;
-  };
-  std::string texts_;
-  std::vector<Kept> lines_;
-};
-
 // The JSON form of a state (`LineState::to_value`) built one line at a time, without a state between: for
 // a walk over many lines that only hands them on.
 class StateValue {

@@ -297,6 +297,12 @@ class KeyedMap {
   // As `append` of each present entry of the other map in its order, the key texts taken over without a
   // copy; the other map is left empty.
   void append_all(KeyedMap&& other) {
+    if (slots_.empty() && other.present_ == other.slots_.size()) {
+      // Nothing here and nothing taken out there: the other map is this one's whole, its index too.
+      *this = std::move(other);
+      other = KeyedMap();
+      return;
+    }
     const std::size_t needed = slots_.size() + other.present_;
     if (needed > slots_.capacity()) slots_.reserve(std::max(needed, 2 * slots_.capacity()));
     for (Slot& slot : other.slots_) {

@@ -105,10 +105,11 @@ sqlite::Result<void> CollectionStore::each_whole_line(const LineVisit& line) {
 
 namespace {
 
-// A visit that keeps each line in the run.
-LineVisit keeping_in(model::lines::LineRun& run) {
-  return [&run](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
-    run.add(table, id, std::move(line));
+// A visit that appends each line to a state of one connection's own: its ids go into that state's arenas,
+// which the whole state takes over without a copy.
+LineVisit appending_to(LineState& part) {
+  return [&part](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+    part.append_line(table, id, std::make_shared<const json::Value>(std::move(line)));
     return {};
   };
 }
@@ -143,9 +144,9 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
       sqlite::Result<void> (CollectionStore::*)(sqlite::Database&, const Condition&, const LineVisit&);
   LineState state;
   // On several connections: whole lines, cards, the values in as many runs of card numbers as there are
-  // connections, items and members, each read apart and then put into the state in that order, the order of
-  // `each_line`.
-  std::vector<model::lines::LineRun> read;
+  // connections, items and members, each read into a state of its own and then appended in that order, the
+  // order of `each_line`.
+  std::vector<LineState> read;
   std::vector<std::pair<std::string, Tombstone>> tombstones;
   const TombstoneVisit keep_tombstone = [&tombstones](std::string_view table, std::string_view id,
                                                       Tombstone& tombstone) -> sqlite::Result<void> {
@@ -172,9 +173,9 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
     if (!runs) return std::unexpected(std::move(runs.error()));
     const std::vector<Condition>& value_runs = *runs;
     read.resize(4 + value_runs.size());
-    const auto reading = [&](Visit visit, model::lines::LineRun& into, Condition condition) {
+    const auto reading = [&](Visit visit, LineState& into, Condition condition) {
       reads.push_back([this, visit, &into, condition = std::move(condition)](sqlite::Database& on) {
-        return (this->*visit)(on, condition, keeping_in(into));
+        return (this->*visit)(on, condition, appending_to(into));
       });
     };
     // The largest first, so that the others fill in beside them.
@@ -189,7 +190,7 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
     return reads;
   };
   if (auto done = read_at_one_moment(first, false); !done) return std::unexpected(std::move(done.error()));
-  for (model::lines::LineRun& lines : read) std::move(lines).append_to(state);
+  for (LineState& part : read) state.append_state(std::move(part));
   for (auto& [key, tombstone] : tombstones) state.tombstones.insert(key, std::move(tombstone));
   state.settle();
   return state;

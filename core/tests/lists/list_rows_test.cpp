@@ -111,6 +111,19 @@ TEST(ListRows, KeepsInStepWithUpdatesAndRemovals) {
   EXPECT_TRUE(one.shown("", ListSort{0, true}, std::nullopt).empty());
 }
 
+// The rows are folded at the first search: what changed before it is found as it stands then.
+TEST(ListRows, TheFirstSearchFindsTheRowsAsChangedBeforeIt) {
+  ListRows rows(sample_rows());
+  EXPECT_EQ(rows.shown("", std::nullopt, std::nullopt), (Positions{0, 1, 2, 3}));
+  rows.remove({"a"});
+  rows.update({"c", {"Printemps"}});
+  rows.update({"e", {"\u00c9t\u00e9 indien"}});
+  EXPECT_EQ(rows.shown("\u00e9t\u00e9", std::nullopt, std::nullopt), (Positions{2, 3}));
+  EXPECT_EQ(rows.shown("printemps", std::nullopt, std::nullopt), (Positions{1}));
+  rows.update({"b", {"Un \u00e9t\u00e9"}});
+  EXPECT_EQ(rows.shown("ETE", std::nullopt, std::nullopt), (Positions{0, 2, 3}));
+}
+
 TEST(ListRows, ACardHeldTwiceIsUpdatedAtItsLaterRow) {
   ListRows rows({{"x", {"first"}}, {"y", {"middle"}}, {"x", {"second"}}});
   rows.update({"x", {"changed"}});

@@ -87,14 +87,17 @@ std::vector<std::uint32_t>::iterator bound(std::vector<std::uint32_t>& order,
 
 }  // namespace
 
-ListRows::ListRows(std::vector<ListRow> rows) : rows_(std::move(rows)) {
+ListRows::ListRows(std::vector<ListRow> rows) : rows_(std::move(rows)) { reindex(); }
+
+void ListRows::fold_all() {
+  if (folded_made_) return;
   folded_.resize(rows_.size());
   // Each row is folded on its own: a long list shares its rows out among a few threads.
   in_runs(rows_.size(), 16'384, [this](std::size_t first, std::size_t last) {
     std::string joined;
     for (std::size_t p = first; p < last; ++p) fold_cells(rows_[p], joined, folded_[p]);
   });
-  reindex();
+  folded_made_ = true;
 }
 
 std::optional<std::uint32_t> ListRows::IdIndex::find(std::string_view id,
@@ -266,6 +269,7 @@ std::vector<std::uint32_t> ListRows::shown(std::string_view search, std::optiona
     positions.resize(n);
     std::iota(positions.begin(), positions.end(), 0u);
   } else if (needle.find(kCellSeparator) == std::string::npos) {
+    fold_all();
     matches.assign(n, false);
     for (std::uint32_t p = 0; p < n; ++p) {
       if (contains(folded_[p], needle)) {
@@ -316,13 +320,13 @@ void ListRows::remove(const std::vector<std::string>& ids) {
     if (gone.contains(rows_[p].id)) continue;
     if (kept != p) {
       rows_[kept] = std::move(rows_[p]);
-      folded_[kept] = std::move(folded_[p]);
+      if (folded_made_) folded_[kept] = std::move(folded_[p]);
     }
     moved_to[p] = kept++;
   }
   if (kept == rows_.size()) return;
   rows_.resize(kept);
-  folded_.resize(kept);
+  if (folded_made_) folded_.resize(kept);
   reindex();
   cards_ = Cards{};
   // What is kept by position moves with its rows; sort orders stay sorted since the kept rows keep their
@@ -349,17 +353,16 @@ void ListRows::remove(const std::vector<std::string>& ids) {
 }
 
 void ListRows::update(ListRow row) {
-  std::string folded = folded_cells(row);
   std::lock_guard lock(mutex_);
   const auto held = index_.find(row.id, rows_);
   const auto position = held ? *held : static_cast<std::uint32_t>(rows_.size());
   if (held) {
+    if (folded_made_) folded_[position] = folded_cells(row);
     rows_[position] = std::move(row);
-    folded_[position] = std::move(folded);
   } else {
+    if (folded_made_) folded_.push_back(folded_cells(row));
     rows_.push_back(std::move(row));
     index_.set(rows_.back().id, position, rows_);
-    folded_.push_back(std::move(folded));
     // A new card: its id is new byte for byte, so the other rows keep who they are.
     if (cards_.made) identify(position);
     for (auto& [key, grouping] : groupings_) {

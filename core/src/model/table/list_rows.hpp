@@ -8,8 +8,9 @@
 //   rows.set_grouping("genre", genre_by_card);
 //   auto order = rows.shown("  \u00e9t\u00e9 ", ListSort{2, false}, "genre");
 //
-// Each row's cells are folded once, when the row comes; the sort keys of a column are made at the first
-// sort by it and then kept in step with the rows. One lock guards everything: any thread may call.
+// The rows' cells are folded at the first search, not before the list is shown, and then kept in step
+// with the rows, as the sort keys of a column are from the first sort by it. One lock guards everything: any
+// thread may call.
 
 #include <cstdint>
 #include <map>
@@ -109,12 +110,15 @@ class ListRows {
   void place(SortColumn& sort, std::uint32_t position);
   void unplace(SortColumn& sort, std::uint32_t position);
   void reindex();
+  // Folds every row's cells for searching, once.
+  void fold_all();
   std::vector<std::uint32_t> grouped(const std::vector<std::uint32_t>& positions, Grouping& grouping);
   void identify(std::uint32_t position);
 
   mutable std::mutex mutex_;
   std::vector<ListRow> rows_;
-  std::vector<std::string> folded_;
+  std::vector<std::string> folded_;  // by position, once `folded_made_`
+  bool folded_made_ = false;
   IdIndex index_;
   std::map<std::string, Grouping, std::less<>> groupings_;
   std::map<std::uint32_t, SortColumn> sort_columns_;
