@@ -166,6 +166,56 @@ TEST_F(BuilderModelTest, ADiscardRefusedByAHeldBaseIsNotWrittenLaterOverAChangeA
   EXPECT_EQ(manager->undo_action_name(), "field settings");
 }
 
+// A step's undo asked while another program holds the base is refused with a word of why and stays to be
+// asked again; it is not written later over a change arrived meanwhile, which the next undo leaves, and says.
+TEST_F(BuilderModelTest, AStepUndoRefusedByAHeldBaseIsNotWrittenLaterOverAChangeArrivedMeanwhile) {
+  builder().start_building(std::nullopt);
+  builder().fields().set_fields_label({"BT"}, "Book title");
+  const std::string path = model->context().collection_file("shelf");
+  {
+    WriteHold hold(path);
+    manager->undo();
+  }
+  EXPECT_EQ(model->writing().status(), "The change was not saved: " + phrases::text("save.cause.busy"));
+  Shelf other;
+  LineState arrived;
+  arrived.tables["fields"]["BT"] =
+      other.line({{"familyId", "B"}, {"label", "Heading"}, {"type", "text"}, {"rank", 1}});
+  core_services::CollectionStore(path, false).write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  scheduler->run_until_idle();
+  EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
+  ASSERT_EQ(manager->undo_action_name(), "field settings");
+  manager->undo();
+  EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
+  EXPECT_EQ(model->writing().status(), phrases::text("status.keptChangedElsewhere"));
+}
+
+// Discarding and a step's undo take back what the builder wrote, one key of a line at a time, not what the
+// base holds when they are asked: a rank another device wrote straight into the base, which the window has
+// not read yet, stays beside the label put back, and the status says so.
+TEST_F(BuilderModelTest, PuttingBackLeavesAKeyWrittenIntoTheBaseThatTheWindowHasNotRead) {
+  const std::string path = model->context().collection_file("shelf");
+  for (const bool discard : {true, false}) {
+    SCOPED_TRACE(discard ? "discard" : "step undo");
+    const long long rank = discard ? 7 : 8;
+    builder().start_building(std::nullopt);
+    builder().fields().set_fields_label({"BT"}, "Book title");
+    JSONValue line_now = *line("fields", "BT");
+    line_now.as_object()->set("rank", rank);
+    LineState arrived;
+    arrived.tables["fields"]["BT"] = line_now;
+    core_services::CollectionStore(path, false).write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+    if (discard)
+      builder().steps().cancel_changes();
+    else
+      manager->undo();
+    EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Title\"");
+    EXPECT_EQ(line("fields", "BT")->find("rank")->canonical(), std::to_string(rank));
+    EXPECT_EQ(model->writing().status(), phrases::text("status.keptChangedElsewhere"));
+    builder().reset_building();
+  }
+}
+
 TEST_F(BuilderModelTest, EachStepUndoesAndRedoesThroughSnapshots) {
   builder().start_building(std::nullopt);
   builder().edits().remove_items({0, 2}, 0);
