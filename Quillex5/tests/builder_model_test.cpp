@@ -56,6 +56,16 @@ class BuilderModelTest : public WindowTest {
     builder().dragging().set_cells(std::move(frames));
   }
   std::pair<double, double> centre(std::int64_t x, std::int64_t y) { return {41 + x * 62.0, 38 + y * 56.0}; }
+  // A field's line as another device writes it, straight into the base, the window's tasks not run.
+  void write_elsewhere(const std::string& field, JSONValue line) {
+    LineState arrived;
+    arrived.tables["fields"][field] = std::move(line);
+    core_services::CollectionStore(model->context().collection_file("shelf"), false)
+        .write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  }
+  static JSONValue heading_line() {
+    return Shelf().line({{"familyId", "B"}, {"label", "Heading"}, {"type", "text"}, {"rank", 1}});
+  }
 };
 
 TEST_F(BuilderModelTest, AFamilyWithoutLayoutsBuildsOneFullRowPerFieldAndItsCompactKindOnFourColumns) {
@@ -156,11 +166,7 @@ TEST_F(BuilderModelTest, ADiscardRefusedByAHeldBaseIsNotWrittenLaterOverAChangeA
   EXPECT_TRUE(builder().steps().has_changes());
   EXPECT_EQ(model->writing().status(), "The change was not saved: " + phrases::text("save.cause.busy"));
   // Another device's label arrives before the window could try again.
-  Shelf other;
-  LineState arrived;
-  arrived.tables["fields"]["BT"] =
-      other.line({{"familyId", "B"}, {"label", "Heading"}, {"type", "text"}, {"rank", 1}});
-  core_services::CollectionStore(path, false).write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  write_elsewhere("BT", heading_line());
   scheduler->run_until_idle();
   EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
   EXPECT_EQ(manager->undo_action_name(), "field settings");
@@ -177,11 +183,7 @@ TEST_F(BuilderModelTest, AStepUndoRefusedByAHeldBaseIsNotWrittenLaterOverAChange
     manager->undo();
   }
   EXPECT_EQ(model->writing().status(), "The change was not saved: " + phrases::text("save.cause.busy"));
-  Shelf other;
-  LineState arrived;
-  arrived.tables["fields"]["BT"] =
-      other.line({{"familyId", "B"}, {"label", "Heading"}, {"type", "text"}, {"rank", 1}});
-  core_services::CollectionStore(path, false).write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  write_elsewhere("BT", heading_line());
   scheduler->run_until_idle();
   EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
   ASSERT_EQ(manager->undo_action_name(), "field settings");
@@ -194,7 +196,6 @@ TEST_F(BuilderModelTest, AStepUndoRefusedByAHeldBaseIsNotWrittenLaterOverAChange
 // base holds when they are asked: a rank another device wrote straight into the base, which the window has
 // not read yet, stays beside the label put back, and the status says so.
 TEST_F(BuilderModelTest, PuttingBackLeavesAKeyWrittenIntoTheBaseThatTheWindowHasNotRead) {
-  const std::string path = model->context().collection_file("shelf");
   for (const bool discard : {true, false}) {
     SCOPED_TRACE(discard ? "discard" : "step undo");
     const long long rank = discard ? 7 : 8;
@@ -202,9 +203,7 @@ TEST_F(BuilderModelTest, PuttingBackLeavesAKeyWrittenIntoTheBaseThatTheWindowHas
     builder().fields().set_fields_label({"BT"}, "Book title");
     JSONValue line_now = *line("fields", "BT");
     line_now.as_object()->set("rank", rank);
-    LineState arrived;
-    arrived.tables["fields"]["BT"] = line_now;
-    core_services::CollectionStore(path, false).write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+    write_elsewhere("BT", std::move(line_now));
     if (discard)
       builder().steps().cancel_changes();
     else

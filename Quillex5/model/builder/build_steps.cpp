@@ -351,8 +351,9 @@ std::optional<std::pair<BuildSnapshot, BuildSnapshot>> BuildSteps::restore(
     if (!written) return std::nullopt;
     kept_since = *written;
   }
-  // Read back: what the write left out as changed since is not the builder's.
-  const BuildSnapshot left = change.is_empty() ? was : this->snapshot(snapshot.family);
+  // What the write left: the change over `was`; read back when it left some of it out as changed since,
+  // which is not the builder's.
+  const BuildSnapshot left = kept_since == 0 ? applied(was, change, {}) : this->snapshot(snapshot.family);
   own(was, left, touched);
   model_.reread_family();
   notices_.note(BuildStepsChange::Steps);
