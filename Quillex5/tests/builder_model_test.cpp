@@ -56,6 +56,16 @@ class BuilderModelTest : public WindowTest {
     builder().dragging().set_cells(std::move(frames));
   }
   std::pair<double, double> centre(std::int64_t x, std::int64_t y) { return {41 + x * 62.0, 38 + y * 56.0}; }
+  // A field's line as another device writes it, straight into the base, the window's tasks not run.
+  void write_elsewhere(const std::string& field, JSONValue line) {
+    LineState arrived;
+    arrived.tables["fields"][field] = std::move(line);
+    core_services::CollectionStore(model->context().collection_file("shelf"), false)
+        .write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  }
+  static JSONValue heading_line() {
+    return Shelf().line({{"familyId", "B"}, {"label", "Heading"}, {"type", "text"}, {"rank", 1}});
+  }
 };
 
 TEST_F(BuilderModelTest, AFamilyWithoutLayoutsBuildsOneFullRowPerFieldAndItsCompactKindOnFourColumns) {
@@ -156,14 +166,53 @@ TEST_F(BuilderModelTest, ADiscardRefusedByAHeldBaseIsNotWrittenLaterOverAChangeA
   EXPECT_TRUE(builder().steps().has_changes());
   EXPECT_EQ(model->writing().status(), "The change was not saved: " + phrases::text("save.cause.busy"));
   // Another device's label arrives before the window could try again.
-  Shelf other;
-  LineState arrived;
-  arrived.tables["fields"]["BT"] =
-      other.line({{"familyId", "B"}, {"label", "Heading"}, {"type", "text"}, {"rank", 1}});
-  core_services::CollectionStore(path, false).write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  write_elsewhere("BT", heading_line());
   scheduler->run_until_idle();
   EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
   EXPECT_EQ(manager->undo_action_name(), "field settings");
+}
+
+// A step's undo asked while another program holds the base is refused with a word of why and stays to be
+// asked again; it is not written later over a change arrived meanwhile, which the next undo leaves, and says.
+TEST_F(BuilderModelTest, AStepUndoRefusedByAHeldBaseIsNotWrittenLaterOverAChangeArrivedMeanwhile) {
+  builder().start_building(std::nullopt);
+  builder().fields().set_fields_label({"BT"}, "Book title");
+  const std::string path = model->context().collection_file("shelf");
+  {
+    WriteHold hold(path);
+    manager->undo();
+  }
+  EXPECT_EQ(model->writing().status(), "The change was not saved: " + phrases::text("save.cause.busy"));
+  write_elsewhere("BT", heading_line());
+  scheduler->run_until_idle();
+  EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
+  ASSERT_EQ(manager->undo_action_name(), "field settings");
+  manager->undo();
+  EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
+  EXPECT_EQ(model->writing().status(), phrases::text("status.keptChangedElsewhere"));
+}
+
+// Discarding and a step's undo take back what the builder wrote, one key of a line at a time, not what the
+// base holds when they are asked: a rank another device wrote straight into the base, which the window has
+// not read yet, stays beside the label put back, and the status says so.
+TEST_F(BuilderModelTest, PuttingBackLeavesAKeyWrittenIntoTheBaseThatTheWindowHasNotRead) {
+  for (const bool discard : {true, false}) {
+    SCOPED_TRACE(discard ? "discard" : "step undo");
+    const long long rank = discard ? 7 : 8;
+    builder().start_building(std::nullopt);
+    builder().fields().set_fields_label({"BT"}, "Book title");
+    JSONValue line_now = *line("fields", "BT");
+    line_now.as_object()->set("rank", rank);
+    write_elsewhere("BT", std::move(line_now));
+    if (discard)
+      builder().steps().cancel_changes();
+    else
+      manager->undo();
+    EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Title\"");
+    EXPECT_EQ(line("fields", "BT")->find("rank")->canonical(), std::to_string(rank));
+    EXPECT_EQ(model->writing().status(), phrases::text("status.keptChangedElsewhere"));
+    builder().reset_building();
+  }
 }
 
 TEST_F(BuilderModelTest, EachStepUndoesAndRedoesThroughSnapshots) {

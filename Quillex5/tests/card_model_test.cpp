@@ -153,6 +153,28 @@ TEST_F(CardModelTest, ACancelRefusedByAHeldBaseIsNotWrittenLaterOverAChangeArriv
   EXPECT_EQ(manager->undo_action_name(), "typing in “Title”");
 }
 
+// Cancel takes back what the edition wrote, not what the base holds when it is asked: a title another device
+// wrote straight into the base, which the window has not read yet, stays, and the status says so; the price
+// the edition changed alone goes back.
+TEST_F(CardModelTest, CancelLeavesAChangeWrittenIntoTheBaseThatTheWindowHasNotRead) {
+  WindowCardSource source(*model);
+  source.toggle_editing();
+  card_changes::set_value(*model, JSONValue("Children of Dune"), field("T"), std::nullopt);
+  card_changes::set_value(*model, JSONValue(20.0), field("P"), std::nullopt);
+  Shelf other;
+  LineState arrived;
+  arrived.tables["values"]["c1.T"] =
+      other.line({{"cardId", "c1"}, {"fieldId", "T"}, {"value", JSONValue("Dune Messiah")}});
+  core_services::CollectionStore(model->context().collection_file("books"), false)
+      .write(arrived, "2026-03-02T10:00:00.000Z", "mac-other");
+  cancel_edition(source);
+  EXPECT_FALSE(source.editing_card());
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune Messiah"));
+  EXPECT_EQ(stored("c1").values.at("P"), JSONValue(12.5));
+  EXPECT_EQ(model->writing().status(), phrases::text("status.keptChangedElsewhere"));
+  EXPECT_EQ(manager->undo_action_name(), "discarding the changes");
+}
+
 TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
   WindowCardSource source(*model);
   source.toggle_editing();

@@ -37,6 +37,16 @@ Uncommitted uncommitted(const std::string& change, std::shared_ptr<bridge::UndoS
   return {LineState::parse(change), std::make_shared<UndoRecord>(std::move(before)), std::move(problem)};
 }
 
+UndoOutcome outcome_of(bridge::Undone done) {
+  if (auto* written = std::get_if<bridge::Undone::Written>(&done.value)) {
+    return Restored{std::make_shared<UndoRecord>(std::move(written->inverse)), written->kept, written->wrote};
+  }
+  if (auto* maybe = std::get_if<bridge::Undone::MaybeWritten>(&done.value))
+    return uncommitted(std::move(maybe->change), std::move(maybe->inverse), std::move(maybe->problem));
+  const auto& lacking = std::get<bridge::Undone::Lacking>(done.value).images;
+  return std::set<std::string>(lacking.begin(), lacking.end());
+}
+
 // Maximum counts cross as unsigned 32-bit numbers.
 std::uint32_t clamped(std::int64_t limit) {
   return static_cast<std::uint32_t>(std::min<std::int64_t>(limit, std::numeric_limits<std::uint32_t>::max()));
@@ -200,14 +210,12 @@ UndoOutcome CollectionStore::undo(const UndoRecord& record, const std::string& a
     images = std::shared_ptr<bridge::CollectionImages>(
         bridge::CollectionImages::open(*image_folder, std::make_shared<CodecService>()));
   }
-  auto done = base_->undo(*record.step(), at, by, images, {only_small.begin(), only_small.end()});
-  if (auto* written = std::get_if<bridge::Undone::Written>(&done.value)) {
-    return Restored{std::make_shared<UndoRecord>(std::move(written->inverse)), written->kept, written->wrote};
-  }
-  if (auto* maybe = std::get_if<bridge::Undone::MaybeWritten>(&done.value))
-    return uncommitted(std::move(maybe->change), std::move(maybe->inverse), std::move(maybe->problem));
-  const auto& lacking = std::get<bridge::Undone::Lacking>(done.value).images;
-  return std::set<std::string>(lacking.begin(), lacking.end());
+  return outcome_of(base_->undo(*record.step(), at, by, images, {only_small.begin(), only_small.end()}));
+}
+
+UndoOutcome CollectionStore::put_back_lines(const LineState& back, const LineState& held, bool by_member,
+                                            const std::string& at, const std::string& by) {
+  return outcome_of(base_->putBackLines(canonical(back.json()), canonical(held.json()), by_member, at, by));
 }
 
 std::vector<std::string> CollectionStore::erase_trashed_fields(const std::string& before,

@@ -148,6 +148,11 @@ class CollectionStore {
   // an image whose large size the folder lacks, the names known only small aside. The record keeps its step.
   UndoOutcome undo(const UndoRecord& record, const std::string& at, const std::string& by,
                    const std::optional<std::string>& image_folder, const std::set<std::string>& only_small);
+  // The lines of `back` put back, as an undo is, where the base still holds what `held` holds for their keys
+  // (what the caller read when it decided them), one member at a time when `by_member`; in one transaction.
+  // Never `Lacking`: the caller sees to the images.
+  UndoOutcome put_back_lines(const LineState& back, const LineState& held, bool by_member,
+                             const std::string& at, const std::string& by);
   std::vector<std::string> erase_trashed_fields(const std::string& before, const std::string& at,
                                                 const std::string& by);
   bool trash_collection(const std::string& id, const std::string& at, const std::string& by);

@@ -120,6 +120,25 @@ std::optional<JSONValue> put_back_members(const JSONValue* before, const JSONVal
 
 bool same(const JSONValue* a, const JSONValue* b) { return a == nullptr ? b == nullptr : b && *a == *b; }
 
+// What the base held of each line the change writes when `was` was read: the snapshot's line, else (a line
+// the builder does not show, as an erasure's) the base's now.
+LineState read_for(CollectionStore& store, const BuildSnapshot& was, const LineState& change) {
+  LineState out;
+  const auto add = [&](const std::string& table, const std::string& id) {
+    const std::string key = LineState::key(table, id);
+    if (const JSONValue* line = line_at(was, key)) {
+      out.tables[table][id] = *line;
+    } else if (const auto read = attempt([&] { return store.line(table, id); }); read && *read) {
+      out.tables[table][id] = **read;
+    }
+  };
+  for (const auto& [table, lines] : change.tables)
+    for (const auto& [id, line] : lines) add(table, id);
+  for (const auto& [key, tombstone] : change.tombstones)
+    if (const auto parts = LineState::split(key)) add(parts->first, parts->second);
+  return out;
+}
+
 }  // namespace
 
 std::set<std::string> touched_keys(const LineState& change, const LinePatch& patch) {
@@ -247,14 +266,21 @@ void BuildSteps::record_step(const std::string& name, const BuildSnapshot& befor
   touched_[before.family].insert(touched.begin(), touched.end());
   notices_.note(BuildStepsChange::Steps);
   model_.writing().register_step(name, [this, name, before, wrote, touched] {
-    const auto [was, left] = *restore(before, wrote, touched, false);
-    record_step(name, was, left, touched);
+    if (const auto restored = restore(before, wrote, touched)) {
+      record_step(name, restored->first, restored->second, touched);
+      return;
+    }
+    // Refused, as said: the step stays where it was, to be asked again.
+    model_.writing().undo_keeper()->keep(
+        model_.writing().undo_manager(), name,
+        [owner = model_.weak_from_this(), this, name, before, wrote, touched] {
+          if (owner.lock()) record_step(name, before, wrote, touched);
+        });
   });
 }
 
 std::optional<std::pair<BuildSnapshot, BuildSnapshot>> BuildSteps::restore(
-    const BuildSnapshot& snapshot, const BuildSnapshot& wrote, const std::set<std::string>& touched,
-    bool at_once) {
+    const BuildSnapshot& snapshot, const BuildSnapshot& wrote, const std::set<std::string>& touched) {
   if (snapshot.family.empty()) return std::pair<BuildSnapshot, BuildSnapshot>{};
   const auto& store = model_.collection().store();
   const BuildSnapshot was = this->snapshot(snapshot.family);
@@ -317,13 +343,17 @@ std::optional<std::pair<BuildSnapshot, BuildSnapshot>> BuildSteps::restore(
     }
   }
   const auto held = model_.hold_parts();
+  std::uint64_t kept_since = 0;
   if (!change.is_empty()) {
-    if (!at_once)
-      model_.writing().write(change, {}, at, nullptr);
-    else if (!model_.writing().write_at_once(change, at, std::nullopt))
-      return std::nullopt;
+    if (!store) return std::nullopt;
+    const auto written =
+        model_.writing().put_back_at_once(change, read_for(*store, was, change), true, at, std::nullopt);
+    if (!written) return std::nullopt;
+    kept_since = *written;
   }
-  const BuildSnapshot left = applied(was, change, {});
+  // What the write left: the change over `was`; read back when it left some of it out as changed since,
+  // which is not the builder's.
+  const BuildSnapshot left = kept_since == 0 ? applied(was, change, {}) : this->snapshot(snapshot.family);
   own(was, left, touched);
   model_.reread_family();
   notices_.note(BuildStepsChange::Steps);
@@ -334,7 +364,7 @@ std::optional<std::pair<BuildSnapshot, BuildSnapshot>> BuildSteps::restore(
     const std::size_t tabs = builder.build_layout().tabs.size();
     builder.set_tab(std::min(builder.tab(), tabs == 0 ? 0 : tabs - 1));
   }
-  if (kept) model_.writing().say_of_write(phrases::text("status.keptChangedElsewhere"));
+  if (kept || kept_since > 0) model_.writing().say_of_write(phrases::text("status.keptChangedElsewhere"));
   return std::pair{was, left};
 }
 
@@ -353,7 +383,7 @@ void BuildSteps::discard() {
   const std::set<std::string> touched = found == touched_.end() ? std::set<std::string>{} : found->second;
   const BuildSnapshot first = entry->second;
   const auto held = model_.hold_parts();
-  const auto restored = restore(first, written(family->id), touched, true);
+  const auto restored = restore(first, written(family->id), touched);
   if (!restored) return;
   record_step(phrases::text("undo.cancelChanges"), restored->first, restored->second, touched);
 }

@@ -48,13 +48,12 @@ class BuildSteps final : public NoticedPart<BuildStepsChange> {
   // An undo step whose opposite writes `before` back over what `wrote` holds, the lines of `touched` alone.
   void record_step(const std::string& name, const BuildSnapshot& before, const BuildSnapshot& wrote,
                    const std::set<std::string>& touched);
-  // Puts the touched lines back as `snapshot` holds them where the base still holds what `wrote` holds;
-  // gives the lines as they were before, and as it left them. `at_once`: what goes back is decided from
-  // the base now and is never queued; nothing, with nothing written, when the base cannot take it now.
+  // Puts the touched lines back as `snapshot` holds them where the base still holds what `wrote` holds,
+  // decided again in the write's own transaction and never queued; gives the lines as they were before, and
+  // as it left them. Nothing, with nothing written, when the base cannot take it now.
   std::optional<std::pair<BuildSnapshot, BuildSnapshot>> restore(const BuildSnapshot& snapshot,
                                                                  const BuildSnapshot& wrote,
-                                                                 const std::set<std::string>& touched,
-                                                                 bool at_once);
+                                                                 const std::set<std::string>& touched);
   // Counts lines a change made outside the builder's steps (an undoable write of the window) as touched,
   // and what the change did to them, from `before` to the family's lines now, as the builder's own.
   void touch(const BuildSnapshot& before, const std::set<std::string>& keys);

@@ -98,17 +98,20 @@ bool save_edition(AppModel& model, const CardEdition& edition, const core_servic
   const core_services::CardContent now = stored_content(model, edition.card);
   const std::string at = model.context().scheduling.clock->now_text();
   LineState change;
+  // What the base held, as read in `now`, of each line the change writes: the change goes in only where it
+  // still does when written, so that what another device wrote since stays.
+  LineState held;
   std::set<std::string> images;
   bool kept = false;
   // What the field ends as: the snapshot's where the base still held what the edition wrote once what had
   // arrived was in, else what arrived, over typed text committed since too; none when the base holds it now.
   const auto wanted = [&](const std::optional<JSONValue>& before, const std::optional<JSONValue>& written,
                           const std::optional<JSONValue>& came,
-                          const std::optional<JSONValue>& held) -> std::optional<std::optional<JSONValue>> {
+                          const std::optional<JSONValue>& stored) -> std::optional<std::optional<JSONValue>> {
     const model::lines::PutBack decided = put_back(before, written, came);
     kept = kept || decided == model::lines::PutBack::kept;
     std::optional<JSONValue> ends = decided == model::lines::PutBack::write ? before : came;
-    if (ends == held) return std::nullopt;
+    if (ends == stored) return std::nullopt;
     return ends;
   };
 
@@ -122,6 +125,8 @@ bool save_edition(AppModel& model, const CardEdition& edition, const core_servic
     Field field;
     field.id = id;
     card_lines::merge(change, card_lines::value_change(model, *ends, edition.card, field, at));
+    if (const auto read = found_in(now.values, id))
+      card_lines::merge(held, card_lines::value_change(model, read, edition.card, field, at));
     if (*ends && type_of(id) == model::schema::FieldType::Image && (*ends)->as_string())
       images.insert(*(*ends)->as_string());
   }
@@ -139,8 +144,9 @@ bool save_edition(AppModel& model, const CardEdition& edition, const core_servic
         if (text.as_string()) texts.push_back(*text.as_string());
     card_lines::merge(change, card_lines::items_change(model, texts, edition.card, id, at));
     static const std::vector<std::string> none;
-    const auto held = now.items.find(id);
-    const auto& held_texts = held == now.items.end() ? none : held->second;
+    const auto read = now.items.find(id);
+    const auto& held_texts = read == now.items.end() ? none : read->second;
+    card_lines::merge(held, card_lines::item_lines(model, held_texts, edition.card, id, at));
     if (type_of(id) == model::schema::FieldType::Gallery)
       for (const std::string& text : texts)
         if (std::ranges::find(held_texts, text) == held_texts.end()) images.insert(text);
@@ -160,10 +166,11 @@ bool save_edition(AppModel& model, const CardEdition& edition, const core_servic
       return false;
     }
   }
-  const bool written = model.writing().write_at_once(change, at, phrases::text("undo.cancelChanges"));
+  const auto kept_since =
+      model.writing().put_back_at_once(change, held, false, at, phrases::text("undo.cancelChanges"));
   card_rows::refresh_row(model, edition.card);
-  if (!written) return false;
-  if (kept) model.writing().say_of_write(phrases::text("status.keptChangedElsewhere"));
+  if (!kept_since) return false;
+  if (kept || *kept_since > 0) model.writing().say_of_write(phrases::text("status.keptChangedElsewhere"));
   return true;
 }
 

@@ -33,9 +33,12 @@ void choose_stars(CardSource& source, const Field& field, std::int64_t stars);
 // What the base holds of the card now; nothing read counts as an empty card.
 core_services::CardContent stored_content(const AppModel& model, const std::string& card);
 // Writes back what the edition's snapshot held, as one step "discarding the changes", for every field where
-// the base still held what the edition wrote (`wrote`, read before what had arrived was taken in) once that
+// the base still held what the edition wrote (`wrote`, as the window showed the card when Cancel was asked,
+// before what had arrived was taken in) once that
 // was in (`arrived`, read before the typed text was committed). A field changed since elsewhere is left as
-// it arrived, typed text over it taken back too, and the status says so. Nothing to put back writes nothing.
+// it arrived, typed text over it taken back too, and the status says so; so is a field another device
+// changes while the change is written (decided in the write's own transaction). Nothing to put back writes
+// nothing.
 // False, with nothing written, when an image the snapshot names is missing from the image folder, or when the
 // base cannot take the change now (said on the status line: decided again at the next Cancel, not queued);
 // true otherwise.

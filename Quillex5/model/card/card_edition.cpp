@@ -56,9 +56,11 @@ void cancel_edition(CardSource& source) {
   CardWindow window(source);
   if (!entry->is_new) {
     // Nothing is written before what has arrived is taken in, typed text included: written first, it would
-    // come after a change another device made meanwhile, and take it back. What the edition wrote is read
-    // now, and the snapshot goes back only where the base still holds that.
-    window.take_in_arrived([again = source.later(), wrote = window.stored_content(entry->card),
+    // come after a change another device made meanwhile, and take it back. What the edition wrote is what
+    // the window shows of the card, not the base now, which may hold a change the window has not read yet;
+    // the snapshot goes back only where the base still holds that.
+    window.take_in_arrived([again = source.later(),
+                            wrote = core_services::CardContent{source.card_values(), source.card_items()},
                             snapshot = *entry] {
       CardSource* found = again();
       if (!found || !found->editing_card() || !found->edition_entry() || found->shown_card() != snapshot.card)

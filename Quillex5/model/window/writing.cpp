@@ -120,29 +120,44 @@ bool Writing::save(const LineState& change, const LinePatch& patch, const std::s
   return true;
 }
 
-bool Writing::write_at_once(const LineState& change, const std::string& at,
-                            const std::optional<std::string>& name) {
+std::optional<std::uint64_t> Writing::put_back_at_once(const LineState& back, const LineState& held,
+                                                       bool by_member, const std::string& at,
+                                                       const std::optional<std::string>& name) {
   const Target target = target_();
-  if (!target.store || !target.collection) return false;
-  const NoticeHold held(notices_);
+  if (!target.store || !target.collection) return std::nullopt;
+  const NoticeHold hold(notices_);
   // Decided from a base that lacks the changes still queued, it would be wrong once they are written.
   if (!unsaved_.empty()) {
     say_while_changes_wait(phrases::text("card.cancelWaits"));
-    return false;
+    return std::nullopt;
   }
-  auto record = name ? std::make_shared<UndoRecord>() : nullptr;
-  Tried tried = attempt_write([&]() -> CollectionStore& { return *target.store; }, change, {}, at,
-                              context_.device_id, name.has_value(), true);
-  const Outcome<void> settled = settle(*target.collection, change, {}, at, std::move(tried), record, false);
-  if (!settled) {
-    if (of_erased_card(settled.error()))
+  Outcome<core_services::UndoOutcome> done =
+      attempt([&] { return target.store->put_back_lines(back, held, by_member, at, context_.device_id); });
+  if (auto* uncommitted = done ? std::get_if<core_services::Uncommitted>(&*done) : nullptr) {
+    Attempt tried = uncommitted_attempt(std::move(*uncommitted), at);
+    const Failure failure = tried.tried.written.error();
+    auto record = name ? std::make_shared<UndoRecord>() : nullptr;
+    if (settle(*target.collection, tried.change, tried.patch, tried.at, std::move(tried.tried), record,
+               false)) {
+      if (name) register_undo(record, *name);
+      return 0;
+    }
+    done = std::unexpected(failure);
+  }
+  if (!done) {
+    if (of_erased_card(done.error()))
       card_erased();
     else
-      set_status(phrases::filled("status.saveFailed", {{"error", failure_phrase(settled.error())}}));
-    return false;
+      set_status(phrases::filled("status.saveFailed", {{"error", failure_phrase(done.error())}}));
+    return std::nullopt;
   }
-  if (name) register_undo(record, *name);
-  return true;
+  // Without an image folder, nothing is refused for lack of images.
+  const auto& restored = std::get<core_services::Restored>(*done);
+  if (restored.wrote) {
+    context_.library->note_change();
+    if (name) register_undo(restored.inverse, *name);
+  }
+  return restored.kept;
 }
 
 void Writing::card_erased() {

@@ -109,12 +109,17 @@ class Writing final : public NoticedPart<WritingChange> {
                       const std::string& name);
   bool write(const LineState& change, const LinePatch& patch, const std::string& at,
              std::shared_ptr<UndoRecord> undo);
-  // A change that puts back what was decided from what the base holds now (a Cancel), written at once, as an
-  // undoable step when named. A failure that could pass later is not queued: written later, the change would
-  // go over what arrived meanwhile; it is said, and nothing is written. A commit that may have landed is
-  // written again, as any change is. While changes wait, nothing is written and the status asks to try
-  // again. Whether it was written, or queued as one that may have landed.
-  bool write_at_once(const LineState& change, const std::string& at, const std::optional<std::string>& name);
+  // Lines that put back what was decided from the base as the window read it (a Cancel, the builder's
+  // discard or step undo), written at once, as an undoable step when named: `back` goes in, in one
+  // transaction, only where the base still holds what `held` holds for its keys (what the window read; none
+  // where it read no line), one member at a time when `by_member`; a key changed since stays as it now is.
+  // A failure that could pass later is not queued: written later, the change would go over what arrived
+  // meanwhile; it is said, and nothing is written. A commit that may have landed is written again, as any
+  // change is. While changes wait, nothing is written and the status asks to try again. How many keys were
+  // left as changed since, once written or queued as a change that may have landed; nothing when refused.
+  std::optional<std::uint64_t> put_back_at_once(const LineState& back, const LineState& held, bool by_member,
+                                                const std::string& at,
+                                                const std::optional<std::string>& name);
   // Off the main thread: the change written once through the store, undoable when asked.
   static Attempt write_once(CollectionStore& store, LineState change, LinePatch patch, std::string at,
                             const std::string& device, bool undoable);

@@ -122,6 +122,18 @@ BaseResult<writes::Undone> CollectionBase::undo(const writes::UndoStep& step, st
       [&](CollectionStore& store) { return writes::undo(store, step, at, by, images, only_small); });
 }
 
+BaseResult<writes::Undone> CollectionBase::put_back_lines(std::string_view back, std::string_view held,
+                                                          bool by_member, std::string_view at,
+                                                          std::string_view by) {
+  auto lines = change_from_json(back);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  auto wrote = change_from_json(held);
+  if (!wrote) return std::unexpected(std::move(wrote.error()));
+  return locked([&](CollectionStore& store) {
+    return writes::put_back_lines(store, std::move(*lines), std::move(*wrote), by_member, at, by);
+  });
+}
+
 BaseResult<void> CollectionBase::write_patched(std::string_view change, std::string_view patch,
                                                std::string_view at, std::string_view by) {
   auto lines = change_from_json(change);

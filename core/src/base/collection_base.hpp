@@ -192,6 +192,10 @@ class CollectionBase {
   BaseResult<writes::Undone> undo(const writes::UndoStep& step, std::string_view at, std::string_view by,
                                   const images::CollectionImages* images,
                                   std::span<const std::string> only_small);
+  // The lines of `back` written where the base still holds what `held` holds for their keys, as an undo
+  // (`writes::put_back_lines`); refused when either text is not the JSON form of a change.
+  BaseResult<writes::Undone> put_back_lines(std::string_view back, std::string_view held, bool by_member,
+                                            std::string_view at, std::string_view by);
   // The lines as they are: no settling, nothing dropped.
   BaseResult<void> put_lines(std::string_view lines);
   BaseResult<void> put_lines(const quillex::model::lines::LineState& lines);

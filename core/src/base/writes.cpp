@@ -149,6 +149,7 @@ Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_vi
       },
       &uncommitted);
   if (!written && uncommitted) {
+    uncommitted->by_member = step.by_member;
     return Undone(MaybeWritten{std::move(*change), std::move(*uncommitted),
                                BaseProblem::from_store_error(written.error())});
   }
@@ -156,7 +157,13 @@ Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_vi
   if (!lacking.empty()) return Undone(Lacking{std::move(lacking)});
   // With nothing written, the step that follows puts nothing back either.
   if (!*written) return Undone(Written{UndoStep{}, kept, false});
+  (*written)->by_member = step.by_member;
   return Undone(Written{std::move(**written), kept, true});
+}
+
+Result<Undone> put_back_lines(CollectionStore& store, LineState back, LineState held, bool by_member,
+                              std::string_view at, std::string_view by) {
+  return undo(store, UndoStep{std::move(back), {}, std::move(held), by_member}, at, by, nullptr, {});
 }
 
 Result<void> put_lines(CollectionStore& store, const LineState& lines) { return put_lines(store, lines, {}); }

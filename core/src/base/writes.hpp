@@ -79,6 +79,15 @@ store::sqlite::Result<Undone> undo(store::CollectionStore& store, const UndoStep
                                    std::string_view by, const images::CollectionImages* images,
                                    std::span<const std::string> only_small);
 
+// Puts back what a window decided from the base as it read it (a Cancel, the builder's discard): the lines
+// of `back` as they are, its tombstones with their own finality, marked (at, by), each only where the base
+// still holds what `held` holds for its key (nothing where it holds no line), as `undo` does with a step
+// whose change wrote `held`, and in the same way. The step that undoes it carries `by_member` on.
+store::sqlite::Result<Undone> put_back_lines(store::CollectionStore& store,
+                                             quillex::model::lines::LineState back,
+                                             quillex::model::lines::LineState held, bool by_member,
+                                             std::string_view at, std::string_view by);
+
 // The keys to set on one line already in the base; a null value removes its key.
 struct PatchEntry {
   std::string table;

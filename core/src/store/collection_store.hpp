@@ -289,8 +289,9 @@ class CollectionStore {
   // for good since does not come back, nor does any line of it; a step of erased cards only is refused as a
   // change of cards the collection does not hold (`StoreError::of_absent_card`). A key goes back only while
   // the base still holds what the step's change wrote there, or a later change of the device `by` itself
-  // (`model::lines::put_back`): one another device changed since is left as it is and counted, one already as
-  // the step holds it is not written again.
+  // (`model::lines::put_back`): one another device changed since is left as it is and counted (but for the
+  // members still as written, with `UndoStep::by_member`), one already as the step holds it is not written
+  // again.
   sqlite::Result<Restoring> restoring(const UndoStep& step, std::string_view at, std::string_view by);
 
   // Readers of lines wherever they are kept, each with its mark. Those that say "refresh" bring the number

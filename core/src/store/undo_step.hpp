@@ -19,6 +19,9 @@ struct UndoStep {
   // What the change wrote for its keys, as written: the step puts a key back only while the base still holds
   // that, so that a change made since elsewhere is not taken back with it.
   model::lines::LineState wrote;
+  // A line changed since goes back one member at a time: each member still as written goes back, the others
+  // stay (`model::lines::put_back_members`). For lines whose members are edited apart, as a field's.
+  bool by_member = false;
 };
 
 // The change that puts a step back, and how many of its keys it leaves as they were changed since.

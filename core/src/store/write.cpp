@@ -124,9 +124,10 @@ bool written_by(const LineVersion& version, std::string_view by) {
 }
 
 // The restoring change narrowed to the keys where the base still holds what the step's change wrote, or a
-// later change of the device `by` itself, with the count of those another device changed since.
-sqlite::Result<Restoring> still_written(CollectionStore& store, const LineState& change,
-                                        const LineState& wrote, std::string_view by) {
+// later change of the device `by` itself, with the count of those another device changed since. With
+// `by_member`, a line changed since still goes back in the members it holds as written, marked (at, by).
+sqlite::Result<Restoring> still_written(CollectionStore& store, const LineState& change, const UndoStep& step,
+                                        std::string_view at, std::string_view by) {
   auto held = held_versions(store, change);
   if (!held) return std::unexpected(std::move(held.error()));
   Restoring out;
@@ -134,10 +135,23 @@ sqlite::Result<Restoring> still_written(CollectionStore& store, const LineState&
   // Whether the key goes back to `back` (its line, or none for a tombstone).
   auto goes_back = [&](std::string_view table, std::string_view id, const json::Value* back) {
     const LineVersion& now = (*held)[place++];
-    const model::lines::PutBack decided = model::lines::put_back(
-        back, wrote.get(table, id), now.as_line() ? now.as_line()->get() : nullptr, written_by(now, by));
-    out.kept += decided == model::lines::PutBack::kept ? 1 : 0;
-    return decided == model::lines::PutBack::write;
+    const json::Value* wrote = step.wrote.get(table, id);
+    const json::Value* present = now.as_line() ? now.as_line()->get() : nullptr;
+    const model::lines::PutBack decided = model::lines::put_back(back, wrote, present, written_by(now, by));
+    if (decided != model::lines::PutBack::kept) return decided == model::lines::PutBack::write;
+    const bool members = step.by_member && back && wrote && present && back->is_object() &&
+                         wrote->is_object() && present->is_object();
+    if (!members) {
+      ++out.kept;
+      return false;
+    }
+    bool kept = false;
+    json::Value line(
+        model::lines::put_back_members(*back->as_object(), *wrote->as_object(), *present->as_object(), kept));
+    out.kept += kept ? 1 : 0;
+    if (!model::lines::same_content(&line, present))
+      out.change.put(table, id, model::lines::restamped(std::move(line), at, by));
+    return false;
   };
   for (const auto& [key, deletion] : change.tombstones) {
     auto parts = LineState::split(key);
@@ -319,7 +333,7 @@ sqlite::Result<Restoring> CollectionStore::restoring(const UndoStep& step, std::
   if (!kept) return std::unexpected(std::move(kept.error()));
   if (kept->is_empty() && !change.is_empty())
     return std::unexpected(sqlite::StoreError::absent_card("every card of the step was erased"));
-  return still_written(*this, *kept, step.wrote, by);
+  return still_written(*this, *kept, step, at, by);
 }
 
 sqlite::Result<LineState> CollectionStore::without_erased_cards(const LineState& change) {

@@ -230,6 +230,64 @@ TEST_F(Undo, TheLinesOfACardErasedSinceStayOutAndAStepOfItAloneIsRefused) {
   EXPECT_EQ(line("cards", "c1"), std::nullopt);
 }
 
+// Lines put back as a window decided them from what it read go in only where the base still holds that: a
+// line another device changed since stays, and is counted. Put back one member at a time, the members still
+// as read go back, in the step that undoes it too.
+TEST_F(Undo, LinesPutBackGoInOnlyWhereTheBaseStillHoldsWhatWasRead) {
+  const auto value = [](std::string_view field, std::string_view text) {
+    return R"({"cardId":"c1","fieldId":")" + std::string(field) + R"(","value":")" + std::string(text) +
+           "\"}";
+  };
+  const auto field = [](std::string_view label, int rank) {
+    return R"({"familyId":"F","label":")" + std::string(label) + R"(","rank":)" + std::to_string(rank) +
+           R"(,"type":"text"})";
+  };
+  // The three lines, marked as written by the device at the instant.
+  const auto lines = [&](std::string_view label, int rank, std::string_view t, std::string_view u,
+                         std::string_view at, std::string_view by) {
+    const auto marked = [&](std::string line) {
+      line.pop_back();
+      return line + R"(,"updatedAt":")" + std::string(at) + R"(","updatedBy":")" + std::string(by) + "\"}";
+    };
+    return R"({"fields":{"g":)" + marked(field(label, rank)) + R"(},"values":{"c1.t":)" +
+           marked(value("t", t)) + R"(,"c1.u":)" + marked(value("u", u)) + "}}";
+  };
+  for (const bool by_member : {false, true}) {
+    SCOPED_TRACE(by_member ? "by member" : "by line");
+    // Each round at its own hours, later than the one before.
+    const auto at = [&](int hour) {
+      return std::string(by_member ? "2024-06-02T1" : "2024-06-01T1") + std::to_string(hour) + ":00:00.000Z";
+    };
+    const std::string read = lines("Read", 1, "a", "b", at(0), "mac-1");
+    ok(base().write(read, at(0), "mac-1"));
+    // Another device, after the window read: the field's rank and the second value.
+    ok(base().write(lines("Read", 2, "a", "z", at(1), "mac-9"), at(1), "mac-9"));
+
+    auto done = ok(
+        base().put_back_lines(lines("Back", 1, "x", "y", at(2), kDevice), read, by_member, at(2), kDevice));
+    ASSERT_TRUE(std::holds_alternative<Written>(done));
+    const Written put = std::get<Written>(std::move(done));
+    EXPECT_TRUE(put.wrote);
+    EXPECT_EQ(put.kept, 2u);
+    EXPECT_EQ(unmarked(line("values", "c1.t")), value("t", "x"));
+    EXPECT_EQ(unmarked(line("values", "c1.u")), value("u", "z"));
+    EXPECT_EQ(unmarked(line("fields", "g")), field(by_member ? "Back" : "Read", 2));
+
+    // Undone after another change of the field's rank: the label goes back, the rank stays.
+    ok(base().write(lines(by_member ? "Back" : "Read", 3, "x", "z", at(3), "mac-9"), at(3), "mac-9"));
+    written(base().undo(put.inverse, at(4), kDevice, nullptr, {}));
+    EXPECT_EQ(unmarked(line("fields", "g")), field("Read", 3));
+    EXPECT_EQ(unmarked(line("values", "c1.t")), value("t", "a"));
+  }
+  // What the base holds already writes nothing; a text that is not a change is refused.
+  const std::string now = lines("Read", 3, "a", "z", "2024-06-03T10:00:00.000Z", kDevice);
+  auto again = ok(base().put_back_lines(now, now, false, "2024-06-03T10:00:00.000Z", kDevice));
+  ASSERT_TRUE(std::holds_alternative<Written>(again));
+  EXPECT_FALSE(std::get<Written>(again).wrote);
+  EXPECT_EQ(problem(base().put_back_lines("{", now, false, "2024-06-03T10:00:00.000Z", kDevice)),
+            BaseProblem::refused(kNotAChange));
+}
+
 TEST_F(Undo, AClosedBaseLeavesTheStepUsable) {
   FixtureBase change;
   change.value("c1", "t", R"("x")");

@@ -450,6 +450,13 @@ std::expected<void, wire::BaseProblem> collection_base_put_back(objects::Collect
   return crossed(self.put_back(held));
 }
 
+std::expected<Undone, wire::BaseProblem> collection_base_put_back_lines(objects::CollectionBase& self,
+                                                                        std::string back, std::string held,
+                                                                        bool by_member, std::string at,
+                                                                        std::string by) {
+  return crossed(self.put_back_lines(back, held, by_member, at, by), undone);
+}
+
 std::expected<void, wire::BaseProblem> collection_base_put_lines(objects::CollectionBase& self,
                                                                  std::string lines) {
   return crossed(self.put_lines(lines));
