@@ -437,6 +437,10 @@ class WindowMaker {
           continue;
         }
         sort_elements(slot.elements);
+        if (*type == FieldType::Tags) {
+          row.cell(tags_cell(slot.elements));
+          continue;
+        }
         Slot items{std::nullopt, std::move(slot.elements)};
         row.cell(card_cell(type, items, copies_, answers_, context_));
         slot.elements = std::move(items.elements);
@@ -449,6 +453,16 @@ class WindowMaker {
       creation_cell(card, instants_, created_cell_);
     }
     return row.end(created_cell_);
+  }
+
+  // The cell `card_cell` writes for these tags, made in one buffer kept for the walk: the elements joined,
+  // guarded as a formula would be.
+  std::string_view tags_cell(const std::vector<Element>& elements) {
+    tags_.clear();
+    elements::append_joined(
+        elements.size(), [&](std::size_t at) -> std::string_view { return elements[at].text; }, ";", tags_);
+    if (cells::needs_guard(tags_)) tags_.insert(0, 1, '\'');
+    return tags_;
   }
 
   std::vector<std::optional<FieldType>> types_;
@@ -469,6 +483,7 @@ class WindowMaker {
   std::optional<std::string_view> last_created_;
   cells::InstantTexts instants_;
   std::string created_cell_;
+  std::string tags_;
 };
 
 // An open file, closed once.
@@ -585,7 +600,10 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
                                  std::uint64_t total, std::uint64_t& done, ImageCopies& copies) {
   const char separator = writer.cell_separator();
   const std::vector<std::string> header = header_cells(family, writer.language);
-  std::string out = "\xEF\xBB\xBF";
+  // Room for a block and the batch that ends it, made at once: the first block does not grow by copies.
+  std::string out;
+  out.reserve(writer.block_bytes + writer.block_bytes / 4);
+  out = "\xEF\xBB\xBF";
   records::write_record(header, separator, out);
   const std::string path = copies.folder + "/" + family.file;
   File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -639,9 +657,12 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
     }
     for (std::size_t at = 0, next_read = 0; at < batch.size(); ++at) {
       if (made && !made->held[at]) {
+        // The window's rows that follow one another go in at once.
+        std::size_t end = at;
+        for (; end < batch.size() && !made->held[end]; ++end) rows += made->filled[end] != 0;
         const std::size_t from = at == 0 ? 0 : made->ends[at - 1];
-        out.append(made->text, from, made->ends[at] - from);
-        if (made->filled[at]) ++rows;
+        out.append(made->text, from, made->ends[end - 1] - from);
+        at = end - 1;
         continue;
       }
       const std::span<Slot> card = gathered.card(next_read++);

@@ -281,19 +281,20 @@ std::size_t space_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+void append_element(std::string_view element, std::string& out) {
+  const bool quoted = element.find(';') != std::string_view::npos || element.starts_with('"') ||
+                      trim_whitespace(element).size() != element.size();
+  if (quoted) {
+    records::append_quoted(element, out);
+  } else {
+    out.append(element);
+  }
+}
+
 std::string join(const std::vector<std::string>& elements, std::string_view joiner) {
   std::string out;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (i > 0) out.append(joiner);
-    const std::string& element = elements[i];
-    const bool quoted = element.find(';') != std::string::npos || element.starts_with('"') ||
-                        trim_whitespace(element).size() != element.size();
-    if (quoted) {
-      records::append_quoted(element, out);
-    } else {
-      out.append(element);
-    }
-  }
+  append_joined(
+      elements.size(), [&](std::size_t at) -> std::string_view { return elements[at]; }, joiner, out);
   return out;
 }
 

@@ -115,6 +115,16 @@ namespace quillex::csv::elements {
 // (";" or "; ") between them. An element holding ";", beginning with a double quote, or with white space at
 // an end is quoted, its double quotes doubled.
 std::string join(const std::vector<std::string>& elements, std::string_view joiner);
+// One element as `join` writes it.
+void append_element(std::string_view element, std::string& out);
+// `join` of the element `text(at)` for each `at` below `count`, appended to `out`.
+template <class Text>
+void append_joined(std::size_t count, Text text, std::string_view joiner, std::string& out) {
+  for (std::size_t at = 0; at < count; ++at) {
+    if (at > 0) out.append(joiner);
+    append_element(text(at), out);
+  }
+}
 
 // The elements of a cell, read back from `join` with either joiner: cut at ";" outside quotes, each
 // trimmed unless quoted; empty elements stay where they stand (a blank text gives one).

@@ -285,7 +285,8 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_in(bool card_r
     });
     if (!read) return std::unexpected(std::move(read.error()));
   }
-  std::sort(numbers.begin(), numbers.end());
+  // One table walked by its key gives its numbers in order already.
+  if (!std::is_sorted(numbers.begin(), numbers.end())) std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   // The ids as views of the map's texts, in the order of their numbers, then sorted as small keys of their
   // first sixteen bytes beside their place, which settle most comparisons without reading the texts; equal

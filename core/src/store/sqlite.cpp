@@ -418,7 +418,7 @@ void Database::visit_row_in_step(sqlite3_context* context, int count, sqlite3_va
     return sqlite3_result_error_nomem(context);
   }
   if (row.out_of_memory_) return sqlite3_result_error_nomem(context);
-  sqlite3_result_int(context, 0);
+  // The result left NULL keeps the row out of the answer as a false one would, with no value set a row.
 }
 
 Result<void> Database::each_row_in_step(std::string_view sql, std::span<const Value> params,

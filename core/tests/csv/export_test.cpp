@@ -539,6 +539,8 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
       if (types[t] == "tags" && i % 2) {
         item(lines, card, "mtags", "t" + std::to_string(i % 3), double(i % 2));
         item(lines, card, "mtags", "=t;" + std::to_string(i % 4), 1);
+        // First by its rank, a formula's sign begins the joined cell, which is then guarded.
+        if (i % 4 == 1) item(lines, card, "mtags", "-t" + std::to_string(i % 5), 0);
       } else {
         value(lines, card, "m" + types[t], kinds[(i * 7 + t * 3) % kinds.size()]);
       }
