@@ -11,12 +11,14 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/program_launch.hpp"
+#include "Quillex5/ui/questions.hpp"
 
 namespace quillex::app {
 namespace {
@@ -115,20 +117,36 @@ TEST_F(WindowScreenTest, AWindowOpensWhereItWasLeftOnAScreenThereElseFittedToThe
   EXPECT_EQ(launch({laptop}).front(), "window 0 0 1024 768 250");
 }
 
-// Kept on the screen, a question or notice still opens where its window manager and Qt put it, centred over
-// its window, not in the screen's corner.
-TEST(DialogOnScreenTest, AQuestionOpensCentredOverItsWindow) {
+// Kept on the screen, a question or notice still opens where Qt puts it, centred over its window, not in the
+// screen's corner.
+TEST(DialogOnScreenTest, AQuestionOrANoticeOpensCentredOverItsWindow) {
   application();
   QWidget window;
   window.setGeometry(150, 120, 500, 360);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QMessageBox box(QMessageBox::Information, "Guide", "No online guide configured.", QMessageBox::Ok, &window);
-  box.setWindowModality(Qt::WindowModal);
-  box.open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  const QPoint off = box.frameGeometry().center() - window.frameGeometry().center();
-  EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+  const auto notice = [&] {
+    auto* box = new QMessageBox(QMessageBox::Information, "Guide", "No online guide configured.",
+                                QMessageBox::Ok, &window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    return box;
+  };
+  const auto question = [&] {
+    return open_destructive_question(
+        {"Move this card to the trash?", "You can put it back until the trash is emptied.", "Move to Trash"},
+        &window, [](bool) {});
+  };
+  for (const auto& opening :
+       {std::function<QMessageBox*()>(notice), std::function<QMessageBox*()>(question)}) {
+    QMessageBox* box = opening();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QTest::qWait(100);
+    const QPoint off = box->frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << box->text().toStdString() << ": " << off.x() << "," << off.y();
+    box->close();
+  }
 }
 
 }  // namespace
