@@ -215,6 +215,20 @@ TEST_F(BuilderModelTest, PuttingBackLeavesAKeyWrittenIntoTheBaseThatTheWindowHas
   }
 }
 
+// A discard that finds every change of the builder's taken over by another device's writes nothing, and
+// leaves no step of its own that an undo would spend on nothing.
+TEST_F(BuilderModelTest, ADiscardThatPutsNothingBackIsNoUndoStep) {
+  builder().start_building(std::nullopt);
+  builder().fields().set_fields_label({"BT"}, "Book title");
+  write_elsewhere("BT", heading_line());
+  builder().steps().cancel_changes();
+  scheduler->run_until_idle();
+  EXPECT_EQ(line("fields", "BT")->find("label")->canonical(), "\"Heading\"");
+  EXPECT_EQ(model->writing().status(), phrases::text("status.keptChangedElsewhere"));
+  EXPECT_FALSE(builder().steps().has_changes());
+  EXPECT_EQ(manager->undo_action_name(), "field settings");
+}
+
 TEST_F(BuilderModelTest, EachStepUndoesAndRedoesThroughSnapshots) {
   builder().start_building(std::nullopt);
   builder().edits().remove_items({0, 2}, 0);

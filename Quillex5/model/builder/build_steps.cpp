@@ -384,7 +384,8 @@ void BuildSteps::discard() {
   const BuildSnapshot first = entry->second;
   const auto held = model_.hold_parts();
   const auto restored = restore(first, written(family->id), touched);
-  if (!restored) return;
+  // Nothing put back, every change taken over by another device's: no step to undo.
+  if (!restored || restored->first == restored->second) return;
   record_step(phrases::text("undo.cancelChanges"), restored->first, restored->second, touched);
 }
 
