@@ -360,6 +360,24 @@ TEST_F(AppShellTest, TheNewCollectionSheetOpensWithNothingChosen) {
     EXPECT_FALSE(sheet->samples_switch()->isEnabled());
   };
   nothing_chosen();
+  // The card the keyboard is on is ringed in the accent, though nothing is chosen, and only while the grid
+  // has the focus.
+  QListWidget& cards = *sheet->cards();
+  const auto ringed = [&](int row) {
+    const QImage drawn = cards.viewport()->grab().toImage();
+    const QRect at = cards.visualRect(cards.model()->index(row, 0));
+    const int card_left =
+        at.center().x() + 1 - static_cast<model_card::Delegate*>(cards.itemDelegate())->card_width() / 2;
+    return drawn.pixelColor(card_left - 3, at.top() + 80) == cards.palette().color(QPalette::Highlight);
+  };
+  ASSERT_EQ(cards.currentRow(), 0);
+  EXPECT_TRUE(ringed(0));
+  EXPECT_FALSE(ringed(1));
+  sheet->name_field()->setFocus();
+  WAIT_FOR(!cards.hasFocus(), 5000);
+  EXPECT_FALSE(ringed(0));
+  cards.setFocus();
+  WAIT_FOR(cards.hasFocus(), 5000);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_FALSE(window.model()->sheets().busy());
   EXPECT_TRUE(window.model()->sheets().shown(Sheet::CreatingCollection));
