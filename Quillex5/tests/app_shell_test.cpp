@@ -1537,6 +1537,29 @@ TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   WAIT_FOR(!settings, 5000);
 }
 
+// The about and settings windows open from the menu centred over the window they are opened from, not
+// where a new window would stand.
+TEST_F(AppShellTest, TheAboutAndSettingsWindowsOpenCentredOverTheirWindow) {
+  CollectionWindow& window = open_window();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  const QRect area = window.screen()->availableGeometry();
+  window.setGeometry(area.x() + 150, area.y() + 120, 620, 420);
+  WAIT_FOR(window.geometry().topLeft() == area.topLeft() + QPoint(150, 120), 5000);
+  for (const char* name : {"about", "settings"}) {
+    SCOPED_TRACE(name);
+    QApplication::setActiveWindow(&window);
+    WAIT_FOR(QApplication::activeWindow() == &window, 5000);
+    window.menus()->action(name)->trigger();
+    QPointer<QWidget> opened = QApplication::activeWindow();
+    WAIT_FOR((opened = QApplication::activeWindow()) && opened != &window, 5000);
+    const QRect frame = opened->frameGeometry();
+    EXPECT_NEAR(frame.center().x(), window.frameGeometry().center().x(), 2);
+    EXPECT_TRUE(area.contains(frame)) << frame.y() << " " << frame.height();
+    opened->close();
+    WAIT_FOR(!opened, 5000);
+  }
+}
+
 // The credits are a Tab stop, named by their heading, that the arrows and the page keys scroll.
 TEST_F(AppShellTest, TheAboutWindowsCreditsAreReachedByTabAndScrolledByKeys) {
   // The shipped credits, and more than its smallest size shows.
