@@ -1583,6 +1583,15 @@ TEST_F(AppShellTest, TheAboutWindowsCreditsAreReachedByTabAndScrolledByKeys) {
   const int paged = bar->value();
   QTest::keyClick(credits, Qt::Key_Up);
   EXPECT_LT(bar->value(), paged);
+  // The focus is seen on them: their edge is the accent while they have it, and only then.
+  const auto edged = [&] {
+    return credits->grab().toImage().pixelColor(0, credits->height() / 2) ==
+           credits->palette().color(QPalette::Highlight);
+  };
+  EXPECT_TRUE(edged());
+  credits->clearFocus();
+  WAIT_FOR(!credits->hasFocus(), 5000);
+  EXPECT_FALSE(edged());
 }
 
 TEST_F(AppShellTest, TheGuideSaysWhenItHasNoAddressAndOtherwiseOpensTheServersPage) {
