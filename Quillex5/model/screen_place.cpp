@@ -64,4 +64,10 @@ Box opening(const std::optional<Box>& kept, const Box& preferred, const std::vec
   return {area.x + (area.width - width) / 2, area.y + (area.height - height) / 2, width, height};
 }
 
+Box centred_over(const Box& frame, const Box& owner, const Box& area) {
+  return within({owner.x + (owner.width - frame.width) / 2, owner.y + (owner.height - frame.height) / 2,
+                 frame.width, frame.height},
+                area);
+}
+
 }  // namespace quillex::app::screen_place

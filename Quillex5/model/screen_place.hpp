@@ -38,4 +38,7 @@ std::optional<std::size_t> nearest(const Box& frame, const std::vector<Box>& are
 Box opening(const std::optional<Box>& kept, const Box& preferred, const std::vector<Box>& areas,
             std::size_t primary);
 
+// A window opened from another: its frame centred over the `owner`'s frame, then fitted within `area`.
+Box centred_over(const Box& frame, const Box& owner, const Box& area);
+
 }  // namespace quillex::app::screen_place

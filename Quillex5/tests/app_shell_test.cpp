@@ -360,6 +360,24 @@ TEST_F(AppShellTest, TheNewCollectionSheetOpensWithNothingChosen) {
     EXPECT_FALSE(sheet->samples_switch()->isEnabled());
   };
   nothing_chosen();
+  // The card the keyboard is on is ringed in the accent, though nothing is chosen, and only while the grid
+  // has the focus.
+  QListWidget& cards = *sheet->cards();
+  const auto ringed = [&](int row) {
+    const QImage drawn = cards.viewport()->grab().toImage();
+    const QRect at = cards.visualRect(cards.model()->index(row, 0));
+    const int card_left =
+        at.center().x() + 1 - static_cast<model_card::Delegate*>(cards.itemDelegate())->card_width() / 2;
+    return drawn.pixelColor(card_left - 3, at.top() + 80) == cards.palette().color(QPalette::Highlight);
+  };
+  ASSERT_EQ(cards.currentRow(), 0);
+  EXPECT_TRUE(ringed(0));
+  EXPECT_FALSE(ringed(1));
+  sheet->name_field()->setFocus();
+  WAIT_FOR(!cards.hasFocus(), 5000);
+  EXPECT_FALSE(ringed(0));
+  cards.setFocus();
+  WAIT_FOR(cards.hasFocus(), 5000);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_FALSE(window.model()->sheets().busy());
   EXPECT_TRUE(window.model()->sheets().shown(Sheet::CreatingCollection));
@@ -1519,6 +1537,29 @@ TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   WAIT_FOR(!settings, 5000);
 }
 
+// The about and settings windows open from the menu centred over the window they are opened from, not
+// where a new window would stand.
+TEST_F(AppShellTest, TheAboutAndSettingsWindowsOpenCentredOverTheirWindow) {
+  CollectionWindow& window = open_window();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  const QRect area = window.screen()->availableGeometry();
+  window.setGeometry(area.x() + 150, area.y() + 120, 620, 420);
+  WAIT_FOR(window.geometry().topLeft() == area.topLeft() + QPoint(150, 120), 5000);
+  for (const char* name : {"about", "settings"}) {
+    SCOPED_TRACE(name);
+    QApplication::setActiveWindow(&window);
+    WAIT_FOR(QApplication::activeWindow() == &window, 5000);
+    window.menus()->action(name)->trigger();
+    QPointer<QWidget> opened = QApplication::activeWindow();
+    WAIT_FOR((opened = QApplication::activeWindow()) && opened != &window, 5000);
+    const QRect frame = opened->frameGeometry();
+    EXPECT_NEAR(frame.center().x(), window.frameGeometry().center().x(), 2);
+    EXPECT_TRUE(area.contains(frame)) << frame.y() << " " << frame.height();
+    opened->close();
+    WAIT_FOR(!opened, 5000);
+  }
+}
+
 // The credits are a Tab stop, named by their heading, that the arrows and the page keys scroll.
 TEST_F(AppShellTest, TheAboutWindowsCreditsAreReachedByTabAndScrolledByKeys) {
   // The shipped credits, and more than its smallest size shows.
@@ -1542,6 +1583,15 @@ TEST_F(AppShellTest, TheAboutWindowsCreditsAreReachedByTabAndScrolledByKeys) {
   const int paged = bar->value();
   QTest::keyClick(credits, Qt::Key_Up);
   EXPECT_LT(bar->value(), paged);
+  // The focus is seen on them: their edge is the accent while they have it, and only then.
+  const auto edged = [&] {
+    return credits->grab().toImage().pixelColor(0, credits->height() / 2) ==
+           credits->palette().color(QPalette::Highlight);
+  };
+  EXPECT_TRUE(edged());
+  credits->clearFocus();
+  WAIT_FOR(!credits->hasFocus(), 5000);
+  EXPECT_FALSE(edged());
 }
 
 TEST_F(AppShellTest, TheGuideSaysWhenItHasNoAddressAndOtherwiseOpensTheServersPage) {

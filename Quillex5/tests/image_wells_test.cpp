@@ -338,7 +338,13 @@ TEST_F(ImageWellsTest, ADragOverAWellShowsItsFrameAndLeavingHidesIt) {
   well.show();
   std::unique_ptr<QMimeData> photo(files({dropped("p.jpg", photos[0])}));
 
-  // Empty: the placeholder lights up under the drag and fades back when it leaves.
+  // Empty: the placeholder's border shows the focus; it lights up under the drag and fades back when it leaves.
+  QApplication::setActiveWindow(&well);
+  well.setFocus();
+  WAIT_FOR(well.hasFocus(), 5000);
+  EXPECT_EQ(well.placeholder()->look().accent_border, 1.0);
+  well.clearFocus();
+  EXPECT_EQ(well.placeholder()->look().accent_border, 0.0);
   ASSERT_TRUE(drag_into(well, *photo));
   EXPECT_TRUE(well.placeholder()->targeted());
   EXPECT_FALSE(well.highlighted());

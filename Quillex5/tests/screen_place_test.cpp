@@ -65,5 +65,14 @@ TEST(ScreenPlaceTest, AWindowOpensAtItsKeptFrameOnAScreenThereElseFittedToTheNea
     EXPECT_EQ(opening(test.kept, preferred, test.areas, 0), test.opened) << test.name;
 }
 
+TEST(ScreenPlaceTest, AWindowOpenedFromAnotherStandsCentredOverItAndWholeOnTheScreen) {
+  const Box settings{0, 0, 560, 360};
+  EXPECT_EQ(centred_over(settings, laptop, laptop), (Box{232, 218, 560, 360}));
+  EXPECT_EQ(centred_over(settings, {300, 200, 700, 500}, laptop), (Box{370, 270, 560, 360}));
+  // Over a window near the screen's edge, or smaller than itself, it stays whole on the screen.
+  EXPECT_EQ(centred_over(settings, {800, 500, 300, 200}, laptop), (Box{464, 408, 560, 360}));
+  EXPECT_EQ(centred_over({0, 0, 480, 900}, {100, 100, 600, 400}, laptop), (Box{160, 28, 480, 740}));
+}
+
 }  // namespace
 }  // namespace quillex::app::screen_place

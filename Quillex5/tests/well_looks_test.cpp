@@ -20,15 +20,16 @@ TEST(WellLooksTest, TheHighlightAndTheHoverFrameShowOnlyWhenTheyShould) {
   EXPECT_FALSE(hover_frame(true, false));
 }
 
-TEST(WellLooksTest, ADropLightsThePlaceholdersBorderAndFillButNotItsTexts) {
+TEST(WellLooksTest, ADropLightsThePlaceholdersBorderAndFillButNotItsTextsAndTheFocusItsBorder) {
   struct Case {
-    bool targeted;
+    bool targeted, focused;
     double hovering, border, texts, fill;
   };
-  for (const Case& c :
-       {Case{false, 0, 0, 0, 0.0}, Case{false, 1, 1, 1, 0.08}, Case{false, 0.5, 0.5, 0.5, 0.04},
-        Case{true, 0, 1, 0, 0.15}, Case{true, 1, 1, 1, 0.15}}) {
-    const auto look = placeholder(c.targeted, c.hovering);
+  for (const Case& c : {Case{false, false, 0, 0, 0, 0.0}, Case{false, false, 1, 1, 1, 0.08},
+                        Case{false, false, 0.5, 0.5, 0.5, 0.04}, Case{true, false, 0, 1, 0, 0.15},
+                        Case{true, false, 1, 1, 1, 0.15}, Case{false, true, 0, 1, 0, 0.0},
+                        Case{false, true, 0.5, 1, 0.5, 0.04}}) {
+    const auto look = placeholder(c.targeted, c.focused, c.hovering);
     EXPECT_DOUBLE_EQ(look.accent_border, c.border) << c.targeted << c.hovering;
     EXPECT_DOUBLE_EQ(look.accent_texts, c.texts) << c.targeted << c.hovering;
     EXPECT_DOUBLE_EQ(look.fill, c.fill) << c.targeted << c.hovering;

@@ -147,4 +147,15 @@ void place_window(QWidget& window, const std::optional<screen_place::Box>& kept,
                                            size.height - guess.top() - guess.bottom()));
 }
 
+void place_over(QWidget& window, const QWidget* owner) {
+  const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // The size its show would give it.
+  if (!window.testAttribute(Qt::WA_Resized)) window.adjustSize();
+  const screen_place::Box area = box(screen->availableGeometry());
+  const screen_place::Box placed =
+      screen_place::centred_over(frame_of(window), owner ? frame_of(*owner) : area, area);
+  give_frame(window, placed);
+}
+
 }  // namespace quillex::app

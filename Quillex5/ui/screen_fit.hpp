@@ -38,4 +38,9 @@ screen_place::Box frame_of(const QWidget& window);
 void place_window(QWidget& window, const std::optional<screen_place::Box>& kept,
                   const screen_place::Box& preferred);
 
+// Gives a window opened from `owner`, not yet shown, its place centred over that window (over the main
+// screen without one) and whole on its screen. Left to the window manager, a new window stands where the
+// manager finds room, the screen's corner beside a large window.
+void place_over(QWidget& window, const QWidget* owner);
+
 }  // namespace quillex::app

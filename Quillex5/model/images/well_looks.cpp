@@ -10,9 +10,9 @@ bool image_highlight(bool has_image, bool targeted, bool focused) {
 
 bool hover_frame(bool editing, bool hovering) { return editing && hovering; }
 
-PlaceholderLook placeholder(bool targeted, double hovering) {
+PlaceholderLook placeholder(bool targeted, bool focused, double hovering) {
   // A drop hovering lights the border and the fill, never the texts: those follow the pointer only.
-  return {targeted ? 1.0 : hovering, hovering, targeted ? 0.15 : 0.08 * hovering};
+  return {targeted || focused ? 1.0 : hovering, hovering, targeted ? 0.15 : 0.08 * hovering};
 }
 
 namespace {

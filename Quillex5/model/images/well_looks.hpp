@@ -19,13 +19,13 @@ bool hover_frame(bool editing, bool hovering);
 
 // The drop placeholder, as the pointer's hover fades in from 0 to 1: how far its border and its texts have
 // turned from the secondary colour to the accent, and the accent's opacity in its fill. A drop lights the
-// border and the fill at once, never the texts.
+// border and the fill at once, never the texts; the well's focus lights the border alone.
 struct PlaceholderLook {
   double accent_border;
   double accent_texts;
   double fill;
 };
-PlaceholderLook placeholder(bool targeted, double hovering);
+PlaceholderLook placeholder(bool targeted, bool focused, double hovering);
 
 // A pastille, the round button over an image, as the pointer's hover and the press fade in from 0 to 1.
 struct PastilleLook {

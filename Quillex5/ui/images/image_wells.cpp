@@ -298,6 +298,10 @@ DropPlaceholder::DropPlaceholder(bool several, std::function<void()> choose, con
   setMinimumHeight(120);
   setCursor(cursor_of(Pointer::arrow));
   setAccessibleName(q(phrases::text(several ? "image.dropMany" : "image.dropOne")));
+  // The well it stands in takes the focus: its border shows it.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+    if (before == parentWidget() || now == parentWidget()) update();
+  });
 }
 
 void DropPlaceholder::set_targeted(bool targeted) {

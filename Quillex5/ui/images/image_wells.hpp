@@ -113,7 +113,10 @@ class DropPlaceholder final : public QWidget {
                   QWidget* parent = nullptr);
   void set_targeted(bool targeted);
   bool targeted() const { return targeted_; }
-  well_looks::PlaceholderLook look() const { return well_looks::placeholder(targeted_, hovering_.value()); }
+  well_looks::PlaceholderLook look() const {
+    return well_looks::placeholder(targeted_, parentWidget() && parentWidget()->hasFocus(),
+                                   hovering_.value());
+  }
   // The accent's opacity in the fill now.
   double fill() const { return look().fill; }
 

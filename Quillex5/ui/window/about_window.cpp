@@ -102,9 +102,12 @@ AboutWindow::AboutWindow(const ImageCredits& shipped) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   // The credits are a Tab stop whose arrows and page keys scroll them, heard as a region named by their
-  // heading; Tab goes on to their links.
+  // heading and edged in the accent while they have the focus; Tab goes on to their links.
   scroll->setObjectName("creditsView");
   scroll->setFocusPolicy(Qt::StrongFocus);
+  scroll->setStyleSheet(
+      "QScrollArea#creditsView { border: 2px solid transparent; }"
+      "QScrollArea#creditsView:focus { border-color: palette(highlight); }");
   scroll->setAccessibleName(q(phrases::text("about.imageCredits")));
   accessible_roles::panel(*scroll);
   column->addWidget(scroll, 1);

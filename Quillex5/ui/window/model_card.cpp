@@ -303,6 +303,14 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->drawPixmap(place.topLeft(),
                         icons::icon("checkmark.circle.fill", accent, mark).pixmap(QSize(mark, mark)));
   }
+  // The keyboard's place, chosen or not, rings the card in the accent while the grid has the focus: Tab lands
+  // on a grid where nothing is chosen yet, and the ring shows which card Space would choose.
+  if (option.state & QStyle::State_HasFocus) {
+    painter->setOpacity(1);
+    painter->setPen(QPen(accent, 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(card.adjusted(-3, -3, 3, 3), kRadius + 3, kRadius + 3);
+  }
   painter->restore();
 }
 
