@@ -262,6 +262,9 @@ TEST_F(UnwrittenChangeTest, AChangeTheFileRefusesWaitsIsShownAndIsWrittenOnceThe
   EXPECT_EQ(stored_title(run, card), original);
   const QString waits = "A change is still waiting to be saved: try again in a moment.";
   WAIT_FOR(window.status_label()->text() != waits, 5000);
+  // The change is saved: the status line no longer says it was not.
+  EXPECT_FALSE(window.status_label()->text().startsWith("The change was not saved"))
+      << window.status_label()->text().toStdString();
   run.type_title("Written at once");
   EXPECT_TRUE(model.writing().unsaved().empty());
   EXPECT_EQ(stored_title(run, card), "Written at once");

@@ -301,7 +301,8 @@ void Writing::failed_from_queue(const Unsaved& entry, const Failure& failure,
   if (erased) {
     card_erased();
   } else {
-    set_status(phrases::filled("status.saveFailed", {{"error", failure_phrase(failure)}}));
+    queue_failure_status_ = phrases::filled("status.saveFailed", {{"error", failure_phrase(failure)}});
+    set_status(*queue_failure_status_);
     say_save_trouble(failure_phrase(failure));
   }
   const auto pause = retry_pause(failure, ++failures_in_row_);
@@ -323,11 +324,14 @@ void Writing::queue_emptied() {
     save_trouble_.reset();
     notices_.note(WritingChange::Trouble);
   }
-  dropped_in_run_ = false;
+  const bool dropped = std::exchange(dropped_in_run_, false);
   if (waiting_status_) {
     if (status_ == waiting_status_->second) set_status(std::move(waiting_status_->first));
     waiting_status_.reset();
   }
+  // Every change the queue held is written now: its failure on the way is no longer the news.
+  if (!dropped && queue_failure_status_ && status_ == *queue_failure_status_) set_status(rows_line());
+  queue_failure_status_.reset();
   written_();
 }
 

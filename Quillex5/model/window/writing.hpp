@@ -237,6 +237,8 @@ class Writing final : public NoticedPart<WritingChange> {
   std::optional<std::string> chosen_status_;
   std::optional<std::string> write_status_;
   std::uint64_t writes_said_ = 0;
+  // What the queue last said of a change it could not write yet: no longer so once the queue is written.
+  std::optional<std::string> queue_failure_status_;
   // The status a message of waiting changes replaced, with that message.
   std::optional<std::pair<std::string, std::string>> waiting_status_;
   std::optional<std::string> filtered_status_;
