@@ -108,8 +108,9 @@ void BM_FieldCellsStatements(benchmark::State& state) {
 BENCHMARK(BM_FieldCellsStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A list opened from nothing as a client of the exported interface opens it: the base opened (its number
-// maps read whole while the rows are read), the family's fields read, the rows of its cards read and made
-// into the list's rows (folded, indexed). The window takes another road: app_bench's BM_WindowOpensAndLists.
+// maps read whole while the rows are read, where a processor is left for them), the family's fields read, the
+// rows of its cards read and made into the list's rows (folded, indexed). The window takes another road:
+// app_bench's BM_WindowOpensAndLists.
 void BM_OpenAndList(benchmark::State& state) {
   const int cards = static_cast<int>(state.range(0));
   const auto& path = base(cards).path();
