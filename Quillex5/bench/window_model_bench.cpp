@@ -1,6 +1,6 @@
 // A collection window over the collection of 100,000 cards: opened until it can show its rows, beside bare
-// SQLite's statements of the same rows; opened and showing its rows sorted by the first column, and searched
-// as the user types. Their floors are in core_bench, which `make bench` runs in the same
+// SQLite's statements of the same rows timed in turn with it; opened and showing its rows sorted by the first
+// column, and searched as the user types, whose floors are in core_bench, which `make bench` runs in the same
 // run: BM_CoreRowsAndSort, the core's own rows of the same columns read in C++ and sorted the same way, and
 // BM_CoreSearches, the core's search over the same folded keys (for a sorted window too). The window goes
 // through the exported interface, builds the source's content (columns, cells, search keys) and filters and
