@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "QuillexCore/testing/rows_floor.hpp"
 #include "bare_sqlite.hpp"
 #include "base/collection_base.hpp"
 #include "bench_base.hpp"
@@ -65,25 +66,13 @@ void BM_RowsAsked(benchmark::State& state) {
 }
 BENCHMARK(BM_RowsAsked)->Arg(small_card_count)->Arg(card_count)->Unit(benchmark::kMillisecond);
 
-// The statements the rows rest on, every column of every row read: the family's cards, then its values and
-// its elements over the range of their numbers.
+// The statements the rows rest on, every column of every row read (QuillexCore/testing/rows_floor.hpp).
 void BM_BareRowsStatements(benchmark::State& state) {
   const int cards = static_cast<int>(state.range(0));
   sqlite3* db = open_bare(base(cards).path());
   {
-    Statement of_family(db, "SELECT n, created FROM card WHERE family = ? AND trashed IS NULL");
-    Statement values(db, "SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?");
-    Statement items(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?");
-    for (auto _ : state) {
-      sqlite3_bind_int64(of_family.s, 1, family_number);
-      std::int64_t sum = of_family.sum_rows();
-      for (Statement* range : {&values, &items}) {
-        sqlite3_bind_int64(range->s, 1, card_number(0));
-        sqlite3_bind_int64(range->s, 2, card_number(cards - 1));
-        sum += range->sum_rows();
-      }
-      benchmark::DoNotOptimize(sum);
-    }
+    RowsFloor floor(db);
+    for (auto _ : state) benchmark::DoNotOptimize(floor.read());
   }
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * cards);
@@ -118,9 +107,10 @@ void BM_FieldCellsStatements(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldCellsStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A list opened from nothing as a client of the collection base opens it: the base opened (its number maps
-// read whole while the rows are read), the family's fields read, the rows of its cards read and made into
-// the list's rows (folded, indexed).
+// A list opened from nothing as a client of the exported interface opens it: the base opened (its number
+// maps read whole while the rows are read, where a processor is left for them), the family's fields read, the
+// rows of its cards read and made into the list's rows (folded, indexed). The window takes another road:
+// app_bench's BM_WindowOpensAndLists.
 void BM_OpenAndList(benchmark::State& state) {
   const int cards = static_cast<int>(state.range(0));
   const auto& path = base(cards).path();

@@ -290,7 +290,8 @@ BaseResult<std::vector<BaseLine>> CollectionBase::lists() {
 }
 
 BaseResult<std::vector<BaseLine>> CollectionBase::folders() {
-  auto read = reading([](CollectionStore& store) { return lists::folders(store); });
+  // Folders name no card: as the lists, they need no whole map.
+  auto read = reading_on_demand([](CollectionStore& store) { return lists::folders(store); });
   if (!read) return std::unexpected(std::move(read.error()));
   return base_lines(*read);
 }

@@ -128,7 +128,9 @@ class CollectionStore {
   sqlite::Result<void> read_chosen_at_one_moment(std::span<const FirstRead> stages);
   // The same stages for reads that ask the store for no id, the maps brought up to date as well: when they
   // are not whole, a large base's maps are read whole on the store's own connection while its read-only
-  // connections read the stages, rather than before them. A failure of either is returned.
+  // connections read the stages, rather than before them, where a processor is left beside the connections
+  // (else they stay as they are, for the next call that needs them to read). A failure of either is
+  // returned.
   sqlite::Result<void> read_numbering_meanwhile(std::span<const FirstRead> stages);
   // Ids and their numbers a read has already taken from the base, which the maps need not read again: the
   // numbers ascending, the ids end to end in `texts`, the i-th ending at `ends[i]`.

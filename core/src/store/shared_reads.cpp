@@ -90,7 +90,7 @@ bool CollectionStore::begin_shared_read(std::size_t count) {
 }
 
 sqlite::Result<std::span<sqlite::Database>> CollectionStore::begin_read_beside(std::size_t count,
-                                                                             bool walks_once) {
+                                                                               bool walks_once) {
   // The store's connection reads too, so another one holds the base meanwhile; it writes nothing.
   auto lock = count == 0 || !open_readers(count) ? std::nullopt
                                                  : std::optional(sqlite::Database::open_existing(db_.path()));
@@ -172,11 +172,14 @@ sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> 
   const std::size_t processors = foundation::processors();
   const std::size_t count = std::min(most_reading_connections, processors);
   if (share && count >= 2 && !db_.in_transaction() && begin_shared_read(count)) {
-    // The store's connection is free once the others have begun: `meanwhile` reads on it while they read.
+    // The store's connection is free once the others have begun: `meanwhile` reads on it while they read,
+    // where a processor is left for it. Where the connections take every processor, it would only take
+    // turns with them and hold back what they read (a tenth of the time of a family's rows on two
+    // processors): the reads need no map, and maps not whole are read when a call asks for them.
     sqlite::Result<void> beside;
     std::optional<std::thread> helper;
     const auto start_meanwhile = [&] {
-      if (!meanwhile) return;
+      if (!meanwhile || processors <= count) return;
       try {
         helper.emplace([&] { beside = meanwhile(); });
       } catch (const std::system_error&) {

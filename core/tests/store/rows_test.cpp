@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/model.hpp"
+#include "foundation/processors.hpp"
 #include "model/table.hpp"
 #include "model/web_address.hpp"
 #include "store/fixture_base.hpp"
@@ -331,9 +332,10 @@ TEST_F(CardRows, CardsNumberedWithAFewHolesGiveTheRowsOfATableOfEveryNumber) {
 }
 
 // A whole family read by a store whose maps are read on demand takes its ids with its cards and has the maps
-// take them, the other ids read meanwhile: the rows of a store whose maps were whole, on shared connections
-// or on its own, a card whose id is not UTF-8 passed over by both, and the maps of the other store once it is
-// done.
+// take them, the other ids read meanwhile where a processor is left beside the shared connections: the rows
+// of a store whose maps were whole, on shared connections or on its own, a card whose id is not UTF-8 passed
+// over by both, and the maps of the other store once it is done (or once asked, where no processor was left
+// for them).
 TEST_F(CardRows, AWholeFamilyReadBeforeTheMapsReadsThemMeanwhile) {
   FixtureBase lines;
   for (int k = 0; k < 40; ++k) {
@@ -370,7 +372,10 @@ TEST_F(CardRows, AWholeFamilyReadBeforeTheMapsReadsThemMeanwhile) {
     auto read = rows_asked(*opened, "F", columns, created);
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(sorted(*read), whole) << shared_from;
-    EXPECT_TRUE(opened->numbers_whole());
+    const std::size_t processors = foundation::processors();
+    const bool beside = processors > std::min(store::CollectionStore::most_reading_connections, processors);
+    EXPECT_EQ(opened->numbers_whole(), shared_from != 0 || beside) << shared_from;
+    ASSERT_TRUE(opened->read_numbers());
     EXPECT_EQ(opened->known_numbers(), store().known_numbers());
     EXPECT_EQ(opened->known_number("w7"), store().known_number("w7"));
     // The maps took the family's pairs from its cards and read the other ids: each number answers alike.
