@@ -531,7 +531,9 @@ TEST_F(FailedFlushTest, AfterAFailedCommitTheWindowShowsWhatTheBaseHolds) {
         if (layer.failed() == failed) break;
         EXPECT_EQ(window, afresh);
         EXPECT_TRUE(model->writing().unsaved().empty());
-        if (window != unfailed) EXPECT_TRUE(said) << window;
+        if (window != unfailed) {
+          EXPECT_TRUE(said) << window;
+        }
       }
   }
 }

@@ -78,7 +78,7 @@ TEST_F(DestructiveQuestionsTest, TheFocusedTrashButtonTakesReturnAndSpaceAndTheT
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
     SCOPED_TRACE(QKeySequence(key).toString().toStdString());
     const std::string card = model().rows().shown().front().id;
-    const std::size_t trashed = list_members::trashed_count(model());
+    const std::int64_t trashed = list_members::trashed_count(model());
     model().set_selected_cards({card});
     list_members::delete_chosen_cards(model(), false);
     QMessageBox* box = question_over_window();

@@ -301,7 +301,9 @@ TEST(StoredPictureTest, ATileIsTheMiddleOfItsPictureAtItsSideWithItsCornersClear
     for (const QPoint inside :
          {QPoint(48, 48), QPoint(1, 48), QPoint(94, 48), QPoint(48, 1), QPoint(48, 94)}) {
       EXPECT_EQ(qAlpha(image.pixel(inside)), 255);
-      if (picture.banded) EXPECT_TRUE(green(image.pixel(inside))) << inside.x() << "," << inside.y();
+      if (picture.banded) {
+        EXPECT_TRUE(green(image.pixel(inside))) << inside.x() << "," << inside.y();
+      }
     }
   }
   const std::string wide = banded_picture({300, 100}, "PNG");

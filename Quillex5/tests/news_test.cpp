@@ -426,8 +426,9 @@ TEST_F(NewsButtonTest, EachPostIsHeardAsAnItemOfTheListAndTabGoesFromPostToPost)
     EXPECT_EQ(read->parent()->text(QAccessible::Name).toStdString(), "Latest blog posts");
   }
   for (QWidget* widget : button->bubble()->findChildren<QWidget*>()) {
-    if (widget->focusPolicy() & Qt::TabFocus)
+    if (widget->focusPolicy() & Qt::TabFocus) {
       EXPECT_TRUE(std::ranges::count(rows, widget) == 1) << widget->metaObject()->className();
+    }
   }
   EXPECT_FALSE(button->bubble()->focusPolicy() & Qt::TabFocus);
   QTest::keyClick(rows[0], Qt::Key_Tab);
