@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QSlider>
 #include <QStyleOption>
@@ -31,6 +32,7 @@
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
+#include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
@@ -583,6 +585,23 @@ TEST_F(ImageWellsTest, TheViewersControlsAreReachedByTabAndItsZoomKeysWorkAloneO
   EXPECT_GT(viewer.zoom()->magnification(), viewer.zoom()->zoom().fit());
   EXPECT_EQ(viewer.index(), 2u);
   viewer.close();
+}
+
+// The panel Return opens on a well offers the readable images under the name of their type, not the name of
+// the command that opened it.
+TEST_F(ImageWellsTest, TheWellsFilePanelNamesItsFileType) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  GalleryWell well(*source, field("G"), true);
+  well.show();
+  QTest::keyClick(&well, Qt::Key_Return);
+  QFileDialog* panel = nullptr;
+  WAIT_FOR((panel = well.findChild<QFileDialog*>()) && panel->isVisible(), 5000);
+  const QStringList types = panel->nameFilters();
+  ASSERT_EQ(types.size(), 1);
+  EXPECT_TRUE(types.front().startsWith(q(phrases::text("image.fileType")) + " (*."))
+      << types.front().toStdString();
+  EXPECT_TRUE(types.front().contains("*.jpg"));
+  panel->reject();
 }
 
 // The frame the user gives the viewer is kept when it closes, and a window placed under its name takes it.

@@ -407,7 +407,7 @@ void ImageFieldBase::choose() {
   QStringList patterns;
   for (const std::string& extension : core_services::ReadableImageFormats::system().extensions())
     patterns << "*." + q(extension);
-  dialog->setNameFilter(q(phrases::text("image.add")) + " (" + patterns.join(' ') + ")");
+  dialog->setNameFilter(q(phrases::text("image.fileType")) + " (" + patterns.join(' ') + ")");
   QPointer<ImageFieldBase> self(this);
   connect(dialog, &QFileDialog::filesSelected, this, [self](const QStringList& files) {
     if (!self) return;
