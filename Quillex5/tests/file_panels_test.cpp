@@ -1,5 +1,5 @@
 // The program's file panels in French, offscreen, with Qt's own French catalogue as the program loads it: the
-// open, save and folder panels show each column title whole, and the image well's panel names its file type.
+// open, save and folder panels show each column title whole, the panel wide enough for all of them.
 #include "Quillex5/ui/file_panels.hpp"
 
 #include <gtest/gtest.h>
