@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QSlider>
 #include <QStyleOption>
@@ -31,6 +32,7 @@
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
+#include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
@@ -585,6 +587,56 @@ TEST_F(ImageWellsTest, TheViewersControlsAreReachedByTabAndItsZoomKeysWorkAloneO
   EXPECT_GT(viewer.zoom()->magnification(), viewer.zoom()->zoom().fit());
   EXPECT_EQ(viewer.index(), 2u);
   viewer.close();
+}
+
+// Outside editing, the key a keyboard user presses on a focused picture, Return as much as Space, enlarges
+// it: nothing else takes Return there.
+TEST_F(ImageWellsTest, AReadPictureOpensInTheViewerOnReturnEnterOrSpace) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto photos = samples::photo_jpegs(2, 800, 600);
+  {
+    ImageWell cover_well(*source, field("C"), true);
+    GalleryWell gallery_well(*source, field("G"), true);
+    std::unique_ptr<QMimeData> one(files({dropped("a.jpg", photos[0])}));
+    std::unique_ptr<QMimeData> other(files({dropped("b.jpg", photos[1])}));
+    ASSERT_TRUE(drop_on(cover_well, *one) && drop_on(gallery_well, *other));
+    WAIT_FOR(cover() && gallery().size() == 1, 10000);
+  }
+  ImageWell cover_well(*source, field("C"), false);
+  GalleryWell gallery_well(*source, field("G"), false);
+  ImageViewer& viewer = ImageViewer::shared();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    for (const auto& [kind, well] : {std::pair<const char*, QWidget*>{"image", &cover_well},
+                                     std::pair<const char*, QWidget*>{"gallery", &gallery_well}}) {
+      SCOPED_TRACE(QKeySequence(key).toString().toStdString() + " on the " + kind + " well");
+      well->show();
+      // A gallery enlarges the thumbnail the arrows chose.
+      if (well == &gallery_well) QTest::keyClick(well, Qt::Key_Right);
+      QTest::keyClick(well, key);
+      WAIT_FOR(viewer.isVisible(), 5000);
+      ASSERT_LT(viewer.index(), viewer.entries().size());
+      EXPECT_EQ(viewer.entries()[viewer.index()].fingerprint, well == &cover_well ? *cover() : gallery()[0]);
+      viewer.close();
+      WAIT_FOR(!viewer.isVisible(), 5000);
+    }
+  }
+}
+
+// The panel Return opens on a well offers the readable images under the name of their type, not the name of
+// the command that opened it.
+TEST_F(ImageWellsTest, TheWellsFilePanelNamesItsFileType) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  GalleryWell well(*source, field("G"), true);
+  well.show();
+  QTest::keyClick(&well, Qt::Key_Return);
+  QFileDialog* panel = nullptr;
+  WAIT_FOR((panel = well.findChild<QFileDialog*>()) && panel->isVisible(), 5000);
+  const QStringList types = panel->nameFilters();
+  ASSERT_EQ(types.size(), 1);
+  EXPECT_TRUE(types.front().startsWith(q(phrases::text("image.fileType")) + " (*."))
+      << types.front().toStdString();
+  EXPECT_TRUE(types.front().contains("*.jpg"));
+  panel->reject();
 }
 
 // The frame the user gives the viewer is kept when it closes, and a window placed under its name takes it.

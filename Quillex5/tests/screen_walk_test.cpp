@@ -14,10 +14,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -71,10 +73,10 @@
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/combo_values.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
-#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
+#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
@@ -827,6 +829,49 @@ TEST(LineReadingTest, ALineIsReadWholeAndAnswersAtItsEnd) {
   EXPECT_TRUE(text->text(0, count).isEmpty());
   EXPECT_TRUE(text->textAtOffset(3, QAccessible::WordBoundary, &start, &end).isEmpty());
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(&publisher)->state().passwordEdit);
+}
+
+// An item that opens a submenu is heard as one as the keys reach it, and stays in its place in the menu's
+// tree; the other items, and the menus of the bar, are heard as before.
+TEST(SubmenuReadingTest, AnItemThatOpensASubmenuIsHeardAsOne) {
+  application();
+  accessible_roles::install();
+  QMainWindow window;
+  QMenu* file = window.menuBar()->addMenu("&File");
+  QAction* plain = file->addAction("&New");
+  QMenu* recent = file->addMenu("&Recent");
+  recent->addAction("First");
+  window.show();
+  testing::HeardEvents heard;
+  file->popup(window.mapToGlobal(QPoint(0, 0)));
+  WAIT_FOR(file->isVisible(), 2000);
+  QTest::keyClick(file, Qt::Key_Down);
+  QTest::keyClick(file, Qt::Key_Down);
+  ASSERT_EQ(file->activeAction(), recent->menuAction());
+
+  // Heard where Qt's menu says its focus went.
+  const auto focus = heard.of(QAccessible::Focus);
+  ASSERT_FALSE(focus.empty());
+  ASSERT_EQ(focus.back().object, file);
+  QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(file);
+  QAccessibleInterface* item = menu->child(focus.back().child);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(QAccessible::Name), "Recent");
+  EXPECT_EQ(item->text(QAccessible::Description).toStdString(), phrases::text("menu.submenu"));
+  EXPECT_EQ(item->role(), QAccessible::MenuItem);
+  EXPECT_TRUE(item->state().focused);
+  EXPECT_EQ(item->parent(), menu);
+  EXPECT_EQ(item->child(0), QAccessible::queryAccessibleInterface(recent));
+  EXPECT_EQ(menu->indexOfChild(item), focus.back().child);
+  EXPECT_TRUE(menu->child(menu->indexOfChild(item))->rect().intersects(file->geometry()));
+  EXPECT_TRUE(menu->child(file->actions().indexOf(plain))->text(QAccessible::Description).isEmpty());
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window.menuBar());
+  EXPECT_TRUE(bar->child(0)->text(QAccessible::Description).isEmpty());
+
+  // Its action opens the submenu, as Right does.
+  item->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+  WAIT_FOR(recent->isVisible(), 2000);
+  file->close();
 }
 
 // A stack of pages is heard as a plain container, which a reader passes over, and its page as before.

@@ -10,8 +10,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeView>
@@ -162,6 +165,106 @@ QAccessibleInterface* plain_stack(const QString&, QObject* object) {
   return stack ? new QAccessibleWidget(stack) : nullptr;
 }
 
+// The one menu that shows the action of a submenu; none when the action opens no submenu or is shown
+// elsewhere as well (a menu bar, a toolbar).
+QMenu* only_menu_of(const QAction& action) {
+  QMenu* only = nullptr;
+  if (!action.menu()) return nullptr;
+  for (QObject* shown_in : action.associatedObjects()) {
+    if (shown_in == action.menu()) continue;
+    auto* menu = qobject_cast<QMenu*>(shown_in);
+    if (!menu || only) return nullptr;
+    only = menu;
+  }
+  return only;
+}
+
+// An item of a menu that opens a submenu, heard with the words that say so: Qt's own item says nothing of
+// it, and its bridge to the desktop's bus has no role for a submenu. Qt's menu asks the item's action for
+// its interface before making its own, so this one stands for the item wherever Qt's would.
+class SubmenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  explicit SubmenuItemAccessible(QAction* action) : action_(action) {}
+
+  bool isValid() const override { return action_ && owner(); }
+  QObject* object() const override { return action_; }
+  QWindow* window() const override { return owner() ? owner()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(owner()); }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 && action_ ? QAccessible::queryAccessibleInterface(action_->menu()) : nullptr;
+  }
+  int childCount() const override { return action_ && action_->menu() ? 1 : 0; }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && child == this->child(0) ? 0 : -1;
+  }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QRect rect() const override {
+    QMenu* menu = owner();
+    if (!menu || !action_) return {};
+    const QRect place = menu->actionGeometry(action_);
+    return QRect(menu->mapToGlobal(place.topLeft()), place.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::MenuItem; }
+  QString text(QAccessible::Text kind) const override {
+    if (!action_) return {};
+    switch (kind) {
+      case QAccessible::Name:
+        return q(phrases::without_access_key(action_->text().toStdString()));
+      case QAccessible::Description:
+        return q(phrases::text("menu.submenu"));
+      case QAccessible::Accelerator: {
+        const int at = action_->text().indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < action_->text().size()
+                   ? QKeySequence(Qt::ALT).toString(QKeySequence::NativeText) +
+                         action_->text().at(at + 1).toUpper()
+                   : QString();
+      }
+      default:
+        return {};
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  // As Qt's own item: focused while its menu's keys are on it.
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    QMenu* menu = owner();
+    if (!menu || !action_) return state;
+    state.invisible = !menu->isVisible() || !action_->isVisible();
+    state.focused = menu->activeAction() == action_;
+    state.hotTracked = menu->style()->styleHint(QStyle::SH_Menu_MouseTracking, nullptr, menu);
+    state.disabled = !action_->isEnabled();
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override { return {showMenuAction()}; }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  // Opens the submenu, or closes it when it is open, as Qt's own item does.
+  void doAction(const QString& name) override {
+    QMenu* menu = owner();
+    if (name != showMenuAction() || !menu || !action_ || !action_->isEnabled()) return;
+    if (action_->menu()->isVisible())
+      action_->menu()->hide();
+    else
+      menu->setActiveAction(action_);
+  }
+
+ private:
+  QMenu* owner() const { return action_ ? only_menu_of(*action_) : nullptr; }
+
+  QPointer<QAction> action_;
+};
+
+// The action of a submenu inside a menu; the menus of a menu bar are heard as the bar's items already, and an
+// action shown in several places has no one place to be heard in.
+QAccessibleInterface* submenu_item(const QString&, QObject* object) {
+  auto* action = qobject_cast<QAction*>(object);
+  return action && only_menu_of(*action) ? new SubmenuItemAccessible(action) : nullptr;
+}
+
 }  // namespace
 
 void window(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Window)); }
@@ -208,6 +311,9 @@ void link(QLabel& label) {
 }
 void choice(QAbstractButton& button) { replace(button, new ChoiceAccessible(&button)); }
 void group(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Grouping)); }
-void install() { QAccessible::installFactory(plain_stack); }
+void install() {
+  QAccessible::installFactory(plain_stack);
+  QAccessible::installFactory(submenu_item);
+}
 
 }  // namespace quillex::app::accessible_roles

@@ -46,7 +46,7 @@ void clear_button(QLineEdit& field);
 // in words ("Lists, collapsed"): Qt's tree tells them nothing of it.
 void folding(QTreeView& tree);
 // Every stack of pages is heard as the plain container it is: Qt's "layered pane", which a reader says before
-// each control inside it, names nothing the user meets.
+// each control inside it, names nothing the user meets; and an item that opens a submenu says so.
 void install();
 
 }  // namespace quillex::app::accessible_roles

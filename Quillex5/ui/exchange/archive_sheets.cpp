@@ -164,9 +164,12 @@ void ArchiveSheets::choose_export_file() {
   const auto collection = flow_.open_collection();
   if (!collection) return;
   const QString type = q("*." + core_services::CollectionArchive::file_extension());
-  const QString chosen = QFileDialog::getSaveFileName(
-      window_, QString(), file_panels::start_path(q(flow_.proposed_file_name(collection->second))), type);
-  if (chosen.isEmpty()) return;
+  QFileDialog panel(window_, QString(),
+                    file_panels::start_path(q(flow_.proposed_file_name(collection->second))), type);
+  panel.setAcceptMode(QFileDialog::AcceptSave);
+  file_panels::show_titles_whole(panel);
+  if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+  const QString chosen = panel.selectedFiles().front();
   file_panels::chosen(chosen);
   flow_.start_export(collection->first, collection->second, chosen.toStdString());
 }
@@ -406,6 +409,7 @@ void ArchiveSheets::choose_csv_folder(const std::string& id, const std::string& 
   panel->setOption(QFileDialog::ShowDirsOnly);
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   panel->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+  file_panels::show_titles_whole(*panel);
   connect(panel, &QFileDialog::fileSelected, this, [this, id, name, separator](const QString& folder) {
     if (!folder.isEmpty()) flow_.start_csv_export(id, name, folder.toStdString(), separator);
   });

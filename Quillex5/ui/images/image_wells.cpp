@@ -385,7 +385,7 @@ ImageFieldBase::ImageFieldBase(CardSource& source, Field field, bool editing, QW
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(q(field_.label));
   // Heard as a button whose press is the key a keyboard user presses: Return chooses files while the card is
-  // edited, Space enlarges the image.
+  // edited, Space (and Return while it is read) enlarges the image.
   accessible_roles::button(*this, [this] {
     QKeyEvent key(QEvent::KeyPress, editing_ ? Qt::Key_Return : Qt::Key_Space, Qt::NoModifier);
     QCoreApplication::sendEvent(this, &key);
@@ -398,6 +398,11 @@ bool ImageFieldBase::chooses(const QKeyEvent& event, bool space_free) const {
   return key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Space && space_free);
 }
 
+bool ImageFieldBase::enlarges(const QKeyEvent& event) const {
+  const int key = event.key();
+  return key == Qt::Key_Space || (!editing_ && (key == Qt::Key_Return || key == Qt::Key_Enter));
+}
+
 void ImageFieldBase::choose() {
   const bool several = card_images::is_gallery(field_);
   auto* dialog = new QFileDialog(window());
@@ -407,7 +412,7 @@ void ImageFieldBase::choose() {
   QStringList patterns;
   for (const std::string& extension : core_services::ReadableImageFormats::system().extensions())
     patterns << "*." + q(extension);
-  dialog->setNameFilter(q(phrases::text("image.add")) + " (" + patterns.join(' ') + ")");
+  dialog->setNameFilter(q(phrases::text("image.fileType")) + " (" + patterns.join(' ') + ")");
   QPointer<ImageFieldBase> self(this);
   connect(dialog, &QFileDialog::filesSelected, this, [self](const QStringList& files) {
     if (!self) return;
@@ -618,7 +623,7 @@ void ImageWell::paint_frames(QPainter& painter) {
 
 void ImageWell::keyPressEvent(QKeyEvent* event) {
   const auto name = image_name();
-  if (event->key() == Qt::Key_Space && name) {
+  if (enlarges(*event) && name) {
     show_viewer(*name);
   } else if (chooses(*event, !name)) {
     choose();
@@ -886,7 +891,7 @@ void GalleryWell::paintEvent(QPaintEvent*) {
 void GalleryWell::keyPressEvent(QKeyEvent* event) {
   const auto chosen =
       selected_ && *selected_ < shown_.size() ? std::optional(shown_[*selected_]) : std::nullopt;
-  if (event->key() == Qt::Key_Space && chosen) {
+  if (enlarges(*event) && chosen) {
     show_viewer(*chosen);
   } else if (chooses(*event, !chosen)) {
     choose();

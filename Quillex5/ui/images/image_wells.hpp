@@ -175,6 +175,8 @@ class ImageFieldBase : public QWidget {
   void show_viewer(const std::string& name);
   // Whether the key opens the panel: Return while editing, and Space when it has no image to enlarge.
   bool chooses(const QKeyEvent& event, bool space_free) const;
+  // Whether the key enlarges the image: Space, and Return while the card is read, as on a button.
+  bool enlarges(const QKeyEvent& event) const;
 
   CardSource& source_;
   Field field_;

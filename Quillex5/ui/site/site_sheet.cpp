@@ -647,9 +647,12 @@ void SiteSheet::save_and_close() {
 }
 
 void SiteSheet::choose_folder() {
-  const QString chosen = QFileDialog::getExistingDirectory(this, q(site_text("publish.chooseFolder")),
-                                                           file_panels::start_folder());
-  if (chosen.isEmpty()) return;
+  QFileDialog panel(this, q(site_text("publish.chooseFolder")), file_panels::start_folder());
+  panel.setFileMode(QFileDialog::Directory);
+  panel.setOption(QFileDialog::ShowDirsOnly);
+  file_panels::show_titles_whole(panel);
+  if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+  const QString chosen = panel.selectedFiles().front();
   file_panels::chosen(chosen);
   sheet_->edit([&](bridge::SiteSettings& settings) { settings.folder = chosen.toStdString(); });
 }
@@ -659,6 +662,7 @@ void SiteSheet::choose_key() {
   QFileDialog dialog(this, q(site_text("publish.chooseKey")), QDir(ssh).exists() ? ssh : QDir::homePath());
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  file_panels::show_titles_whole(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::string chosen = dialog.selectedFiles().front().toStdString();
   sheet_->edit([&](bridge::SiteSettings& settings) { settings.server.keyFile = chosen; });
