@@ -1166,6 +1166,7 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   auto panel = answer_panel(file);
   choose_in_picker(window, "exportArchive");
   EXPECT_TRUE(panel->shown && panel->saving);
+  EXPECT_EQ(panel->types, QStringList{"Quillex collection (*.quillex)"});
   WAIT_FOR(exchange.notice(), 10000);
   EXPECT_EQ(exchange.notice()->text(), "\u201cStamps\u201d has been exported.");
   exchange.notice()->done(QMessageBox::Cancel);
@@ -1176,7 +1177,8 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   // The import's open panel opens beside the window, not in a loop of its own.
   WAIT_FOR(panel->shown, 5000);
   EXPECT_FALSE(panel->saving);
-  EXPECT_TRUE(panel->types.join(' ').contains("*.quillex")) << panel->types.join(' ').toStdString();
+  // Each panel names its files' type, as the desktop does.
+  EXPECT_EQ(panel->types, QStringList{"Quillex collection (*.quillex)"});
   WAIT_FOR(exchange.preview_sheet(), 10000);
   exchange.preview_sheet()->reject();
   WAIT_FOR(!exchange.preview_sheet(), 5000);
@@ -1184,7 +1186,8 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   panel = answer_panel("");
   choose_in_picker(window, "importCsv", "importExport");
   WAIT_FOR(panel->shown, 5000);
-  EXPECT_TRUE(panel->types.join(' ').contains("*.csv"));
+  ASSERT_EQ(panel->types.size(), 1);
+  EXPECT_TRUE(panel->types.front().startsWith("CSV (Spreadsheet) (*.csv ")) << panel->types.front().toStdString();
   WAIT_FOR(!window.findChild<QFileDialog*>("importPanel"), 5000);
   choose_in_picker(window, "importOther", "importExport");
   WAIT_FOR(exchange.import_sheet(), 5000);

@@ -111,7 +111,7 @@ TEST_F(ArchiveSheetsTest, TheImportPanelChoosesTheFolderOfAFirstEditionCollectio
   scheduler->run_until_idle();
   QFileDialog* panel = nullptr;
   WAIT_FOR((panel = window->findChild<QFileDialog*>("importPanel")) && panel->isVisible(), 5000);
-  EXPECT_EQ(panel->nameFilters(), QStringList{"*.zip"});
+  EXPECT_EQ(panel->nameFilters(), QStringList{"Quillex 1 (*.zip)"});
   panel->setDirectory(QString::fromStdString(music.parent_path().string()));
   auto* list = panel->findChild<QListView*>("listView");
   ASSERT_TRUE(list);

@@ -163,7 +163,8 @@ void ArchiveSheets::follow() {
 void ArchiveSheets::choose_export_file() {
   const auto collection = flow_.open_collection();
   if (!collection) return;
-  const QString type = q("*." + core_services::CollectionArchive::file_extension());
+  const QString type = q(phrases::text("archive.fileType") + " (*." +
+                         core_services::CollectionArchive::file_extension() + ")");
   QFileDialog panel(window_, QString(),
                     file_panels::start_path(q(flow_.proposed_file_name(collection->second))), type);
   panel.setAcceptMode(QFileDialog::AcceptSave);

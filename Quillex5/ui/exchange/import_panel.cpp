@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QStringList>
 
+#include "Quillex5/model/exchange/import_choices.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/file_panels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -22,7 +24,10 @@ ImportPanel::ImportPanel(const core_services::ImportFormat& format, QWidget* par
     setOption(QFileDialog::ShowDirsOnly);
   } else {
     setFileMode(QFileDialog::ExistingFile);
-    setNameFilter(patterns.join(' '));
+    // Named by what the files are, as the desktop names them, not by their patterns alone.
+    const std::string type = format.is_the_app ? phrases::text("archive.fileType")
+                                               : ImportChoices::format_name(format.id).value_or(format.id);
+    setNameFilter(q(type) + " (" + patterns.join(' ') + ")");
   }
 }
 
