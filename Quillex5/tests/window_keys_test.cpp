@@ -30,6 +30,7 @@
 #include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
+#include "Quillex5/tests/pixels_near.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
@@ -39,6 +40,7 @@
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/selection_focus.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/shortcut_keys.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
@@ -128,6 +130,44 @@ TEST_F(WindowKeysTest, TabWalksToolbarSearchSidebarListAndCardPaneAndBackKeeping
   EXPECT_TRUE(fifth.isValid());
 }
 
+// A view's chosen row is drawn in the accent while the view has the focus and in a muted tint while it does
+// not, so that Tab into the sidebar, the list or the thumbnails is seen.
+TEST_F(WindowKeysTest, AViewsChosenRowIsInTheAccentOnlyWhileTheViewHasTheFocus) {
+  choose_fourth_card();
+  const QPalette palette = window_->table()->palette();
+  const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+  const QColor muted = selection_focus::muted(palette, QPalette::Active);
+  // What is drawn as chosen: the row, or a tile's title (its picture left out).
+  const auto chosen_box = [](QAbstractItemView& view, const QModelIndex& chosen) {
+    QRect box = view.visualRect(chosen);
+    if (dynamic_cast<ThumbnailGrid*>(&view)) box.setTop(box.bottom() - 44);
+    return box;
+  };
+  const auto look = [&](const char* name, QAbstractItemView& view, const QModelIndex& chosen) {
+    SCOPED_TRACE(name);
+    const QRect box = chosen_box(view, chosen);
+    ASSERT_FALSE(box.isEmpty());
+    view.setFocus(Qt::TabFocusReason);
+    WAIT_FOR(QApplication::focusWidget() == &view, 2000);
+    const int focused_accent = testing::pixels_near(*view.viewport(), accent, box);
+    const int focused_muted = testing::pixels_near(*view.viewport(), muted, box);
+    window_->search_field()->setFocus(Qt::TabFocusReason);
+    WAIT_FOR(QApplication::focusWidget() == window_->search_field(), 2000);
+    const int unfocused_accent = testing::pixels_near(*view.viewport(), accent, box);
+    const int unfocused_muted = testing::pixels_near(*view.viewport(), muted, box);
+    const int area = box.width() * box.height();
+    EXPECT_GT(focused_accent - unfocused_accent, area / 20) << focused_accent << " " << unfocused_accent;
+    EXPECT_GT(unfocused_muted - focused_muted, area / 20) << unfocused_muted << " " << focused_muted;
+  };
+  SidebarView& sidebar = *window_->sidebar();
+  look("sidebar", sidebar, sidebar.currentIndex());
+  look("list", *window_->table(), window_->table()->model()->index(3, 0));
+  pane_settings::set_pane_view(model(), model::views::PaneView::Grid, 0);
+  auto* grid = window_->findChild<ThumbnailGrid*>();
+  WAIT_FOR(grid && grid->isVisible(), 5000);
+  look("thumbnails", *grid, grid->model()->index(3, 0));
+}
+
 // The card's name is heard once as the keyboard comes into its fields: the pane carries it, the views inside
 // it none. A click on the card gives the pane the keyboard, and Escape there ends the edition as in a field.
 TEST_F(WindowKeysTest, TheCardPaneIsHeardOnceAndAClickOnTheCardTakesItsEscape) {
@@ -139,7 +179,8 @@ TEST_F(WindowKeysTest, TheCardPaneIsHeardOnceAndAClickOnTheCardTakesItsEscape) {
   press(Qt::Key_L, Qt::ControlModifier);
   WAIT_FOR(pane->card_view()->isAncestorOf(QApplication::focusWidget()), 2000);
   std::vector<QObject*> named_card;
-  for (QAccessibleInterface* up = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->parent();
+  for (QAccessibleInterface* up =
+           QAccessible::queryAccessibleInterface(QApplication::focusWidget())->parent();
        up && up->object() != window_.get(); up = up->parent())
     if (up->text(QAccessible::Name).toStdString() == phrases::text("card.paneName"))
       named_card.push_back(up->object());

@@ -12,12 +12,14 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/selection_focus.hpp"
 #include "Quillex5/ui/table/card_menus.hpp"
 
 namespace quillex::app {
@@ -322,6 +324,11 @@ void RowsTable::startDrag(Qt::DropActions actions) {
     drag->setHotSpot(QPoint(-line, -2 * line));
   }
   drag->exec(actions, defaultDropAction());
+}
+
+void RowsTable::initViewItemOption(QStyleOptionViewItem* option) const {
+  QTableView::initViewItemOption(option);
+  selection_focus::show(*option, hasFocus());
 }
 
 QModelIndex RowsTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
