@@ -149,6 +149,13 @@ class LinkFocus final : public QObject {
   }
 };
 
+QAccessibleInterface* plain_stack(const QString&, QObject* object) {
+  auto* stack = qobject_cast<QStackedWidget*>(object);
+  return stack ? new QAccessibleWidget(stack) : nullptr;
+}
+
+}  // namespace
+
 // Qt's own interface for the widget's class is made first, and the first one made stays the widget's
 // interface: the widget's own replaces it.
 void replace(QWidget& widget, QAccessibleInterface* own) {
@@ -156,13 +163,6 @@ void replace(QWidget& widget, QAccessibleInterface* own) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   QAccessible::registerAccessibleInterface(own);
 }
-
-QAccessibleInterface* plain_stack(const QString&, QObject* object) {
-  auto* stack = qobject_cast<QStackedWidget*>(object);
-  return stack ? new QAccessibleWidget(stack) : nullptr;
-}
-
-}  // namespace
 
 void window(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Window)); }
 void picture(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Graphic)); }
