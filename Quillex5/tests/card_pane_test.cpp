@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -650,6 +651,58 @@ TEST_F(CardPaneTest, TheRatingIsOneTabStopSetByAClickOrByTheArrowsHomeAndEnd) {
   EXPECT_EQ(row.grab().toImage(), focused);
   QTest::keyClick(&row, Qt::Key_Tab);
   EXPECT_NE(row.grab().toImage(), focused);
+}
+
+// Tab onto the rating brings it whole into the card pane, in a 1024×768 window with the pane at its default
+// width and at its narrowest.
+TEST_F(CardPaneTest, TheRatingTabbedOntoStandsWholeInThePaneAtTheDefaultAndNarrowestWidths) {
+  using model::schema::FieldType;
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  window.resize(1024, 768);
+  show_books(window);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  CardArea& area = card_area(window);
+  CardPane& pane = *area.pane();
+  choose_row(window, 0);
+  const Field stars = *std::ranges::find(window.model()->collection().fields(),
+                                         std::optional<FieldType>(FieldType::Stars), &Field::kind);
+  pane.source().toggle_editing();
+  QWidget* first = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        first = pane.findChild<QWidget*>(QString::fromStdString("star." + stars.id + ".1"));
+        return first && first->isVisible();
+      },
+      5000));
+  QWidget& row = *first->parentWidget();
+  QScrollArea* page = nullptr;
+  for (QWidget* up = row.parentWidget(); up && !page; up = up->parentWidget())
+    page = qobject_cast<QScrollArea*>(up);
+  ASSERT_TRUE(page);
+  for (const bool narrowest : {false, true}) {
+    SCOPED_TRACE(narrowest ? "narrowest" : "default");
+    if (narrowest) {
+      PaneEdge& edge = *area.edge();
+      const QPoint middle(4, edge.height() / 2);
+      QTest::mousePress(&edge, Qt::LeftButton, {}, middle);
+      QTest::mouseMove(&edge, middle + QPoint(600, 0));
+      QTest::mouseRelease(&edge, Qt::LeftButton, {}, middle + QPoint(600, 0));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return pane.width() == 320; }, 5000)) << pane.width();
+    }
+    row.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&row, Qt::Key_Backtab);
+    QWidget* before = QApplication::focusWidget();
+    page->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(in_page(row).second.contains(in_page(row).first)) << "the rating is below the pane's edge";
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &row);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return in_page(row).second.contains(in_page(row).first); }, 5000))
+        << "rating at (" << in_page(row).first.x() << ", " << in_page(row).first.y() << ") " << row.width()
+        << "×" << row.height() << " in " << in_page(row).second.width() << "×"
+        << in_page(row).second.height();
+  }
 }
 
 // A screen reader hears the editor's rating as a slider named by the field, whose value says the stars lit
