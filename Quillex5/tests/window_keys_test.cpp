@@ -39,6 +39,7 @@
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/selection_focus.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
@@ -166,6 +167,44 @@ TEST_F(WindowKeysTest, AViewsChosenRowIsInTheAccentOnlyWhileTheViewHasTheFocus) 
   auto* grid = window_->findChild<ThumbnailGrid*>();
   WAIT_FOR(grid && grid->isVisible(), 5000);
   look("thumbnails", *grid, grid->model()->index(3, 0));
+}
+
+// A chosen row's stars take the chosen text's colour on the accent of the focused list, and keep their orange
+// on its muted row once the focus has left.
+TEST_F(WindowKeysTest, AChosenRowsStarsAreInTheChosenTextOnTheAccentAndOrangeOnTheMutedRow) {
+  choose_fourth_card();
+  RowsTable& table = *window_->table();
+  // The rating's column, taken from the header's menu.
+  const auto& fields = model().collection().fields();
+  const auto rating = std::ranges::find(
+      fields, std::optional<model::schema::FieldType>(model::schema::FieldType::Stars), &Field::kind);
+  ASSERT_NE(rating, fields.end());
+  for (QAction* action : table.column_menu()->actions())
+    if (seen_text(*action) == rating->label && !action->isChecked()) action->trigger();
+  const auto& columns = model().rows().table_columns();
+  const auto starred = [&] {
+    return std::ranges::find_if(columns, [](const auto& column) { return column.stars.has_value(); });
+  };
+  WAIT_FOR(starred() != columns.end() && !model().rows().loading(), 5000);
+  const int section = static_cast<int>(starred() - columns.begin());
+  int rated = -1;
+  const auto find_rated = [&] {
+    for (int row = 0; row < table.model()->rowCount() && rated < 0; ++row)
+      if (table.model()->index(row, section).data(CardTable::StarsRole).toPoint().x() > 0) rated = row;
+    return rated >= 0;
+  };
+  WAIT_FOR(find_rated(), 5000);
+  const QModelIndex cell = table.model()->index(rated, section);
+  table.scrollTo(cell);
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
+  WAIT_FOR(table.selectionModel()->isRowSelected(rated, {}) && table.hasFocus(), 5000);
+  const QColor orange = icons::star_colour();
+  const QRect box = table.visualRect(cell);
+  ASSERT_FALSE(box.intersected(table.viewport()->rect()).isEmpty());
+  EXPECT_EQ(testing::pixels_near(*table.viewport(), orange, box), 0);
+  window_->search_field()->setFocus(Qt::TabFocusReason);
+  WAIT_FOR(!table.hasFocus(), 2000);
+  EXPECT_GT(testing::pixels_near(*table.viewport(), orange, box), 20);
 }
 
 // The card's name is heard once as the keyboard comes into its fields: the pane carries it, the views inside

@@ -165,7 +165,9 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
   const QPoint rating = stars.toPoint();
-  const bool chosen = option.state & QStyle::State_Selected;
+  // On the accent of a focused table the stars take the chosen text's colour; on the muted row of a table
+  // without the focus they keep their own, which read on it.
+  const bool chosen = option.state & QStyle::State_Selected && widget && widget->hasFocus();
   const QColor text = option.palette.color(QPalette::HighlightedText);
   QColor faded = text;
   faded.setAlphaF(0.5f);
