@@ -850,7 +850,7 @@ TEST_F(AppShellTest, CtrlNAsksForTheFamilyUnderTheNewCardItem) {
 }
 
 // The chosen row of the sidebar draws its icon as its text, in the chosen row's text colour: nothing on it
-// stays dark over the highlight.
+// stays dark over the accent it has with the focus.
 TEST_F(AppShellTest, TheChosenSidebarRowDrawsItsIconInTheChosenTextColour) {
   CollectionWindow& window = open_window();
   create_from_card(window, 0);
@@ -859,6 +859,9 @@ TEST_F(AppShellTest, TheChosenSidebarRowDrawsItsIconInTheChosenTextColour) {
   sidebar.setCurrentIndex(all);
   WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All, 5000);
   ASSERT_TRUE(sidebar.selectionModel()->isSelected(all));
+  window.activateWindow();
+  sidebar.setFocus(Qt::TabFocusReason);
+  WAIT_FOR(sidebar.hasFocus(), 5000);
   const QImage drawn = sidebar.viewport()->grab().toImage();
   const QRect row = sidebar.visualRect(all).intersected(drawn.rect());
   const QColor text = sidebar.palette().color(QPalette::Text);

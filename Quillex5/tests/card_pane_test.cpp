@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -48,9 +49,11 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/killed_at_call.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/pixels_near.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/floating_panel.hpp"
@@ -515,21 +518,7 @@ TEST_F(CardPaneTest, AWidePaneYieldsToANarrowWindowAndWidensAgainWithIt) {
   EXPECT_EQ(launch.defaults->text(CardArea::width_key), "800");
 }
 
-// How many pixels of a widget as drawn are near that colour.
-int pixels_near(QWidget& widget, const QColor& colour, QRect within = {}) {
-  const QImage picture = widget.grab().toImage();
-  if (within.isNull()) within = picture.rect();
-  int count = 0;
-  for (int y = within.top(); y <= within.bottom() && y < picture.height(); ++y)
-    for (int x = within.left(); x <= within.right() && x < picture.width(); ++x) {
-      const QColor at = picture.pixelColor(x, y);
-      if (std::abs(at.red() - colour.red()) + std::abs(at.green() - colour.green()) +
-              std::abs(at.blue() - colour.blue()) <
-          40)
-        ++count;
-    }
-  return count;
-}
+using testing::pixels_near;
 
 TEST_F(CardPaneTest, StarsAndCheckMarksShowInColourAndALongTextGrowsFromThreeLines) {
   using model::schema::FieldType;
@@ -595,7 +584,9 @@ TEST_F(CardPaneTest, StarsAndCheckMarksShowInColourAndALongTextGrowsFromThreeLin
   EXPECT_TRUE(QTest::qWaitFor([&] { return lines->height() == tall(12); }, 5000)) << lines->height();
 }
 
-TEST_F(CardPaneTest, StarsAreSetByAClickClearedByClickingTheLastAgainAndSetWithTabAndSpace) {
+// The rating is one Tab stop whose ring shows the focus; the mouse sets a star or clears the last one lit,
+// the keys move it by one or to either end.
+TEST_F(CardPaneTest, TheRatingIsOneTabStopSetByAClickOrByTheArrowsHomeAndEnd) {
   using model::schema::FieldType;
   PaneLaunch launch(folder_);
   CollectionWindow& window = launch.open_window();
@@ -616,7 +607,7 @@ TEST_F(CardPaneTest, StarsAreSetByAClickClearedByClickingTheLastAgainAndSetWithT
     return number ? *number : 0;
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { return star(5) && star(5)->isVisible(); }, 5000));
-  EXPECT_EQ(star(3)->accessibleName().toStdString(), "Stars: 3 out of 5");
+  QWidget& row = *star(1)->parentWidget();
 
   QTest::mouseClick(star(3), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 3; }, 5000)) << rating();
@@ -624,26 +615,99 @@ TEST_F(CardPaneTest, StarsAreSetByAClickClearedByClickingTheLastAgainAndSetWithT
   EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 0; }, 5000)) << rating();
   QTest::mouseClick(star(5), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 5; }, 5000)) << rating();
+  EXPECT_EQ(QApplication::focusWidget(), &row) << "a click gives the row the focus";
 
-  // Tab goes from one star to the next; Space sets the rating as a click does.
+  // Tab comes onto the row once and leaves it with the next Tab, whichever star is lit.
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  star(1)->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(star(1), Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), star(2));
-  QTest::keyClick(star(2), Qt::Key_Space);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 2; }, 5000)) << rating();
-  // The star with the focus shows it: the same lit star looks otherwise once the focus has left it.
-  ASSERT_EQ(QApplication::focusWidget(), star(2));
-  const QImage focused = star(2)->grab().toImage();
-  QTest::keyClick(star(2), Qt::Key_Tab);
-  ASSERT_EQ(QApplication::focusWidget(), star(3));
-  EXPECT_NE(star(2)->grab().toImage(), focused);
+  row.setFocus(Qt::TabFocusReason);
+  QTest::keyClick(&row, Qt::Key_Backtab);
+  QWidget* before = QApplication::focusWidget();
+  ASSERT_NE(before, &row);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), &row);
+  const QImage focused = row.grab().toImage();
+
+  struct Key {
+    Qt::Key key;
+    double then;
+  };
+  for (const Key& press : {Key{Qt::Key_Left, 4}, Key{Qt::Key_Down, 3}, Key{Qt::Key_Right, 4},
+                           Key{Qt::Key_Up, 5}, Key{Qt::Key_Up, 5}, Key{Qt::Key_Home, 0}, Key{Qt::Key_Left, 0},
+                           Key{Qt::Key_End, 5}, Key{Qt::Key_0, 0}}) {
+    QTest::keyClick(&row, press.key);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == press.then; }, 5000))
+        << QKeySequence(press.key).toString().toStdString() << " gives " << rating();
+  }
+
+  QTest::keyClick(&row, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), &row);
+  for (int k = 1; k <= 5; ++k) EXPECT_NE(QApplication::focusWidget(), star(k));
+  // The ring was the focus's: the row with the same stars looks otherwise once the focus has left it.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), &row);
+  QTest::keyClick(&row, Qt::Key_End);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rating() == 5; }, 5000));
+  EXPECT_EQ(row.grab().toImage(), focused);
+  QTest::keyClick(&row, Qt::Key_Tab);
+  EXPECT_NE(row.grab().toImage(), focused);
 }
 
-// A screen reader hears the editor's star row as its field: a group named by the field's label, whose
-// buttons each say their place.
-TEST_F(CardPaneTest, TheStarRowIsHeardAsItsFieldAndEachStarByItsPlaceInEitherLanguage) {
+// Tab onto the rating brings it whole into the card pane, in a 1024×768 window with the pane at its default
+// width and at its narrowest.
+TEST_F(CardPaneTest, TheRatingTabbedOntoStandsWholeInThePaneAtTheDefaultAndNarrowestWidths) {
+  using model::schema::FieldType;
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  window.resize(1024, 768);
+  show_books(window);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  CardArea& area = card_area(window);
+  CardPane& pane = *area.pane();
+  choose_row(window, 0);
+  const Field stars = *std::ranges::find(window.model()->collection().fields(),
+                                         std::optional<FieldType>(FieldType::Stars), &Field::kind);
+  pane.source().toggle_editing();
+  QWidget* first = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        first = pane.findChild<QWidget*>(QString::fromStdString("star." + stars.id + ".1"));
+        return first && first->isVisible();
+      },
+      5000));
+  QWidget& row = *first->parentWidget();
+  QScrollArea* page = nullptr;
+  for (QWidget* up = row.parentWidget(); up && !page; up = up->parentWidget())
+    page = qobject_cast<QScrollArea*>(up);
+  ASSERT_TRUE(page);
+  for (const bool narrowest : {false, true}) {
+    SCOPED_TRACE(narrowest ? "narrowest" : "default");
+    if (narrowest) {
+      PaneEdge& edge = *area.edge();
+      const QPoint middle(4, edge.height() / 2);
+      QTest::mousePress(&edge, Qt::LeftButton, {}, middle);
+      QTest::mouseMove(&edge, middle + QPoint(600, 0));
+      QTest::mouseRelease(&edge, Qt::LeftButton, {}, middle + QPoint(600, 0));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return pane.width() == 320; }, 5000)) << pane.width();
+    }
+    row.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&row, Qt::Key_Backtab);
+    QWidget* before = QApplication::focusWidget();
+    page->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(in_page(row).second.contains(in_page(row).first)) << "the rating is below the pane's edge";
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &row);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return in_page(row).second.contains(in_page(row).first); }, 5000))
+        << "rating at (" << in_page(row).first.x() << ", " << in_page(row).first.y() << ") " << row.width()
+        << "×" << row.height() << " in " << in_page(row).second.width() << "×"
+        << in_page(row).second.height();
+  }
+}
+
+// A screen reader hears the editor's rating as a slider named by the field, whose value says the stars lit
+// and is told anew at each change; each star is a button named by its place.
+TEST_F(CardPaneTest, TheRatingIsHeardAsASliderOfItsFieldAndEachStarByItsPlaceInEitherLanguage) {
   using model::schema::FieldType;
   for (const char* language : {"en", "fr"}) {
     SCOPED_TRACE(language);
@@ -651,9 +715,10 @@ TEST_F(CardPaneTest, TheStarRowIsHeardAsItsFieldAndEachStarByItsPlaceInEitherLan
     CollectionWindow& window = launch.open_window();
     show_books(window);
     CardPane& pane = *card_area(window).pane();
-    choose_row(window, 0);
+    const std::string card = choose_row(window, 0);
     const Field stars = *std::ranges::find(window.model()->collection().fields(),
                                            std::optional<FieldType>(FieldType::Stars), &Field::kind);
+    card_changes::set_value(*window.model(), JSONValue(2), stars, card);
     pane.source().toggle_editing();
     QToolButton* third = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -667,10 +732,31 @@ TEST_F(CardPaneTest, TheStarRowIsHeardAsItsFieldAndEachStarByItsPlaceInEitherLan
     EXPECT_EQ(star->text(QAccessible::Name).toStdString(), phrases::card_stars_name("3", "5"));
     QAccessibleInterface* row = star->parent();
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->role(), QAccessible::Grouping);
+    EXPECT_EQ(row->role(), QAccessible::Slider);
     EXPECT_EQ(row->text(QAccessible::Name).toStdString(), stars.label);
+    EXPECT_EQ(row->text(QAccessible::Value).toStdString(), phrases::card_stars_name("2", "5"));
     EXPECT_EQ(row->childCount(), 5);
     EXPECT_EQ(row->indexOfChild(star), 2);
+    QAccessibleValueInterface* value = row->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->currentValue().toInt(), 2);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 5);
+
+    testing::HeardEvents heard;
+    QWidget* rating = third->parentWidget();
+    const auto told = [&] {
+      std::vector<QString> values;
+      for (const auto& event : heard.of(QAccessible::ValueChanged))
+        if (event.object == rating) values.push_back(event.value);
+      return values;
+    };
+    QTest::keyClick(rating, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told().empty(); }, 5000));
+    EXPECT_EQ(told(), std::vector<QString>{"3"});
+    // The reader's own new value is kept within the stars.
+    value->setCurrentValue(9);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value->currentValue().toInt() == 5; }, 5000));
   }
 }
 
@@ -835,6 +921,39 @@ TEST_F(CardPaneTest, TextTypedSurvivesAKillAtAnyFlushOfTheQuit) {
   }
 }
 
+// The sheet's rating is the card editor's: a click stages that many stars for all the cards, End all of them,
+// 0 none.
+TEST_F(CardPaneTest, TheSheetsRatingStagesStarsForAllTheCardsByAClickOrItsKeys) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  CardPane& pane = *card_area(window).pane();
+  choose_first_rows(window, 3);
+  WAIT_FOR(pane.chosen_cards()->isVisible(), 5000);
+  QTest::mouseClick(pane.chosen_cards()->edit_button(), Qt::LeftButton);
+  MultiCardDetail* sheet = nullptr;
+  WAIT_FOR((sheet = shown_widget<MultiCardDetail>(window)) && !sheet->rows().empty(), 5000);
+  const Field rating = *std::ranges::find(
+      model.collection().fields(), std::optional<model::schema::FieldType>(model::schema::FieldType::Stars),
+      &Field::kind);
+  const auto stars_row = [&] {
+    return sheet->findChild<QWidget*>(QString::fromStdString("star." + rating.id + ".1"))->parentWidget();
+  };
+  using Staged = std::optional<std::optional<JSONValue>>;
+  const auto staged = [&]() -> Staged {
+    const auto& values = model.chosen().multi_edit().values;
+    const auto found = values.find(rating.id);
+    return found == values.end() ? Staged() : Staged(found->second);
+  };
+  QTest::mouseClick(stars_row()->findChildren<QToolButton*>().at(1), Qt::LeftButton);
+  WAIT_FOR(staged() == Staged(JSONValue(2.0)), 5000);
+  QTest::keyClick(stars_row(), Qt::Key_End);
+  WAIT_FOR(staged() == Staged(JSONValue(static_cast<double>(rating.stars))), 5000);
+  QTest::keyClick(stars_row(), Qt::Key_0);
+  WAIT_FOR(staged() == Staged(std::in_place), 5000);
+}
+
 TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
   PaneLaunch launch(folder_);
   CollectionWindow& window = launch.open_window();
@@ -852,7 +971,7 @@ TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
   MultiCardDetail* sheet = nullptr;
   WAIT_FOR((sheet = shown_widget<MultiCardDetail>(window)) && !sheet->rows().empty(), 5000);
   EXPECT_FALSE(sheet->apply_button()->isEnabled());
-  // Its star row is heard as its field, as the card editor's is.
+  // Its rating is heard as a slider of its field, as the card editor's is.
   const Field rating = *std::ranges::find(
       model.collection().fields(), std::optional<model::schema::FieldType>(model::schema::FieldType::Stars),
       &Field::kind);
@@ -863,7 +982,7 @@ TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
        sheet->findChild<QWidget*>(QString::fromStdString("multi." + rating.id))->findChildren<QToolButton*>())
     if (button->accessibleName() == first_star) star = QAccessible::queryAccessibleInterface(button);
   ASSERT_TRUE(star && star->parent());
-  EXPECT_EQ(star->parent()->role(), QAccessible::Grouping);
+  EXPECT_EQ(star->parent()->role(), QAccessible::Slider);
   EXPECT_EQ(star->parent()->text(QAccessible::Name).toStdString(), rating.label);
   // Cards of one family: their fields on the family's wide layout, each tab titled when there are several.
   const CardLayout layout = model.collection().shown_layout(false);

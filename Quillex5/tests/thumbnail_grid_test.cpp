@@ -34,6 +34,7 @@
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/menu_text.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/pixels_near.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/table/gallery_view.hpp"
@@ -667,6 +668,23 @@ std::vector<std::vector<std::string>> titles(const std::vector<card_actions::Sec
 
 // A screen reader hears the gallery as a list of its cards by their titles, the middle one selected and
 // placed where its cover is, and the default action of an item chooses it.
+// The cover in front is ringed in the accent while the gallery has the focus, and only then.
+TEST_F(ThumbnailGridTest, TheGallerysFrontCoverIsRingedWhileTheGalleryHasTheFocus) {
+  PaneBody pane(pane_views(model), 0);
+  GalleryView* gallery = show_gallery(pane, QSize(900, 600), "c3");
+  ASSERT_TRUE(gallery);
+  const QColor accent = gallery->palette().color(QPalette::Highlight);
+  const int without = testing::pixels_near(*gallery, accent);
+  QApplication::setActiveWindow(&pane);
+  gallery->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->hasFocus(); }, 5000));
+  const int with = testing::pixels_near(*gallery, accent);
+  // The ring goes round the cover: some hundreds of pixels, where nothing was in the accent.
+  EXPECT_GT(with - without, 400) << with << " " << without;
+  gallery->clearFocus();
+  EXPECT_EQ(testing::pixels_near(*gallery, accent), without);
+}
+
 TEST_F(ThumbnailGridTest, TheGalleryIsHeardAsAListOfItsCardsTheMiddleOneSelected) {
   PaneBody pane(pane_views(model), 0);
   GalleryView* gallery = show_gallery(pane, QSize(900, 600), "c3");

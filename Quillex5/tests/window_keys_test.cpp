@@ -30,6 +30,7 @@
 #include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/menu_text.hpp"
+#include "Quillex5/tests/pixels_near.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
@@ -38,7 +39,9 @@
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/selection_focus.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/shortcut_keys.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
@@ -128,6 +131,82 @@ TEST_F(WindowKeysTest, TabWalksToolbarSearchSidebarListAndCardPaneAndBackKeeping
   EXPECT_TRUE(fifth.isValid());
 }
 
+// A view's chosen row is drawn in the accent while the view has the focus and in a muted tint while it does
+// not, so that Tab into the sidebar, the list or the thumbnails is seen.
+TEST_F(WindowKeysTest, AViewsChosenRowIsInTheAccentOnlyWhileTheViewHasTheFocus) {
+  choose_fourth_card();
+  const QPalette palette = window_->table()->palette();
+  const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+  const QColor muted = selection_focus::muted(palette, QPalette::Active);
+  // What is drawn as chosen: the row, or a tile's title (its picture left out).
+  const auto chosen_box = [](QAbstractItemView& view, const QModelIndex& chosen) {
+    QRect box = view.visualRect(chosen);
+    if (dynamic_cast<ThumbnailGrid*>(&view)) box.setTop(box.bottom() - 44);
+    return box;
+  };
+  const auto look = [&](const char* name, QAbstractItemView& view, const QModelIndex& chosen) {
+    SCOPED_TRACE(name);
+    const QRect box = chosen_box(view, chosen);
+    ASSERT_FALSE(box.isEmpty());
+    view.setFocus(Qt::TabFocusReason);
+    WAIT_FOR(QApplication::focusWidget() == &view, 2000);
+    const int focused_accent = testing::pixels_near(*view.viewport(), accent, box);
+    const int focused_muted = testing::pixels_near(*view.viewport(), muted, box);
+    window_->search_field()->setFocus(Qt::TabFocusReason);
+    WAIT_FOR(QApplication::focusWidget() == window_->search_field(), 2000);
+    const int unfocused_accent = testing::pixels_near(*view.viewport(), accent, box);
+    const int unfocused_muted = testing::pixels_near(*view.viewport(), muted, box);
+    const int area = box.width() * box.height();
+    EXPECT_GT(focused_accent - unfocused_accent, area / 20) << focused_accent << " " << unfocused_accent;
+    EXPECT_GT(unfocused_muted - focused_muted, area / 20) << unfocused_muted << " " << focused_muted;
+  };
+  SidebarView& sidebar = *window_->sidebar();
+  look("sidebar", sidebar, sidebar.currentIndex());
+  look("list", *window_->table(), window_->table()->model()->index(3, 0));
+  pane_settings::set_pane_view(model(), model::views::PaneView::Grid, 0);
+  auto* grid = window_->findChild<ThumbnailGrid*>();
+  WAIT_FOR(grid && grid->isVisible(), 5000);
+  look("thumbnails", *grid, grid->model()->index(3, 0));
+}
+
+// A chosen row's stars take the chosen text's colour on the accent of the focused list, and keep their orange
+// on its muted row once the focus has left.
+TEST_F(WindowKeysTest, AChosenRowsStarsAreInTheChosenTextOnTheAccentAndOrangeOnTheMutedRow) {
+  choose_fourth_card();
+  RowsTable& table = *window_->table();
+  // The rating's column, taken from the header's menu.
+  const auto& fields = model().collection().fields();
+  const auto rating = std::ranges::find(
+      fields, std::optional<model::schema::FieldType>(model::schema::FieldType::Stars), &Field::kind);
+  ASSERT_NE(rating, fields.end());
+  for (QAction* action : table.column_menu()->actions())
+    if (seen_text(*action) == rating->label && !action->isChecked()) action->trigger();
+  const auto& columns = model().rows().table_columns();
+  const auto starred = [&] {
+    return std::ranges::find_if(columns, [](const auto& column) { return column.stars.has_value(); });
+  };
+  WAIT_FOR(starred() != columns.end() && !model().rows().loading(), 5000);
+  const int section = static_cast<int>(starred() - columns.begin());
+  int rated = -1;
+  const auto find_rated = [&] {
+    for (int row = 0; row < table.model()->rowCount() && rated < 0; ++row)
+      if (table.model()->index(row, section).data(CardTable::StarsRole).toPoint().x() > 0) rated = row;
+    return rated >= 0;
+  };
+  WAIT_FOR(find_rated(), 5000);
+  const QModelIndex cell = table.model()->index(rated, section);
+  table.scrollTo(cell);
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
+  WAIT_FOR(table.selectionModel()->isRowSelected(rated, {}) && table.hasFocus(), 5000);
+  const QColor orange = icons::star_colour();
+  const QRect box = table.visualRect(cell);
+  ASSERT_FALSE(box.intersected(table.viewport()->rect()).isEmpty());
+  EXPECT_EQ(testing::pixels_near(*table.viewport(), orange, box), 0);
+  window_->search_field()->setFocus(Qt::TabFocusReason);
+  WAIT_FOR(!table.hasFocus(), 2000);
+  EXPECT_GT(testing::pixels_near(*table.viewport(), orange, box), 20);
+}
+
 // The card's name is heard once as the keyboard comes into its fields: the pane carries it, the views inside
 // it none. A click on the card gives the pane the keyboard, and Escape there ends the edition as in a field.
 TEST_F(WindowKeysTest, TheCardPaneIsHeardOnceAndAClickOnTheCardTakesItsEscape) {
@@ -139,7 +218,8 @@ TEST_F(WindowKeysTest, TheCardPaneIsHeardOnceAndAClickOnTheCardTakesItsEscape) {
   press(Qt::Key_L, Qt::ControlModifier);
   WAIT_FOR(pane->card_view()->isAncestorOf(QApplication::focusWidget()), 2000);
   std::vector<QObject*> named_card;
-  for (QAccessibleInterface* up = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->parent();
+  for (QAccessibleInterface* up =
+           QAccessible::queryAccessibleInterface(QApplication::focusWidget())->parent();
        up && up->object() != window_.get(); up = up->parent())
     if (up->text(QAccessible::Name).toStdString() == phrases::text("card.paneName"))
       named_card.push_back(up->object());

@@ -152,14 +152,6 @@ class LinkFocus final : public QObject {
   }
 };
 
-// Qt's own interface for the widget's class is made first, and the first one made stays the widget's
-// interface: the widget's own replaces it.
-void replace(QWidget& widget, QAccessibleInterface* own) {
-  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget))
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-  QAccessible::registerAccessibleInterface(own);
-}
-
 QAccessibleInterface* plain_stack(const QString&, QObject* object) {
   auto* stack = qobject_cast<QStackedWidget*>(object);
   return stack ? new QAccessibleWidget(stack) : nullptr;
@@ -266,6 +258,14 @@ QAccessibleInterface* submenu_item(const QString&, QObject* object) {
 }
 
 }  // namespace
+
+// Qt's own interface for the widget's class is made first, and the first one made stays the widget's
+// interface: the widget's own replaces it.
+void replace(QWidget& widget, QAccessibleInterface* own) {
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&widget))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  QAccessible::registerAccessibleInterface(own);
+}
 
 void window(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Window)); }
 void picture(QWidget& widget) { replace(widget, new QAccessibleWidget(&widget, QAccessible::Graphic)); }

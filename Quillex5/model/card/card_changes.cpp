@@ -80,6 +80,12 @@ void choose_stars(CardSource& source, const Field& field, std::int64_t stars) {
                                field, source.shown_card());
 }
 
+void set_stars(CardSource& source, const Field& field, std::int64_t stars) {
+  CardWindow(source).set_value(
+      stars > 0 ? std::optional(JSONValue(static_cast<long long>(stars))) : std::nullopt, field,
+      source.shown_card());
+}
+
 core_services::CardContent stored_content(const AppModel& model, const std::string& card) {
   const auto& store = model.collection().store();
   if (!store) return {};

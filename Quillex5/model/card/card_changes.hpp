@@ -30,6 +30,8 @@ bool set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
 // The star the user chose on the card the source shows: that many stars, or none when the card has them
 // already.
 void choose_stars(CardSource& source, const Field& field, std::int64_t stars);
+// The rating the keys set on the card the source shows: that many stars, none for 0.
+void set_stars(CardSource& source, const Field& field, std::int64_t stars);
 // What the base holds of the card now; nothing read counts as an empty card.
 core_services::CardContent stored_content(const AppModel& model, const std::string& card);
 // Writes back what the edition's snapshot held, as one step "discarding the changes", for every field where

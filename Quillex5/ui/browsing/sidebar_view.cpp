@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
@@ -21,6 +22,7 @@
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
+#include "Quillex5/ui/selection_focus.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
@@ -234,6 +236,11 @@ void SidebarView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   QTreeView::mousePressEvent(event);
+}
+
+void SidebarView::initViewItemOption(QStyleOptionViewItem* option) const {
+  QTreeView::initViewItemOption(option);
+  selection_focus::show(*option, hasFocus());
 }
 
 QModelIndex SidebarView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

@@ -102,6 +102,8 @@ class SidebarView final : public QTreeView {
   void mousePressEvent(QMouseEvent* event) override;
   // Up and Down pass over the section headers, which choose nothing; Left still reaches one to fold it.
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  // The chosen row in the accent while the sidebar has the focus, muted while it does not.
+  void initViewItemOption(QStyleOptionViewItem* option) const override;
 
  private:
   void follow_model();

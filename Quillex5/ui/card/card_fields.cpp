@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextDocument>
-#include <QToolButton>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -32,6 +31,7 @@
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/long_text_input.hpp"
+#include "Quillex5/ui/card/star_row.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
@@ -74,7 +74,6 @@ std::optional<JSONValue> value_of(const CardSource& source, const Field& field) 
 }
 
 constexpr int read_star_side = 16;
-constexpr int edit_star_side = 18;
 
 // The stars of a rating as read, one image for assistive technologies.
 class ReadStarRow final : public QWidget {
@@ -409,40 +408,12 @@ void FieldEditor::build_choice() {
 }
 
 void FieldEditor::build_stars() {
-  // Each button says its place; the row they make is heard as the field, named with the other editors.
-  auto* stars = new QWidget(this);
-  accessible_roles::group(*stars);
-  auto* row = new QHBoxLayout(stars);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(2);
-  std::vector<QToolButton*> buttons;
-  for (std::int64_t k = 1; k <= field_.stars; ++k) {
-    auto* star = new QToolButton(stars);
-    star->setAutoRaise(true);
-    star->setIconSize(QSize(edit_star_side, edit_star_side));
-    star->setFixedSize(edit_star_side + 2, edit_star_side + 2);
-    // No frame but the focus's ring, so that the star Space sets is in sight.
-    star->setStyleSheet(
-        "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 0; }"
-        "QToolButton:focus { border-color: palette(highlight); }");
-    star->setObjectName(q("star." + field_.id + "." + std::to_string(k)));
-    star->setAccessibleName(q(phrases::card_stars_name(std::to_string(k), std::to_string(field_.stars))));
-    // Reached with Tab and set with Space, as with the mouse.
-    star->setFocusPolicy(Qt::StrongFocus);
-    connect(star, &QToolButton::clicked, this, [this, k] { card_changes::choose_stars(source_, field_, k); });
-    row->addWidget(star);
-    buttons.push_back(star);
-  }
-  row->addStretch(1);
-  const auto refresh = [this, buttons] {
-    const std::int64_t filled = star_count(source_, field_);
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      const bool lit = static_cast<std::int64_t>(i) < filled;
-      buttons[i]->setIcon(icons::icon(lit ? "star.fill" : "star",
-                                      lit ? icons::star_colour() : icons::hollow_star_colour(palette()),
-                                      edit_star_side));
-    }
-  };
+  auto* stars =
+      new StarRow(field_.id, field_.stars,
+                  {.click = [this](std::int64_t k) { card_changes::choose_stars(source_, field_, k); },
+                   .set = [this](std::int64_t k) { card_changes::set_stars(source_, field_, k); }},
+                  this);
+  const auto refresh = [this, stars] { stars->show_rating(star_count(source_, field_)); };
   refresh();
   tokens_ = source_.observe([refresh](CardNotice) { refresh(); });
   input_ = stars;

@@ -32,6 +32,7 @@
 #include "Quillex5/ui/card/flow_layout.hpp"
 #include "Quillex5/ui/card/limited_text.hpp"
 #include "Quillex5/ui/card/long_text_input.hpp"
+#include "Quillex5/ui/card/star_row.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -247,25 +248,15 @@ QLayout* MultiFieldRow::build_editor() {
     }
     case multi_field::Editor::Stars: {
       auto* line = new QHBoxLayout;
-      // The stars are heard as the field, a group of buttons that each say their place.
-      auto* stars = new QWidget(this);
-      accessible_roles::group(*stars);
-      stars->setAccessibleName(q(field_.label));
-      label_->setBuddy(stars);
-      auto* places = new QHBoxLayout(stars);
-      places->setContentsMargins(0, 0, 0, 0);
-      places->setSpacing(2);
-      line->addWidget(stars);
-      for (std::int64_t n = 1; n <= std::max<std::int64_t>(field_.stars, 1); ++n) {
-        auto* star = new QToolButton(stars);
-        star->setAutoRaise(true);
-        star->setAccessibleName(q(phrases::card_stars_name(std::to_string(n), std::to_string(field_.stars))));
-        connect(star, &QToolButton::clicked, this, [this, n] {
-          change([this, n](MultiEdit& edit) { multi_field::set_stars(edit, row(), n); });
+      const auto set = [this](std::int64_t n) {
+        change([this, n](MultiEdit& edit) {
+          n > 0 ? multi_field::set_stars(edit, row(), n) : multi_field::clear(edit, row());
         });
-        stars_.push_back(star);
-        places->addWidget(star);
-      }
+      };
+      stars_ = new StarRow(field_.id, field_.stars, {.click = set, .set = set}, this);
+      stars_->setAccessibleName(q(field_.label));
+      label_->setBuddy(stars_);
+      line->addWidget(stars_);
       differs_ = multi_label(phrases::text("multi.differentValues"), this, true);
       line->addWidget(differs_);
       line->addStretch(1);
@@ -322,9 +313,7 @@ void MultiFieldRow::refresh() {
   }
   if (check_) check_->setChecked(now.checked());
   if (differs_) differs_->setVisible(now.mixed() && !changed);
-  const std::int64_t filled = now.stars();
-  for (std::size_t i = 0; i < stars_.size(); ++i)
-    stars_[i]->setText(static_cast<std::int64_t>(i) < filled ? "★" : "☆");
+  if (stars_) stars_->show_rating(now.stars());
   if (chips_) refresh_tags();
   update();
 }

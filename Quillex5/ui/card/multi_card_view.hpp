@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace quillex::app {
 
 class FlowLayout;
+class StarRow;
 class PatchworkPicture;
 
 // What the card pane shows for two chosen cards or more.
@@ -91,7 +92,7 @@ class MultiFieldRow final : public QWidget {
   QComboBox* choice_ = nullptr;
   QCheckBox* check_ = nullptr;
   QLabel* differs_ = nullptr;
-  std::vector<QToolButton*> stars_;
+  StarRow* stars_ = nullptr;
   QWidget* tags_ = nullptr;
   FlowLayout* chips_ = nullptr;
   QPushButton* more_ = nullptr;

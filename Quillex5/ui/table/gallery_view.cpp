@@ -388,8 +388,15 @@ void GalleryView::paint_covers(QPainter& painter) {
     const auto placement = cover_ribbon::place(at, ribbon_.center(), s, width(), height());
     painter.save();
     painter.setTransform(cover_transform(placement), true);
-    paint_cover(painter, cover_of(static_cast<std::size_t>(at), pixels), s, placement.shading,
-                at < ribbon_.center());
+    const QImage cover = cover_of(static_cast<std::size_t>(at), pixels);
+    paint_cover(painter, cover, s, placement.shading, at < ribbon_.center());
+    // The cover in front is ringed in the accent while the gallery has the focus, so that Tab onto it is
+    // seen.
+    if (hasFocus() && std::abs(at - ribbon_.center()) < 0.5) {
+      painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(picture_rect(cover, s).adjusted(-5, -5, 5, 5), 4, 4);
+    }
     painter.restore();
   }
   pictures_->end_paint();
@@ -406,7 +413,8 @@ QTransform GalleryView::cover_transform(const cover_ribbon::Placement& placement
   return QTransform::fromScale(placement.scale, placement.scale) * transform;
 }
 
-// What the covers shown cover, their reflections and their antialiased edges with them.
+// What the covers shown cover, their reflections, their antialiased edges and the front one's focus ring
+// with them.
 QRect GalleryView::covers_box() const {
   const double s = side();
   const auto shown = ribbon_.visible(width(), s);
@@ -416,7 +424,7 @@ QRect GalleryView::covers_box() const {
     const auto placement = cover_ribbon::place(at, ribbon_.center(), s, width(), height());
     box |= cover_transform(placement).mapRect(QRectF(-s / 2, -s / 2, s, 1.5 * s));
   }
-  return box.toAlignedRect().adjusted(-2, -2, 2, 2);
+  return box.toAlignedRect().adjusted(-8, -8, 8, 8);
 }
 
 void GalleryView::resizeEvent(QResizeEvent* event) {

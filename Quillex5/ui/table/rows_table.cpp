@@ -12,12 +12,14 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/selection_focus.hpp"
 #include "Quillex5/ui/table/card_menus.hpp"
 
 namespace quillex::app {
@@ -163,7 +165,9 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
   const QPoint rating = stars.toPoint();
-  const bool chosen = option.state & QStyle::State_Selected;
+  // On the accent of a focused table the stars take the chosen text's colour; on the muted row of a table
+  // without the focus they keep their own, which read on it.
+  const bool chosen = option.state & QStyle::State_Selected && widget && widget->hasFocus();
   const QColor text = option.palette.color(QPalette::HighlightedText);
   QColor faded = text;
   faded.setAlphaF(0.5f);
@@ -322,6 +326,11 @@ void RowsTable::startDrag(Qt::DropActions actions) {
     drag->setHotSpot(QPoint(-line, -2 * line));
   }
   drag->exec(actions, defaultDropAction());
+}
+
+void RowsTable::initViewItemOption(QStyleOptionViewItem* option) const {
+  QTableView::initViewItemOption(option);
+  selection_focus::show(*option, hasFocus());
 }
 
 QModelIndex RowsTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

@@ -121,6 +121,8 @@ class RowsTable final : public QTableView {
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  // The chosen rows in the accent while the table has the focus, muted while it does not.
+  void initViewItemOption(QStyleOptionViewItem* option) const override;
   // Delete and Backspace take the chosen cards out of the simple list shown, or ask to put them in the
   // trash; with Ctrl they always ask. Unused, the key goes on.
   void keyPressEvent(QKeyEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
@@ -15,6 +16,7 @@
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/selection_focus.hpp"
 #include "Quillex5/ui/table/card_menus.hpp"
 #include "Quillex5/ui/table/group_bubble.hpp"
 #include "Quillex5/ui/table/tile_painter.hpp"
@@ -237,6 +239,11 @@ std::optional<Grouping::Group> ThumbnailGrid::group_at(int item) const {
   const auto& groups = items_->items().groups;
   if (!groups || item < 0 || static_cast<std::size_t>(item) >= groups->size()) return std::nullopt;
   return (*groups)[static_cast<std::size_t>(item)];
+}
+
+void ThumbnailGrid::initViewItemOption(QStyleOptionViewItem* option) const {
+  QListView::initViewItemOption(option);
+  selection_focus::show(*option, hasFocus());
 }
 
 void ThumbnailGrid::paintEvent(QPaintEvent* event) {

@@ -56,6 +56,8 @@ class ThumbnailGrid final : public QListView {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The chosen tiles in the accent while the grid has the focus, muted while it does not.
+  void initViewItemOption(QStyleOptionViewItem* option) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
