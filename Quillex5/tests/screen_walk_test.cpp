@@ -871,7 +871,24 @@ TEST(SubmenuReadingTest, AnItemThatOpensASubmenuIsHeardAsOne) {
   // Its action opens the submenu, as Right does.
   item->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
   WAIT_FOR(recent->isVisible(), 2000);
+
+  // Left closes it, and the item is heard again, where Qt's menu says nothing.
+  const std::size_t before = heard.of(QAccessible::Focus).size();
+  QTest::keyClick(recent, Qt::Key_Left);
+  WAIT_FOR(!recent->isVisible(), 2000);
+  WAIT_FOR(heard.of(QAccessible::Focus).size() > before, 2000);
+  EXPECT_EQ(heard.of(QAccessible::Focus).back().object, file);
+  EXPECT_EQ(heard.of(QAccessible::Focus).back().child, menu->indexOfChild(item));
+
+  // A menu closed whole says nothing of an item left behind.
+  item->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+  WAIT_FOR(recent->isVisible(), 2000);
+  const std::size_t open = heard.of(QAccessible::Focus).size();
   file->close();
+  WAIT_FOR(!file->isVisible(), 2000);
+  QCoreApplication::processEvents();
+  const auto after = heard.of(QAccessible::Focus);
+  for (std::size_t at = open; at < after.size(); ++at) EXPECT_NE(after[at].object, file);
 }
 
 // A stack of pages is heard as a plain container, which a reader passes over, and its page as before.

@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -176,7 +177,19 @@ QMenu* only_menu_of(const QAction& action) {
 // its interface before making its own, so this one stands for the item wherever Qt's would.
 class SubmenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
-  explicit SubmenuItemAccessible(QAction* action) : action_(action) {}
+  explicit SubmenuItemAccessible(QAction* action) : action_(action) {
+    // Left closes the submenu and leaves the keys on this item, but Qt's menu tells no focus for it, so a
+    // reader would say nothing. Asked once the hiding is over: a menu closed whole has no item to go back to.
+    QObject::connect(action->menu(), &QMenu::aboutToHide, action, [action] {
+      QTimer::singleShot(0, action, [action] {
+        QMenu* menu = only_menu_of(*action);
+        if (!menu || !menu->isVisible() || menu->activeAction() != action) return;
+        QAccessibleEvent back(menu, QAccessible::Focus);
+        back.setChild(static_cast<int>(menu->actions().indexOf(action)));
+        QAccessible::updateAccessibility(&back);
+      });
+    });
+  }
 
   bool isValid() const override { return action_ && owner(); }
   QObject* object() const override { return action_; }
