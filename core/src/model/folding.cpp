@@ -224,6 +224,22 @@ FoldingTables::FoldingTables(const TableTexts& texts)
   for (const Range& mark : marks_) {
     for (char32_t c = mark.low; c <= mark.high && c < 0x10000; ++c) bmp_marks_[c / 64] |= 1ULL << (c % 64);
   }
+  latin_.resize(kFirstMark - kLatinFirst);
+  for (char32_t c = kLatinFirst; c < kFirstMark; ++c) {
+    std::string bytes;
+    bool roman = c < kRomanEnd;
+    if (const Parts s = singles_.find(c); s.present) {
+      for (std::size_t k = 0; k < s.length; ++k) put(bytes, pool_[s.offset + k]);
+      roman = s.length > 0 && pool_[s.offset] < kRomanEnd;
+    } else {
+      put(bytes, c);
+    }
+    Latin& latin = latin_[c - kLatinFirst];
+    if (bytes.size() > sizeof latin.bytes) continue;
+    std::copy(bytes.begin(), bytes.end(), latin.bytes);
+    latin.length = static_cast<std::uint8_t>(bytes.size());
+    latin.roman = roman;
+  }
 }
 
 const FoldingTables& FoldingTables::shared() {
@@ -292,6 +308,22 @@ void FoldingTables::fold_into(std::string_view text, std::string& out) const {
       state = text[end - 1] == '\0' ? State::NoBase : State::RomanBase;
       i = end;
       continue;
+    }
+    // A letter of two bytes below U+0300 (lead bytes C2 to CB), which decodes to itself and is no mark:
+    // looked up whole, as a site's search texts meet one every dozen bytes.
+    if (const auto lead = static_cast<unsigned char>(text[i]);
+        lead >= 0xC2 && lead <= 0xCB && i + 1 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+      const Latin& latin =
+          latin_[(((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)) - kLatinFirst];
+      if (latin.length != 0xFF) {
+        if (!run.empty()) flush();
+        start = out.size();
+        out.append(latin.bytes, latin.length);
+        state = latin.roman ? State::RomanBase : State::MarksKept;
+        i += 2;
+        continue;
+      }
     }
     const utf8::Decoded d = utf8::decode(text, i);
     i += d.length;

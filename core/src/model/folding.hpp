@@ -106,6 +106,17 @@ class FoldingTables {
 
   Parts add_parts(const std::vector<char32_t>& parts);
 
+  // What a letter written in two bytes below the first mark folds to, as the whole algorithm folds it (no
+  // mark comes before U+0300, so the letter's place in the text changes nothing), and whether it leaves a
+  // Roman base, after which marks are dropped, or marks to keep. Longer outputs take the whole algorithm.
+  struct Latin {
+    char bytes[7] = {};
+    std::uint8_t length = 0xFF;
+    bool roman = false;
+  };
+  static constexpr char32_t kLatinFirst = 0x80;
+  std::vector<Latin> latin_;
+
   std::vector<Range> marks_;
   std::vector<Range> classes_;
   std::vector<std::uint64_t> bmp_marks_;  // one bit per code point below 0x10000

@@ -198,26 +198,39 @@ Result<void> read_values(store::sqlite::Database& db, const Reading& reading, st
                           });
 }
 
-// The elements of one card's field in the order of their ranks, equal ones in the order of their keys.
+// The elements of one card's field in the order of their ranks, equal ones in the order of their keys. The
+// ranks are sorted beside the positions of their texts, which then move once into place, and ranks already in
+// order are left as they are: sorted with their texts, at every step of the sort, a field's few elements took
+// about a tenth of the elements' reading.
 struct Elements {
   SiteCard* card = nullptr;
   const Place* place = nullptr;
   std::optional<std::int64_t> number;
   std::int64_t field = 0;
-  std::vector<std::pair<Rank, json::Value>> read;
+  std::vector<json::Value> read;
+  std::vector<std::pair<Rank, std::uint32_t>> ranks;
   bool cut = false;
 
+  void add(Rank rank, json::Value text) {
+    ranks.emplace_back(std::move(rank), static_cast<std::uint32_t>(read.size()));
+    read.push_back(std::move(text));
+  }
   void put() {
     if (place && !read.empty()) {
-      std::stable_sort(read.begin(), read.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      const auto by_rank = [](const auto& a, const auto& b) { return a.first < b.first; };
       json::Array texts;
       texts.reserve(read.size());
-      for (auto& [rank, text] : read) texts.push_back(std::move(text));
+      if (std::is_sorted(ranks.begin(), ranks.end(), by_rank)) {
+        for (json::Value& text : read) texts.push_back(std::move(text));
+      } else {
+        std::stable_sort(ranks.begin(), ranks.end(), by_rank);
+        for (const auto& [rank, at] : ranks) texts.push_back(std::move(read[at]));
+      }
       card->values[place->slot] = json::Value(std::move(texts));
       if (cut) card->cut.push_back(place->slot);
     }
     read.clear();
+    ranks.clear();
     cut = false;
   }
 };
@@ -243,9 +256,9 @@ Result<void> read_elements(store::sqlite::Database& db, const Reading& reading, 
         if (elements.place->type == FieldType::Tags) {
           Shown shown = cut_text(*text, reading.limit);
           elements.cut = elements.cut || shown.cut;
-          elements.read.emplace_back(Rank::of(row, 3), std::move(shown.value));
+          elements.add(Rank::of(row, 3), std::move(shown.value));
         } else {
-          elements.read.emplace_back(Rank::of(row, 3), json::Value(*text));
+          elements.add(Rank::of(row, 3), json::Value(*text));
         }
         return {};
       });

@@ -32,6 +32,7 @@ TEST(Fold, FoldsCaseAccentsAndLetters) {
       {"\uff21", "\uff41"},
       {"e\u0301", "e"},
       {"\u00e9", "e"},
+      {"\u00e9\u0301\u00e0", "ea"},
       {"Un \u00c9T\u00c9 chaud", "un ete chaud"},
       {"\u039c\u03ac\u03b9\u03bf\u03c2", "\u03bc\u03b1\u03b9\u03bf\u03c3"},
       {"\u0419\u043e\u0301\u0436", "\u0438\u043e\u0436"},
