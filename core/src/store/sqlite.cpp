@@ -477,19 +477,8 @@ bool RowView::integer_into(int column, std::int64_t& n) const {
   return true;
 }
 
-std::optional<std::string_view> RowView::text(int column) const {
-  sqlite3_value* cell = at(column);
-  if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
-  return text_of(cell);
-}
-
-std::optional<std::string_view> RowView::text_of(sqlite3_value* cell) const {
-  const auto text = bytes_of(cell);
-  if (!text || !valid_utf8(*text)) return std::nullopt;
-  return text;
-}
-
-std::optional<std::string_view> RowView::bytes_of(sqlite3_value* cell) const {
+// Millions of texts are read through these: defined inline before their callers.
+inline std::optional<std::string_view> RowView::bytes_of(sqlite3_value* cell) const {
   auto bytes = text_bytes(cell);
   if (!bytes) {
     out_of_memory_ = true;
@@ -497,6 +486,19 @@ std::optional<std::string_view> RowView::bytes_of(sqlite3_value* cell) const {
   }
   return *bytes;
 }
+
+inline std::optional<std::string_view> RowView::text_of(sqlite3_value* cell) const {
+  const auto text = bytes_of(cell);
+  if (!text || !valid_utf8(*text)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string_view> RowView::text(int column) const {
+  sqlite3_value* cell = at(column);
+  if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
+  return text_of(cell);
+}
+
 
 Result<Value> RowView::value(int column) const {
   Value cell;
