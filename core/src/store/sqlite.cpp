@@ -275,13 +275,16 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
 
 namespace {
 
-// A text cell's bytes; out of memory when SQLite could not give them.
-Result<std::string_view> text_bytes(sqlite3_value* cell) {
+// A text cell's bytes; none when SQLite had no memory for them. No error is made on the way: millions of
+// texts are read through here.
+std::optional<std::string_view> text_bytes(sqlite3_value* cell) {
   const auto* text = sqlite3_value_text(cell);
   const auto size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
-  if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
+  if (text == nullptr && size != 0) return std::nullopt;
   return std::string_view(reinterpret_cast<const char*>(text), size);
 }
+
+StoreError out_of_memory() { return StoreError{"out of memory", SQLITE_NOMEM}; }
 
 // Reads one cell into `cell`. A text cell takes the place of the text the cell held before, so that a walk
 // over many rows does not allocate each text anew.
@@ -301,8 +304,8 @@ Result<void> read_value(sqlite3_value* value, Value& cell) {
       break;
     }
     case SQLITE_TEXT: {
-      auto bytes = text_bytes(value);
-      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      const auto bytes = text_bytes(value);
+      if (!bytes) return std::unexpected(out_of_memory());
       if (!valid_utf8(*bytes)) {
         cell = UnreadableText{std::string(*bytes)};
       } else if (auto* held = std::get_if<std::string>(&cell)) {
@@ -400,7 +403,7 @@ Result<void> Database::each_row_view(std::string_view sql, std::span<const Value
     if (code == SQLITE_DONE) return {};
     if (code != SQLITE_ROW) return std::unexpected(error_of(code));
     if (auto visited = visit(row); !visited) return visited;
-    if (row.out_of_memory_) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
+    if (row.out_of_memory_) return std::unexpected(out_of_memory());
   }
 }
 
@@ -498,7 +501,6 @@ std::optional<std::string_view> RowView::text(int column) const {
   if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
   return text_of(cell);
 }
-
 
 Result<Value> RowView::value(int column) const {
   Value cell;
