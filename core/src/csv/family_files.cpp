@@ -248,10 +248,17 @@ struct RowText {
     records::write_cell(text, separator, out);
     out.push_back(separator);
   }
-  // The creation cell, then CR LF; whether a cell was not empty.
+  // A cell already as the file holds it.
+  void written_cell(std::string_view cell) {
+    blank = blank && cell.empty();
+    out.append(cell);
+    out.push_back(separator);
+  }
+  // The creation cell, then CR LF; whether a cell was not empty. An instant's text holds no byte that asks
+  // for quotes.
   bool end(std::string_view created) {
     blank = blank && created.empty();
-    records::write_cell(created, separator, out);
+    out.append(created);
     out.append("\r\n");
     return !blank;
   }
@@ -283,40 +290,56 @@ bool copies_no_image(const FamilyToWrite& family) {
   });
 }
 
+// The checkbox's words of the export's language as cells of its file: the words are looked up once.
+struct CheckboxCells {
+  std::string checked;
+  std::string unchecked;
+
+  CheckboxCells(std::string_view language, char separator) {
+    records::write_cell(words::checked(language), separator, checked);
+    records::write_cell(words::unchecked(language), separator, unchecked);
+  }
+};
+
 // The cell of a stored value of a field that shows no image, as `card_cell` writes it: the common kinds
-// made from the stored columns as they stand, the others from the value.
-void stored_cell(std::optional<FieldType> type, const store::StoredValue& stored, const CellWriter& writer,
-                 std::string& out) {
+// made from the stored columns as they stand, the others from the value. True when `out` is the cell as the
+// file holds it (a number, whose text has no byte that asks for quotes, or a checkbox's word), false when
+// it is the cell's text.
+bool stored_cell(std::optional<FieldType> type, const store::StoredValue& stored, const CellWriter& writer,
+                 const CheckboxCells& checkbox, std::string& out) {
   using Stored = store::StoredValue::Kind;
   out.clear();
   if (type) {
     switch (*type) {
       case FieldType::Date:
-        if (stored.kind == Stored::text) return void(out.assign(stored.text));
-        break;
+        if (stored.kind != Stored::text) break;
+        out.assign(stored.text);
+        return false;
       case FieldType::Text:
       case FieldType::LongText:
       case FieldType::Choice:
       case FieldType::Url:
-        if (stored.kind == Stored::text && !cells::needs_guard(stored.text))
-          return void(out.assign(stored.text));
-        break;
+        if (stored.kind != Stored::text || cells::needs_guard(stored.text)) break;
+        out.assign(stored.text);
+        return false;
       case FieldType::Number:
       case FieldType::Price:
       case FieldType::Stars:
         if (stored.kind == Stored::number) {
           out = json::ecmascript_number(stored.number);
           std::replace(out.begin(), out.end(), '.', writer.context.decimal);
-          return;
+          return true;
         }
-        if (stored.kind != Stored::json) return;
+        if (stored.kind != Stored::json) return true;
         break;
       case FieldType::Checkbox:
-        if (stored.kind == Stored::text) return void(out.assign(stored.text));
+        if (stored.kind == Stored::text) {
+          out.assign(stored.text);
+          return false;
+        }
         if (stored.kind == Stored::json && (stored.text == "true" || stored.text == "false")) {
-          out = stored.text == "true" ? words::checked(writer.context.language)
-                                      : words::unchecked(writer.context.language);
-          return;
+          out = stored.text == "true" ? checkbox.checked : checkbox.unchecked;
+          return true;
         }
         break;
       default:
@@ -325,11 +348,14 @@ void stored_cell(std::optional<FieldType> type, const store::StoredValue& stored
   }
   Slot slot{stored.value(), {}};
   out = card_cell(type, slot, writer.copies, writer.answers, writer.context);
+  return false;
 }
 
 // What one card holds in one column, read from the columns: its cell made from its value, or its elements.
 struct StoredSlot {
   bool valued = false;
+  // Whether `cell` is as the file holds it, else its text.
+  bool written = false;
   std::string cell;
   std::vector<Element> elements;
 };
@@ -356,6 +382,7 @@ class WindowMaker {
         context_{writer.zone, writer.language, [](std::string_view) { return std::optional<std::string>(); },
                  writer.decimal()},
         separator_(writer.cell_separator()),
+        checkbox_(writer.language, separator_),
         instants_(writer.zone) {
     for (std::size_t c = 0; c < family.columns.size(); ++c) column_at_.emplace(family.columns[c].id, c);
   }
@@ -414,7 +441,8 @@ class WindowMaker {
     if (line.kind == store::FieldLine::Kind::element) {
       slot.elements.push_back({line.rank, std::string(line.text)});
     } else if (!type || !type->holds_items()) {
-      stored_cell(type, line.value, {context_, copies_, answers_, separator_}, slot.cell);
+      slot.written =
+          stored_cell(type, line.value, {context_, copies_, answers_, separator_}, checkbox_, slot.cell);
       slot.valued = true;
     }
   }
@@ -444,8 +472,12 @@ class WindowMaker {
         Slot items{std::nullopt, std::move(slot.elements)};
         row.cell(card_cell(type, items, copies_, answers_, context_));
         slot.elements = std::move(items.elements);
+      } else if (!slot.valued) {
+        row.written_cell({});
+      } else if (slot.written) {
+        row.written_cell(slot.cell);
       } else {
-        row.cell(slot.valued ? std::string_view(slot.cell) : std::string_view());
+        row.cell(slot.cell);
       }
     }
     if (card.created != last_created_) {
@@ -473,6 +505,7 @@ class WindowMaker {
   ImageAnswers answers_;
   const cells::WriteContext context_;
   const char separator_;
+  const CheckboxCells checkbox_;
   // The window's cards with a number: (number, place in the window), by number.
   std::vector<std::pair<std::int64_t, std::size_t>> targets_;
   std::vector<StoredSlot> slots_;

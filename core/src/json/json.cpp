@@ -26,6 +26,33 @@ void append_integer(Integer value, std::string& out) {
   out.append(buffer.data(), result.ptr);
 }
 
+// A number below a billion of one to three decimals, as prices and measures mostly are, as its shortest
+// digits: the first k whose integer y nearest to x * 10^k gives back x as y / 10^k, which IEEE division
+// rounds as a reading of those digits would. A shorter reading would have been found at a smaller k, and
+// below a billion two readings of k decimals are never one double. False for any other number.
+bool append_few_decimals(double x, std::string& out) {
+  if (!(std::fabs(x) < 1e9)) return false;
+  constexpr std::array<double, 3> scales = {10, 100, 1000};
+  for (std::size_t k = 0; k < scales.size(); ++k) {
+    const double scaled = std::round(x * scales[k]);
+    if (scaled / scales[k] != x) continue;
+    const auto y = static_cast<std::int64_t>(std::fabs(scaled));
+    const auto scale = static_cast<std::int64_t>(scales[k]);
+    if (x < 0) out.push_back('-');
+    append_integer(y / scale, out);
+    out.push_back('.');
+    std::array<char, 3> fraction;
+    std::int64_t rest = y % scale;
+    for (std::size_t d = k + 1; d-- > 0;) {
+      fraction[d] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    out.append(fraction.data(), k + 1);
+    return true;
+  }
+  return false;
+}
+
 void append_number(double x, std::string& out) {
   if (std::isnan(x)) {
     out += "NaN";
@@ -43,6 +70,7 @@ void append_number(double x, std::string& out) {
     append_integer(static_cast<std::int64_t>(x), out);
     return;
   }
+  if (append_few_decimals(x, out)) return;
   // A fraction from a millionth on is written as its shortest digits around their point, which std::to_chars
   // gives at once in fixed form; a number with a fraction stands far below the 10^21 from which ECMAScript
   // writes an exponent. Prices and measures are mostly such numbers.

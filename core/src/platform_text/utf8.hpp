@@ -92,10 +92,20 @@ inline std::uint64_t load64(const char* p) {
   std::memcpy(&w, p, 8);
   return w;
 }
+inline std::uint32_t load32(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+// The offset of the first high byte of `w`, loaded from `at`, when it has one; else `otherwise`.
+inline std::size_t first_high(std::uint64_t w, std::size_t at, std::size_t otherwise) {
+  return w ? at + (static_cast<std::size_t>(__builtin_ctzll(w)) >> 3) : otherwise;
+}
 }  // namespace detail
 
 // The offset of the first non-ASCII byte at or after `from`, or text.size(); eight bytes at a time, in
-// 64-byte blocks for long runs.
+// 64-byte blocks for long runs. The bytes left after the last eight are read as the eight (or four) that end
+// the text, which overlap those already read: the short texts of most cells take no loop over bytes.
 inline std::size_t skip_ascii(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
@@ -110,6 +120,17 @@ inline std::size_t skip_ascii(std::string_view text, std::size_t from) {
     const std::uint64_t w = detail::load64(p + i) & detail::kHighBits;
     if (w) return i + (static_cast<std::size_t>(__builtin_ctzll(w)) >> 3);
     i += 8;
+  }
+  if (i >= n) return i;
+  // The word that ends the text begins one to seven bytes before `i`: those bytes are left out.
+  if (n >= 8) {
+    const std::uint64_t ahead = ~std::uint64_t{0} << (8 * (i - (n - 8)));
+    return detail::first_high(detail::load64(p + n - 8) & detail::kHighBits & ahead, n - 8, n);
+  }
+  if (n - i >= 4) {
+    const std::uint32_t high = 0x80808080U;
+    if (const std::uint32_t w = detail::load32(p + i) & high) return detail::first_high(w, i, n);
+    return detail::first_high(detail::load32(p + n - 4) & high, n - 4, n);
   }
   while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
   return i;

@@ -3,6 +3,7 @@
 #include "store/card_lines.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -45,12 +46,13 @@ std::vector<std::int64_t> numbers_of(std::span<const StoredCard> cards) {
   return numbers;
 }
 
+using Cell = sqlite::RowView::Cell;
+
 // What `line_of` gives an element line for its rank: the column's real, else the member `extra` holds.
-double element_rank(const sqlite::RowView& row, int rank, int extra) {
-  if (const auto real = row.real(rank); real && std::isfinite(*real)) return *real;
-  const auto text = row.text(extra);
-  if (!text) return 0;
-  const auto members = json::decode(*text);
+double element_rank(const Cell& rank, const Cell& extra) {
+  if (rank.kind == Cell::Kind::real && std::isfinite(rank.real)) return rank.real;
+  if (extra.kind != Cell::Kind::text) return 0;
+  const auto members = json::decode(extra.text);
   const json::Value* found = members && members->is_object() ? members->find("rank") : nullptr;
   return found ? found->as_double().value_or(0) : 0;
 }
@@ -135,13 +137,15 @@ std::string select_where(const TableRows& rows) {
   return sql;
 }
 
-// The rows whose `key` stands in a range, in its order, their columns handed to the walk inside the step.
-std::string range_in_step(const TableRows& rows, std::string_view key) {
+// "SELECT 1 FROM <table> WHERE <key> <bound> AND <visit>(<columns>) ORDER BY <key>": the rows in the key's
+// order, their columns handed to the walk inside the step.
+std::string in_step(const TableRows& rows, std::string_view key, std::string_view bound) {
   std::string sql = "SELECT 1 FROM ";
   sql += rows.table;
   sql += " WHERE ";
   sql += key;
-  sql += " BETWEEN ? AND ? AND ";
+  sql += bound;
+  sql += " AND ";
   sql += sqlite::Database::row_visit_function;
   sql += '(';
   sql += rows.columns;
@@ -149,6 +153,14 @@ std::string range_in_step(const TableRows& rows, std::string_view key) {
   sql += key;
   return sql;
 }
+
+// The rows whose `key` stands in a range.
+std::string range_in_step(const TableRows& rows, std::string_view key) {
+  return in_step(rows, key, " BETWEEN ? AND ?");
+}
+
+// The rows from a `key` on, for a walk that ends itself at the first row past its range.
+std::string from_in_step(const TableRows& rows, std::string_view key) { return in_step(rows, key, " >= ?"); }
 
 }  // namespace
 
@@ -172,8 +184,13 @@ bool CollectionStore::walk_element_row(const sqlite::RowView& row, const FieldLi
   const auto field_id = field ? uuid(*field) : std::nullopt;
   const auto text = row.text(3);
   if (!card_id || !field_id || !row.text(2) || !text) return true;
-  FieldLine line{FieldLine::Kind::element, *card_id, *field_id, nullptr, *text,
-                 element_rank(row, 4, 5),  *card};
+  FieldLine line{FieldLine::Kind::element,
+                 *card_id,
+                 *field_id,
+                 nullptr,
+                 *text,
+                 element_rank(row.cell(4), row.cell(5)),
+                 *card};
   return walk(line);
 }
 
@@ -207,44 +224,54 @@ sqlite::Result<void> CollectionStore::each_field_line(std::span<const StoredCard
 
 sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std::int64_t first,
                                                       std::int64_t last, const ColumnRowVisit& visit) const {
-  const std::vector<sqlite::Value> range{first, last};
+  const std::vector<sqlite::Value> from{first};
   // The rows of a card come one after another: whether it has an id is looked up once for them.
   std::optional<std::pair<std::int64_t, bool>> last_card;
   // The fields are few, and each card's rows name them again.
   NumberMemo<std::optional<std::string_view>> field_ids;
-  const auto field_id_of = [&](std::int64_t number) {
-    return field_ids.of(number, [&] { return uuid(number); });
-  };
   // One row handed to every visit, its members set again for each: a row made anew would be cleared whole
   // at each of the millions of rows.
   ColumnRow line;
-  // Passed over as `walk_element_row` and `walk_value_row` pass them.
+  // Every column of a row read in one call.
+  std::array<Cell, 6> cells;
+  // The scan ends at the first card past the range: every integer above `last`, and every text or blob
+  // after them, as SQLite orders its cells (a card's column is never NULL). Passed over as
+  // `walk_element_row` and `walk_value_row` pass them: a card or field that is no known number.
   const auto known = [&](const sqlite::RowView& row) {
-    const auto card = row.integer(0);
-    const auto field = row.integer(1);
-    if (!card || !field) return false;
-    if (!last_card || last_card->first != *card) last_card.emplace(*card, uuid(*card).has_value());
-    const auto field_id = field_id_of(*field);
+    const Cell& card = cells[0];
+    const Cell& field = cells[1];
+    if (card.kind == Cell::Kind::integer
+            ? card.integer > last
+            : card.kind != Cell::Kind::real || card.real > static_cast<double>(last)) {
+      row.end_walk();
+      return false;
+    }
+    if (card.kind != Cell::Kind::integer || field.kind != Cell::Kind::integer) return false;
+    if (!last_card || last_card->first != card.integer)
+      last_card.emplace(card.integer, uuid(card.integer).has_value());
+    const auto field_id = field_ids.of(field.integer, [&] { return uuid(field.integer); });
     if (!last_card->second || !field_id) return false;
-    line.card = *card;
-    line.field = *field;
+    line.card = card.integer;
+    line.field = field.integer;
     line.field_id = *field_id;
     return true;
   };
   const auto elements = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    const auto text = row.text(3);
-    if (!known(row) || !row.text(2) || !text) return {};
+    row.cells(std::span(cells).first(6));
+    if (!known(row) || cells[2].kind != Cell::Kind::text || cells[3].kind != Cell::Kind::text) return {};
     line.kind = FieldLine::Kind::element;
     line.value = {};
-    line.text = *text;
-    line.rank = element_rank(row, 4, 5);
+    line.text = cells[3].text;
+    line.rank = element_rank(cells[4], cells[5]);
     visit(line);
     return {};
   };
   const auto values = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    row.cells(std::span(cells).first(4));
     if (!known(row)) return {};
     line.kind = FieldLine::Kind::value;
-    line.value.read(row, 2, 3);
+    line.value.read(cells[2], cells[2].kind == Cell::Kind::text && cells[3].kind == Cell::Kind::integer &&
+                                  cells[3].integer == 1);
     line.text = {};
     line.rank = 0;
     visit(line);
@@ -253,7 +280,7 @@ sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std:
   // Millions of rows for an export: each is read inside the step.
   for (auto [rows, each] : {std::pair{element_rows, sqlite::RowViewVisit(elements)},
                             std::pair{value_rows, sqlite::RowViewVisit(values)}}) {
-    if (auto read = db.each_row_in_step(range_in_step(rows, "card"), range, each); !read) return read;
+    if (auto read = db.each_row_in_step(from_in_step(rows, "card"), from, each); !read) return read;
   }
   return {};
 }

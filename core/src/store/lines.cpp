@@ -313,8 +313,12 @@ json::Value value_of(const sqlite::RowView& row, int value, int j) {
 }
 
 void StoredValue::read(const sqlite::RowView& row, int value, int j) {
+  const sqlite::RowView::Cell cell = row.cell(value);
+  read(cell, cell.kind == sqlite::RowView::Cell::Kind::text && row.integer(j) == 1);
+}
+
+void StoredValue::read(const sqlite::RowView::Cell& cell, bool j) {
   using Cell = sqlite::RowView::Cell;
-  const Cell cell = row.cell(value);
   kind = Kind::null;
   number = 0;
   text = {};
@@ -330,7 +334,7 @@ void StoredValue::read(const sqlite::RowView& row, int value, int j) {
       }
       break;
     case Cell::Kind::text:
-      kind = row.integer(j) == 1 ? Kind::json : Kind::text;
+      kind = j ? Kind::json : Kind::text;
       text = cell.text;
       break;
     case Cell::Kind::other:

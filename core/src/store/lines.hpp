@@ -101,6 +101,8 @@ struct StoredValue {
   }
   // `of` in place, for a walk that keeps one value for its rows rather than copying one in a row.
   void read(const sqlite::RowView& row, int value, int j);
+  // The same of the value column's cell as read, and whether the `j` column holds 1.
+  void read(const sqlite::RowView::Cell& value, bool j);
   // What `value_of` gives for the same columns.
   json::Value value() const;
 };

@@ -275,13 +275,16 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
 
 namespace {
 
-// A text cell's bytes; out of memory when SQLite could not give them.
-Result<std::string_view> text_bytes(sqlite3_value* cell) {
+// A text cell's bytes; none when SQLite had no memory for them. No error is made on the way: millions of
+// texts are read through here.
+std::optional<std::string_view> text_bytes(sqlite3_value* cell) {
   const auto* text = sqlite3_value_text(cell);
   const auto size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
-  if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
+  if (text == nullptr && size != 0) return std::nullopt;
   return std::string_view(reinterpret_cast<const char*>(text), size);
 }
+
+StoreError out_of_memory() { return StoreError{"out of memory", SQLITE_NOMEM}; }
 
 // Reads one cell into `cell`. A text cell takes the place of the text the cell held before, so that a walk
 // over many rows does not allocate each text anew.
@@ -301,8 +304,8 @@ Result<void> read_value(sqlite3_value* value, Value& cell) {
       break;
     }
     case SQLITE_TEXT: {
-      auto bytes = text_bytes(value);
-      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      const auto bytes = text_bytes(value);
+      if (!bytes) return std::unexpected(out_of_memory());
       if (!valid_utf8(*bytes)) {
         cell = UnreadableText{std::string(*bytes)};
       } else if (auto* held = std::get_if<std::string>(&cell)) {
@@ -400,7 +403,7 @@ Result<void> Database::each_row_view(std::string_view sql, std::span<const Value
     if (code == SQLITE_DONE) return {};
     if (code != SQLITE_ROW) return std::unexpected(error_of(code));
     if (auto visited = visit(row); !visited) return visited;
-    if (row.out_of_memory_) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
+    if (row.out_of_memory_) return std::unexpected(out_of_memory());
   }
 }
 
@@ -418,6 +421,11 @@ void Database::visit_row_in_step(sqlite3_context* context, int count, sqlite3_va
     return sqlite3_result_error_nomem(context);
   }
   if (row.out_of_memory_) return sqlite3_result_error_nomem(context);
+  // The row that ends the walk is answered, which returns from the step.
+  if (row.ended_) {
+    walk.ended = true;
+    return sqlite3_result_int(context, 1);
+  }
   // The result left NULL keeps the row out of the answer as a false one would, with no value set a row.
 }
 
@@ -441,13 +449,16 @@ Result<void> Database::each_row_in_step(std::string_view sql, std::span<const Va
     ~Taken() { walk.visit = outer; }
   } taken{*rows_in_step_, std::exchange(rows_in_step_->visit, &visit)};
   rows_in_step_->failure.reset();
+  rows_in_step_->ended = false;
   sqlite3_stmt_status(lease->get(), SQLITE_STMTSTATUS_SORT, 1);
   const int code = sqlite3_step(lease->get());
+  // Taken at once: a walk this visit began on the connection has its own.
+  const bool ended = std::exchange(rows_in_step_->ended, false);
   // The function sees the rows as the scan meets them: a statement that sorts them for its ORDER BY has
   // handed them out of that order, which its walk counts on.
   if (sqlite3_stmt_status(lease->get(), SQLITE_STMTSTATUS_SORT, 1) != 0)
     return std::unexpected(StoreError::refusal("a walk in the step met its rows out of their order"));
-  if (code == SQLITE_DONE) return {};
+  if (code == SQLITE_DONE || (code == SQLITE_ROW && ended)) return {};
   if (code == SQLITE_ROW)
     return std::unexpected(StoreError::refusal("a walk in the step answered a row instead of visiting it"));
   if (rows_in_step_->failure) return std::unexpected(*std::exchange(rows_in_step_->failure, std::nullopt));
@@ -469,25 +480,26 @@ bool RowView::integer_into(int column, std::int64_t& n) const {
   return true;
 }
 
-std::optional<std::string_view> RowView::text(int column) const {
-  sqlite3_value* cell = at(column);
-  if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
-  return text_of(cell);
-}
-
-std::optional<std::string_view> RowView::text_of(sqlite3_value* cell) const {
-  const auto text = bytes_of(cell);
-  if (!text || !valid_utf8(*text)) return std::nullopt;
-  return text;
-}
-
-std::optional<std::string_view> RowView::bytes_of(sqlite3_value* cell) const {
+// Millions of texts are read through these: defined inline before their callers.
+inline std::optional<std::string_view> RowView::bytes_of(sqlite3_value* cell) const {
   auto bytes = text_bytes(cell);
   if (!bytes) {
     out_of_memory_ = true;
     return std::nullopt;
   }
   return *bytes;
+}
+
+inline std::optional<std::string_view> RowView::text_of(sqlite3_value* cell) const {
+  const auto text = bytes_of(cell);
+  if (!text || !valid_utf8(*text)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string_view> RowView::text(int column) const {
+  sqlite3_value* cell = at(column);
+  if (cell == nullptr || sqlite3_value_type(cell) != SQLITE_TEXT) return std::nullopt;
+  return text_of(cell);
 }
 
 Result<Value> RowView::value(int column) const {
@@ -498,21 +510,38 @@ Result<Value> RowView::value(int column) const {
   return cell;
 }
 
-RowView::Cell RowView::cell(int column) const {
-  sqlite3_value* cell = at(column);
-  if (cell == nullptr) return {};
+// Set in place: the walks read millions of cells into the same few.
+inline void RowView::read_cell(sqlite3_value* cell, Cell& out) const {
+  out.kind = Cell::Kind::other;
+  if (cell == nullptr) return;
   switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER:
-      return {.kind = Cell::Kind::integer, .integer = static_cast<std::int64_t>(sqlite3_value_int64(cell))};
+      out.kind = Cell::Kind::integer;
+      out.integer = static_cast<std::int64_t>(sqlite3_value_int64(cell));
+      return;
     case SQLITE_FLOAT:
-      return {.kind = Cell::Kind::real, .real = sqlite3_value_double(cell)};
+      out.kind = Cell::Kind::real;
+      out.real = sqlite3_value_double(cell);
+      return;
     case SQLITE_TEXT:
-      if (const auto text = text_of(cell)) return {.kind = Cell::Kind::text, .text = *text};
-      break;
+      if (const auto text = text_of(cell)) {
+        out.kind = Cell::Kind::text;
+        out.text = *text;
+      }
+      return;
     default:
-      break;
+      return;
   }
-  return {};
+}
+
+RowView::Cell RowView::cell(int column) const {
+  Cell cell;
+  read_cell(at(column), cell);
+  return cell;
+}
+
+void RowView::cells(std::span<Cell> cells) const {
+  for (std::size_t c = 0; c < cells.size(); ++c) read_cell(at(static_cast<int>(c)), cells[c]);
 }
 
 int RowView::size() const { return statement_ != nullptr ? sqlite3_column_count(statement_) : count_; }

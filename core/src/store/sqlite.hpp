@@ -123,6 +123,13 @@ class RowView {
     std::string_view text;
   };
   Cell cell(int column) const;
+  // The first `cells.size()` columns, each looked at as `cell` looks at one, in one call: for the walks of
+  // millions of rows, which read every column they are handed.
+  void cells(std::span<Cell> cells) const;
+  // In a walk in the step, ends the walk at this row once the visit returns: no row after it is read. For a
+  // walk whose end one of its rows shows (the first past a range, in a scan in the range's order), so that
+  // the statement checks no bound at each row.
+  void end_walk() const { ended_ = true; }
 
   // For readers of other programs' files, which take a cell as it was stored:
   // How many columns the row has.
@@ -145,6 +152,7 @@ class RowView {
   bool real_into(int column, double& x) const;
   // A text cell's bytes when they are valid UTF-8.
   std::optional<std::string_view> text_of(sqlite3_value* cell) const;
+  void read_cell(sqlite3_value* cell, Cell& out) const;
   // A text cell's bytes as stored; none, and the row marked out of memory, when SQLite could not give them.
   std::optional<std::string_view> bytes_of(sqlite3_value* cell) const;
   // The column's cell, or none past the cells a function was handed.
@@ -153,6 +161,7 @@ class RowView {
   sqlite3_value** cells_ = nullptr;
   int count_ = 0;
   mutable bool out_of_memory_ = false;
+  mutable bool ended_ = false;
 };
 using RowViewVisit = std::function<Result<void>(const RowView&)>;
 
@@ -237,7 +246,8 @@ class Database {
   // AND quillex_visit_row(k, a, b) ORDER BY k", which gives them to `visit` as a row's columns and keeps the
   // row out of the answer: no row costs a return from the step, nor a call for each cell. The rows come in
   // the order of the statement's scan: one that would sort them for its ORDER BY is refused, having handed
-  // them unsorted. No view, trigger or part of a base's schema can call the function.
+  // them unsorted. A visit may end the walk at a row (`RowView::end_walk`). No view, trigger or part of a
+  // base's schema can call the function.
   static constexpr char row_visit_function[] = "quillex_visit_row";
   Result<void> each_row_in_step(std::string_view sql, std::span<const Value> params,
                                 const RowViewVisit& visit);
@@ -349,6 +359,8 @@ class Database {
   struct RowsInStep {
     const RowViewVisit* visit = nullptr;
     std::optional<StoreError> failure;
+    // The visit ended the walk: its row is the statement's answer.
+    bool ended = false;
   };
   static void visit_row_in_step(sqlite3_context* context, int count, sqlite3_value** cells);
   std::unique_ptr<RowsInStep> rows_in_step_;

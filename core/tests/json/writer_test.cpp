@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -119,6 +121,24 @@ TEST(EcmascriptNumber, WritesFractionsWithTheirShortestDigits) {
       if (c >= '0' && c <= '9' && (c != '0' || !digits.empty())) digits.push_back(c);
     }
     EXPECT_EQ(digits, platform_text::shortest_digits(x).digits);
+  }
+}
+
+// Numbers of a few decimals, as prices are, around a billion too, and the doubles just beside them: each is
+// written as the shortest digits in fixed form that std::to_chars gives.
+TEST(EcmascriptNumber, WritesNumbersOfFewDecimalsAsTheShortestFixedDigits) {
+  std::mt19937_64 random(20261230);
+  const double scales[] = {10, 100, 1000, 10000};
+  for (int i = 0; i < 40000; ++i) {
+    const auto y = static_cast<double>(random() % (i % 2 ? 2000 : 2000000000000));
+    const double decimal = (i % 3 == 0 ? -1 : 1) * y / scales[i % 4];
+    for (const double x : {decimal, std::nextafter(decimal, 1e300), std::nextafter(decimal, -1e300)}) {
+      if (x == std::trunc(x) || std::fabs(x) < 1e-6) continue;
+      std::array<char, 64> buffer;
+      const auto end =
+          std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed);
+      ASSERT_EQ(ecmascript_number(x), std::string(buffer.data(), end.ptr));
+    }
   }
 }
 

@@ -130,4 +130,20 @@ TEST(Robustness, AsciiShortcutsAgreeWithCharacterSteps) {
   }
 }
 
+// Every length up to past two words, one high byte at each place or none, read from every offset: the words
+// that end a text overlap those read before it, and must still find the first high byte at or after the
+// offset.
+TEST(Robustness, SkipAsciiFindsTheFirstHighByteAtOrAfterItsOffset) {
+  for (std::size_t size = 0; size <= 20; ++size) {
+    for (std::size_t high = 0; high <= size; ++high) {
+      std::string text(size, 'a');
+      if (high < size) text[high] = '\xC3';
+      for (std::size_t from = 0; from <= size; ++from) {
+        const std::size_t expected = high >= from && high < size ? high : size;
+        ASSERT_EQ(utf8::skip_ascii(text, from), expected) << size << " " << high << " " << from;
+      }
+    }
+  }
+}
+
 }  // namespace quillex::platform_text

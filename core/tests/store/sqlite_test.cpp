@@ -284,6 +284,16 @@ std::string readings_of(const RowView& row) {
     out += " " + std::string(row.text(c).value_or("-"));
     out += " " + std::string(row.stored_text(c).value_or("-")) + "]";
   }
+  // The row read in one call, as its cells are one by one.
+  std::vector<RowView::Cell> cells(static_cast<std::size_t>(row.size()) + 1);
+  row.cells(cells);
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    const RowView::Cell one = row.cell(static_cast<int>(c));
+    EXPECT_EQ(cells[c].kind, one.kind) << c;
+    EXPECT_EQ(cells[c].text, one.text) << c;
+    if (one.kind == RowView::Cell::Kind::integer) EXPECT_EQ(cells[c].integer, one.integer) << c;
+    if (one.kind == RowView::Cell::Kind::real) EXPECT_EQ(cells[c].real, one.real) << c;
+  }
   return out;
 }
 
@@ -391,6 +401,48 @@ TEST(Database, WalksInTheStepRunInsideOneAnother) {
   }));
   EXPECT_EQ(outer, (std::vector<std::int64_t>{1, 2, 3}));
   EXPECT_EQ(inner_sum, 6 + 5 + 3);
+}
+
+// A visit may end its walk at a row: the walk then succeeds and reads no row after it, its statement runs
+// again from its first row, and the end of an inner walk is not taken for the outer's.
+TEST(Database, AWalkInTheStepEndsAtTheRowItsVisitEndsItAt) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(
+      db.execute("CREATE TABLE t (k INTEGER PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3), (4), (5)"));
+  const std::string visit = Database::row_visit_function;
+  const std::string sql = "SELECT 1 FROM t WHERE k >= ? AND " + visit + "(k) ORDER BY k";
+  std::vector<std::int64_t> seen;
+  const auto until_four = [&](const RowView& row) -> Result<void> {
+    seen.push_back(*row.integer(0));
+    if (seen.back() == 4) row.end_walk();
+    return {};
+  };
+  ASSERT_TRUE(db.each_row_in_step(sql, std::vector<Value>{std::int64_t{2}}, until_four));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{2, 3, 4}));
+  seen.clear();
+  ASSERT_TRUE(db.each_row_in_step(sql, std::vector<Value>{std::int64_t{1}}, until_four));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3, 4}));
+
+  // Each outer row's inner walk ends at once; the outer walk reads all its rows.
+  std::vector<std::int64_t> outer;
+  ASSERT_TRUE(db.each_row_in_step(sql, std::vector<Value>{std::int64_t{3}}, [&](const RowView& row) {
+    outer.push_back(*row.integer(0));
+    return db.each_row_in_step(sql, std::vector<Value>{std::int64_t{1}}, [](const RowView& r) {
+      r.end_walk();
+      return Result<void>{};
+    });
+  }));
+  EXPECT_EQ(outer, (std::vector<std::int64_t>{3, 4, 5}));
+  // A statement that answers its rows is still refused when the walk inside its visit ended.
+  auto answered = db.each_row_in_step("SELECT " + visit + "(k) FROM t", {}, [&](const RowView&) {
+    return db.each_row_in_step(sql, std::vector<Value>{std::int64_t{1}}, [](const RowView& r) {
+      r.end_walk();
+      return Result<void>{};
+    });
+  });
+  ASSERT_FALSE(answered);
+  EXPECT_EQ(answered.error().message, "a walk in the step answered a row instead of visiting it");
 }
 
 TEST(Database, UserVersion) {
