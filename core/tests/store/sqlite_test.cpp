@@ -291,8 +291,12 @@ std::string readings_of(const RowView& row) {
     const RowView::Cell one = row.cell(static_cast<int>(c));
     EXPECT_EQ(cells[c].kind, one.kind) << c;
     EXPECT_EQ(cells[c].text, one.text) << c;
-    if (one.kind == RowView::Cell::Kind::integer) EXPECT_EQ(cells[c].integer, one.integer) << c;
-    if (one.kind == RowView::Cell::Kind::real) EXPECT_EQ(cells[c].real, one.real) << c;
+    if (one.kind == RowView::Cell::Kind::integer) {
+      EXPECT_EQ(cells[c].integer, one.integer) << c;
+    }
+    if (one.kind == RowView::Cell::Kind::real) {
+      EXPECT_EQ(cells[c].real, one.real) << c;
+    }
   }
   return out;
 }
