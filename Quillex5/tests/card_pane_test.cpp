@@ -118,6 +118,19 @@ Field field_labelled(const AppModel& model, const std::string& label) {
   return *std::ranges::find(model.collection().fields(), label, &Field::label);
 }
 
+// The family's first rating field, a copy as above.
+Field rating_field(const AppModel& model) {
+  using model::schema::FieldType;
+  return *std::ranges::find(model.collection().fields(), std::optional<FieldType>(FieldType::Stars),
+                            &Field::kind);
+}
+
+// The editor's star of the rating at that place, from 1; null until the editor has made it.
+QToolButton* editor_star(const CardPane& pane, const Field& rating, int place) {
+  return pane.findChild<QToolButton*>(
+      QString::fromStdString("star." + rating.id + "." + std::to_string(place)));
+}
+
 // The book family shown, its card at the row chosen.
 std::string choose_row(CollectionWindow& window, int row) {
   window.table()->selectRow(row);
@@ -587,20 +600,16 @@ TEST_F(CardPaneTest, StarsAndCheckMarksShowInColourAndALongTextGrowsFromThreeLin
 // The rating is one Tab stop whose ring shows the focus; the mouse sets a star or clears the last one lit,
 // the keys move it by one or to either end.
 TEST_F(CardPaneTest, TheRatingIsOneTabStopSetByAClickOrByTheArrowsHomeAndEnd) {
-  using model::schema::FieldType;
   PaneLaunch launch(folder_);
   CollectionWindow& window = launch.open_window();
   show_books(window);
   AppModel& model = *window.model();
   CardPane& pane = *card_area(window).pane();
   const std::string card = choose_row(window, 0);
-  const Field stars = *std::ranges::find(model.collection().fields(),
-                                         std::optional<FieldType>(FieldType::Stars), &Field::kind);
+  const Field stars = rating_field(model);
   card_changes::set_value(model, std::nullopt, stars, card);
   pane.source().toggle_editing();
-  const auto star = [&](int k) {
-    return pane.findChild<QToolButton*>(QString::fromStdString("star." + stars.id + "." + std::to_string(k)));
-  };
+  const auto star = [&](int k) { return editor_star(pane, stars, k); };
   const auto rating = [&]() -> double {
     const auto found = pane.source().card_values().find(stars.id);
     const double* number = found == pane.source().card_values().end() ? nullptr : found->second.as_number();
@@ -656,7 +665,6 @@ TEST_F(CardPaneTest, TheRatingIsOneTabStopSetByAClickOrByTheArrowsHomeAndEnd) {
 // Tab onto the rating brings it whole into the card pane, in a 1024×768 window with the pane at its default
 // width and at its narrowest.
 TEST_F(CardPaneTest, TheRatingTabbedOntoStandsWholeInThePaneAtTheDefaultAndNarrowestWidths) {
-  using model::schema::FieldType;
   PaneLaunch launch(folder_);
   CollectionWindow& window = launch.open_window();
   window.resize(1024, 768);
@@ -666,16 +674,11 @@ TEST_F(CardPaneTest, TheRatingTabbedOntoStandsWholeInThePaneAtTheDefaultAndNarro
   CardArea& area = card_area(window);
   CardPane& pane = *area.pane();
   choose_row(window, 0);
-  const Field stars = *std::ranges::find(window.model()->collection().fields(),
-                                         std::optional<FieldType>(FieldType::Stars), &Field::kind);
+  const Field stars = rating_field(*window.model());
   pane.source().toggle_editing();
   QWidget* first = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        first = pane.findChild<QWidget*>(QString::fromStdString("star." + stars.id + ".1"));
-        return first && first->isVisible();
-      },
-      5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (first = editor_star(pane, stars, 1)) && first->isVisible(); }, 5000));
   QWidget& row = *first->parentWidget();
   QScrollArea* page = nullptr;
   for (QWidget* up = row.parentWidget(); up && !page; up = up->parentWidget())
@@ -708,7 +711,6 @@ TEST_F(CardPaneTest, TheRatingTabbedOntoStandsWholeInThePaneAtTheDefaultAndNarro
 // A screen reader hears the editor's rating as a slider named by the field, whose value says the stars lit
 // and is told anew at each change; each star is a button named by its place.
 TEST_F(CardPaneTest, TheRatingIsHeardAsASliderOfItsFieldAndEachStarByItsPlaceInEitherLanguage) {
-  using model::schema::FieldType;
   for (const char* language : {"en", "fr"}) {
     SCOPED_TRACE(language);
     PaneLaunch launch(folder_ / language, {language, " ", "-"});
@@ -716,17 +718,12 @@ TEST_F(CardPaneTest, TheRatingIsHeardAsASliderOfItsFieldAndEachStarByItsPlaceInE
     show_books(window);
     CardPane& pane = *card_area(window).pane();
     const std::string card = choose_row(window, 0);
-    const Field stars = *std::ranges::find(window.model()->collection().fields(),
-                                           std::optional<FieldType>(FieldType::Stars), &Field::kind);
+    const Field stars = rating_field(*window.model());
     card_changes::set_value(*window.model(), JSONValue(2), stars, card);
     pane.source().toggle_editing();
     QToolButton* third = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          third = pane.findChild<QToolButton*>(QString::fromStdString("star." + stars.id + ".3"));
-          return third && third->isVisible();
-        },
-        5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (third = editor_star(pane, stars, 3)) && third->isVisible(); }, 5000));
     QAccessibleInterface* star = QAccessible::queryAccessibleInterface(third);
     EXPECT_EQ(star->role(), QAccessible::Button);
     EXPECT_EQ(star->text(QAccessible::Name).toStdString(), phrases::card_stars_name("3", "5"));
