@@ -931,9 +931,7 @@ TEST_F(CardPaneTest, TheSheetsRatingStagesStarsForAllTheCardsByAClickOrItsKeys) 
   QTest::mouseClick(pane.chosen_cards()->edit_button(), Qt::LeftButton);
   MultiCardDetail* sheet = nullptr;
   WAIT_FOR((sheet = shown_widget<MultiCardDetail>(window)) && !sheet->rows().empty(), 5000);
-  const Field rating = *std::ranges::find(
-      model.collection().fields(), std::optional<model::schema::FieldType>(model::schema::FieldType::Stars),
-      &Field::kind);
+  const Field rating = rating_field(model);
   const auto stars_row = [&] {
     return sheet->findChild<QWidget*>(QString::fromStdString("star." + rating.id + ".1"))->parentWidget();
   };
