@@ -74,16 +74,14 @@ bool set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
   return kept;
 }
 
-void choose_stars(CardSource& source, const Field& field, std::int64_t stars) {
-  const bool same = stars == star_count(source, field);
-  CardWindow(source).set_value(same ? std::nullopt : std::optional(JSONValue(static_cast<long long>(stars))),
-                               field, source.shown_card());
-}
-
 void set_stars(CardSource& source, const Field& field, std::int64_t stars) {
   CardWindow(source).set_value(
       stars > 0 ? std::optional(JSONValue(static_cast<long long>(stars))) : std::nullopt, field,
       source.shown_card());
+}
+
+void choose_stars(CardSource& source, const Field& field, std::int64_t stars) {
+  set_stars(source, field, stars == star_count(source, field) ? 0 : stars);
 }
 
 core_services::CardContent stored_content(const AppModel& model, const std::string& card) {
