@@ -29,7 +29,9 @@
 #include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/card_images_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/pixels_near.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/focus_ring.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -507,6 +509,7 @@ TEST_F(ImageWellsTest, TheViewersControlsAreReachedByTabAndItsZoomKeysWorkAloneO
       files({dropped("a.jpg", photos[0]), dropped("b.jpg", photos[1]), dropped("c.jpg", photos[2])}));
   ASSERT_TRUE(drop_on(well, *three));
   WAIT_FOR(gallery().size() == 3, 10000);
+  focus_ring::ring_flat_buttons();
   ImageViewer& viewer = ImageViewer::shared();
   viewer.show_image(gallery()[0], field("G"), *source);
   WAIT_FOR(QApplication::activeWindow() == &viewer && QApplication::focusWidget(), 5000);
@@ -517,6 +520,7 @@ TEST_F(ImageWellsTest, TheViewersControlsAreReachedByTabAndItsZoomKeysWorkAloneO
   testing::HeardEvents heard;
   std::vector<std::string> stops;
   QWidget* content = QApplication::focusWidget();
+  const QColor accent = viewer.palette().color(QPalette::Active, QPalette::Highlight);
   for (int presses = 0; presses < 8; ++presses) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* now = QApplication::focusWidget();
@@ -527,7 +531,14 @@ TEST_F(ImageWellsTest, TheViewersControlsAreReachedByTabAndItsZoomKeysWorkAloneO
     QStyleOption drawn;
     drawn.initFrom(now);
     EXPECT_TRUE(drawn.state & QStyle::State_HasFocus && drawn.state & QStyle::State_KeyboardFocusChange);
+    // A flat button's own tint is faint over a picture: it is ringed in the accent.
+    if (auto* button = qobject_cast<QToolButton*>(now)) {
+      EXPECT_GT(testing::edge_pixels_near(*button, accent), button->width() + button->height());
+    }
   }
+  // The ring goes with the focus.
+  for (auto* button : viewer.findChildren<QToolButton*>())
+    EXPECT_LT(testing::edge_pixels_near(*button, accent), 4) << button->accessibleName().toStdString();
   std::vector<std::string> names;
   for (const char* key : {"imageViewer.previous", "imageViewer.next", "imageViewer.zoomOut",
                           "imageViewer.zoom", "imageViewer.zoomIn"})

@@ -39,6 +39,7 @@
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
+#include "Quillex5/ui/focus_ring.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/selection_focus.hpp"
@@ -167,6 +168,33 @@ TEST_F(WindowKeysTest, AViewsChosenRowIsInTheAccentOnlyWhileTheViewHasTheFocus) 
   auto* grid = window_->findChild<ThumbnailGrid*>();
   WAIT_FOR(grid && grid->isVisible(), 5000);
   look("thumbnails", *grid, grid->model()->index(3, 0));
+}
+
+// With no card chosen the card pane is a stop of its own showing only its message, and the toolbar's flat
+// buttons draw only a faint tint: Tab onto either rings it in the accent, and the ring goes with the focus.
+TEST_F(WindowKeysTest, TheCardPaneAndTheFlatButtonsTabbedOntoAreRingedInTheAccent) {
+  focus_ring::ring_flat_buttons();
+  choose_fourth_card();
+  window_->table()->clearSelection();
+  WAIT_FOR(model().chosen().selected().empty(), 5000);
+  auto* pane = window_->findChild<QWidget*>("cardPane");
+  ASSERT_TRUE(pane);
+  const QColor accent = pane->palette().color(QPalette::Active, QPalette::Highlight);
+  const int edge = 2 * (pane->width() + pane->height());
+  EXPECT_LT(testing::edge_pixels_near(*pane, accent), edge / 20);
+  window_->search_field()->setFocus(Qt::TabFocusReason);
+  for (int step = 0; step < 40 && QApplication::focusWidget() != pane; ++step) press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), pane);
+  EXPECT_GT(testing::edge_pixels_near(*pane, accent), edge);
+  press(Qt::Key_Tab);
+  WAIT_FOR(QApplication::focusWidget() != pane, 2000);
+  EXPECT_LT(testing::edge_pixels_near(*pane, accent), edge / 20);
+  auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget());
+  ASSERT_TRUE(button && button->autoRaise() && window_->toolbar()->isAncestorOf(button));
+  EXPECT_GT(testing::edge_pixels_near(*button, accent), button->width() + button->height());
+  press(Qt::Key_Tab);
+  WAIT_FOR(QApplication::focusWidget() != button, 2000);
+  EXPECT_LT(testing::edge_pixels_near(*button, accent), 4);
 }
 
 // A chosen row's stars take the chosen text's colour on the accent of the focused list, and keep their orange

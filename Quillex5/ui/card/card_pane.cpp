@@ -26,6 +26,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/accessible_roles.hpp"
+#include "Quillex5/ui/focus_ring.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -385,6 +386,8 @@ CardPane::CardPane(std::shared_ptr<CardCommands> commands, std::shared_ptr<Store
   // keyboard for its keys (Escape ends the edition). It is heard as the card's panel, once as the keyboard
   // comes in: the views inside it carry no name of their own.
   setFocusPolicy(Qt::ClickFocus);
+  // Its own drawing shows no focus: a card read without a control taking Tab, or only a message.
+  focus_ring::show_around(*this);
   accessible_roles::panel(*this);
   setAccessibleName(q(phrases::text("card.paneName")));
   stack_ = new QStackedLayout(this);

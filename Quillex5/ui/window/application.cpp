@@ -40,6 +40,7 @@
 #include "Quillex5/ui/combo_values.hpp"
 #include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
+#include "Quillex5/ui/focus_ring.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/screen_fit.hpp"
@@ -405,6 +406,7 @@ int run_application(int argc, char** argv) {
     }));
     WindowKeys keys([&shell] { shell->quit(); });
     FocusHeardFirst focus;
+    focus_ring::ring_flat_buttons();
     combo_values::install();
     line_reading::install();
     accessible_roles::install();

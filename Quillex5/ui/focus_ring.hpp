@@ -1,0 +1,19 @@
+#pragma once
+
+// A ring in the accent around a widget while it holds the keyboard itself, for the stops that draw no focus
+// of their own (a pane taking Tab when none of its controls does, showing only a message) or too faint a one
+// to be seen (the image viewer's flat buttons over a picture). The ring lies over the widget's edge, takes no
+// click and is no part of the accessible tree.
+//
+//   focus_ring::show_around(*pane);   // once; the ring follows the widget's place, size and focus
+//
+// Main thread only.
+
+class QWidget;
+
+namespace quillex::app::focus_ring {
+
+void show_around(QWidget& widget);
+void ring_flat_buttons();
+
+}  // namespace quillex::app::focus_ring
