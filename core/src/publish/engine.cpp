@@ -106,40 +106,6 @@ void Publication::count_unsettled(std::string path, std::string mark, std::uint6
   ++files_done;
 }
 
-void Publication::hand_over_spent(std::function<void()> let_go) {
-  std::lock_guard held(spent_lock);
-  spent = std::move(let_go);
-}
-
-namespace {
-
-// The folder's settling of the paths, with what was handed over to the publication given up meanwhile.
-Result<void> settle_letting_go(Publication& publication, const link::FolderLink& folder,
-                               const std::vector<std::string>& paths) {
-  std::function<void()> let_go;
-  {
-    std::lock_guard held(publication.spent_lock);
-    let_go.swap(publication.spent);
-  }
-  if (!let_go) return folder.settle(paths);
-  // The flush waits for the disk while this thread gives the memory back. Given back before the flush, the
-  // memory held a publication of 10,000 cards 4 to 5 ms with both processors busy: each page's return,
-  // paid by the first allocations after it, and the other processors interrupted to forget the pages.
-  Result<void> settled;
-  std::thread flushing;
-  try {
-    flushing = std::thread([&] { settled = folder.settle(paths); });
-  } catch (const std::system_error&) {
-    // Without a thread the flush comes first.
-    settled = folder.settle(paths);
-  }
-  let_go();
-  if (flushing.joinable()) flushing.join();
-  return settled;
-}
-
-}  // namespace
-
 Result<void> Publication::settle_sent(const std::vector<std::string>& staged) {
   std::vector<std::pair<std::string, std::string>> sent;
   {
@@ -151,7 +117,7 @@ Result<void> Publication::settle_sent(const std::vector<std::string>& staged) {
   if (const auto* folder = std::get_if<Place::Folder>(&where.value)) {
     std::vector<std::string> paths = staged;
     for (const auto& [path, mark] : sent) paths.push_back(path);
-    if (auto settled = settle_letting_go(*this, link::FolderLink{folder->path}, paths); !settled) {
+    if (auto settled = link::FolderLink{folder->path}.settle(paths); !settled) {
       std::lock_guard held(unsettled_lock);
       unsettled.insert(unsettled.end(), std::make_move_iterator(sent.begin()),
                        std::make_move_iterator(sent.end()));

@@ -104,14 +104,6 @@ struct Publication {
   std::atomic<std::uint64_t> erased{0}, sent_bytes{0};
   std::mutex left_lock;
   std::vector<std::string> left;
-  // What the run no longer reads once its files are made, given up on the settling thread while the files
-  // settle on another: at the first settling of a folder destination after it is handed over, else with the
-  // publication. Guarded by `spent_lock`.
-  std::mutex spent_lock;
-  std::function<void()> spent;
-
-  // Hands over what `spent` lets go; it must not be read after this.
-  void hand_over_spent(std::function<void()> let_go);
 
   // Starts a step with its totals and tells the observer once.
   void begin(PublishStep next, std::uint64_t files, std::uint64_t bytes);

@@ -193,14 +193,9 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
   for (const site::files::SiteImage& image : read->images) {
     sources.insert_or_assign(image.path, Source{Source::Local{image.source}});
   }
-  auto publication = std::make_shared<Publication>(
-      std::vector<site::files::SiteFile>{}, std::move(sources), std::move(manifest),
-      place_of(*settings, request.secret, request.folder), request.folder, observer, links, pause);
-  const bool to_folder = std::holds_alternative<link::Place::Folder>(publication->place().value);
   std::string script;
-  // Once the files are made the content is let go: at a folder, by the settling of the files, while the
-  // disk flushes them; at a server, on a thread of its own while the files are sent, joined before the run
-  // returns, whatever way it returns.
+  // Once the files are made the content is let go on a thread of its own, which frees it while the files
+  // go to the disk; it is joined before the run returns, whatever way it returns.
   std::thread letting_go;
   struct Joined {
     std::thread& thread;
@@ -208,26 +203,23 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
       if (thread.joinable()) thread.join();
     }
   } joined{letting_go};
-  bool let_go = false;
   const WriteFiles write_files = [&](const site::files::FileMade& made) {
     std::vector<site::files::SiteFile> files = read->files(*texts, made);
     for (const site::files::SiteFile& file : files) {
       if (file.path == "quillex-site.js" && script.empty()) script = file.bytes;
     }
-    if (!std::exchange(let_go, true)) {
-      auto content = std::make_shared<site::content::Content>(std::move(read->content));
-      if (to_folder) {
-        publication->hand_over_spent([content]() mutable { content.reset(); });
-      } else {
-        try {
-          letting_go = std::thread([content = std::move(content)]() mutable { content.reset(); });
-        } catch (const std::system_error&) {
-          // Without a thread the content goes here.
-        }
+    if (!letting_go.joinable()) {
+      try {
+        letting_go = std::thread([content = std::move(read->content)]() mutable { content = {}; });
+      } catch (const std::system_error&) {
+        // Without a thread the content goes with the rest of the run.
       }
     }
     return files;
   };
+  auto publication = std::make_shared<Publication>(
+      std::vector<site::files::SiteFile>{}, std::move(sources), std::move(manifest),
+      place_of(*settings, request.secret, request.folder), request.folder, observer, links, pause);
 
   Result<Outcome> outcome = std::unexpected(Failure::cancelled());
   try {
