@@ -259,6 +259,14 @@ FolderLink::Flush FolderLink::cheaper_flush(std::size_t files, std::optional<std
   return *unwritten <= files * unwritten_per_file ? Flush::file_system : Flush::each_file;
 }
 
+void FolderLink::flush_file_system(const std::filesystem::path& folder, std::size_t files) {
+  if (cheaper_flush(files, system_unwritten_bytes()) != Flush::file_system) return;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::syncfs(fd);
+  ::close(fd);
+}
+
 Result<void> FolderLink::settle(const std::vector<std::string>& paths) const {
   return settle(paths, cheaper_flush(paths.size(), system_unwritten_bytes()));
 }

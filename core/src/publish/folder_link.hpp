@@ -54,6 +54,10 @@ struct FolderLink {
   // for their count and what the system holds unwritten; either way one gone is the failure told.
   Result<void> settle(const std::vector<std::string>& paths) const;
   Result<void> settle(const std::vector<std::string>& paths, Flush flush) const;
+  // Asks the file system holding `folder` to write what it holds unwritten, and waits for it, when one flush
+  // of it is the cheaper way for `files` files sent (never behind other programs' many megabytes): only a
+  // hint, that makes nothing durable a settling would not, and whose failure is left to the settling.
+  static void flush_file_system(const std::filesystem::path& folder, std::size_t files);
   // Writes the bytes under the path's temporary name, unflushed: `show` renames them over the path once
   // `settle` has made them durable.
   Result<void> stage(std::string_view path, std::string_view bytes, Signals& signals) const;

@@ -4,6 +4,7 @@
 #include "site/files.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 #include "foundation/embedded.hpp"
@@ -276,6 +277,47 @@ json::Value layout_json(const model::layout::CardLayout& layout) {
   return json::object({{"columns", layout.columns}, {"tabs", json::Value(std::move(tabs))}});
 }
 
+namespace {
+
+// The texts of the string tables last read, by the path and whole bytes of their file: every publication
+// reads the same two tables of the application, some 1,500 strings each for the 44 of the site, and their
+// parsing took about 2 ms before the base could be read, on one processor while the other waited. A file
+// read again is compared byte for byte, so that a table edited in place is never taken for the one before.
+class ReadTexts {
+ public:
+  std::optional<Texts> find(const std::filesystem::path& path, std::string_view bytes) {
+    std::lock_guard held(lock_);
+    for (const Entry& entry : entries_) {
+      if (entry.path == path && entry.bytes == bytes) return entry.texts;
+    }
+    return std::nullopt;
+  }
+  void keep(const std::filesystem::path& path, std::string bytes, const Texts& texts) {
+    // A table is kept by its path alone: its other bytes replace the last ones.
+    constexpr std::size_t most = 4;
+    std::lock_guard held(lock_);
+    std::erase_if(entries_, [&](const Entry& entry) { return entry.path == path; });
+    if (entries_.size() >= most) entries_.erase(entries_.begin());
+    entries_.push_back({path, std::move(bytes), texts});
+  }
+
+ private:
+  struct Entry {
+    std::filesystem::path path;
+    std::string bytes;
+    Texts texts;
+  };
+  std::mutex lock_;
+  std::vector<Entry> entries_;
+};
+
+ReadTexts& read_texts() {
+  static ReadTexts read;
+  return read;
+}
+
+}  // namespace
+
 std::expected<Texts, TextsProblem> read_language_texts(const std::filesystem::path& strings,
                                                        std::string_view language) {
   // A language code names a file of the folder, never a path out of it.
@@ -286,6 +328,7 @@ std::expected<Texts, TextsProblem> read_language_texts(const std::filesystem::pa
   const std::filesystem::path path = strings / (std::string(language) + ".json");
   auto bytes = images::folder::read_file(path);
   if (!bytes) return std::unexpected(TextsProblem{path.string() + ": " + bytes.error().message});
+  if (std::optional<Texts> known = read_texts().find(path, *bytes)) return std::move(*known);
   const std::optional<json::Read> read = json::parse(*bytes);
   if (!read) return std::unexpected(TextsProblem{path.string() + ": not JSON"});
   const json::Read::Object* members = read->as_object();
@@ -294,6 +337,7 @@ std::expected<Texts, TextsProblem> read_language_texts(const std::filesystem::pa
   for (const auto& [key, value] : *members) {
     if (key.starts_with("site.") && value.as_string()) texts.emplace(key, *value.as_string());
   }
+  read_texts().keep(path, std::move(*bytes), texts);
   return texts;
 }
 

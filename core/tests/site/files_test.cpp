@@ -254,6 +254,23 @@ TEST(SiteTexts, FrenchFillsWhatTheLanguageLacks) {
   EXPECT_EQ(shipped->at("site.everything"), "The whole collection");
 }
 
+// The tables read are remembered by their bytes: one rewritten in place, even to the same size within the
+// same tick of the file system's clock, gives its new texts at once, and its old bytes their old texts.
+TEST(SiteTexts, ATableRewrittenInPlaceGivesItsNewTexts) {
+  quillex::testing::TempDir dir;
+  std::ofstream(dir / "fr.json") << R"({"site.a":"A fr"})";
+  const auto write_english = [&](std::string_view text) {
+    std::ofstream(dir / "en.json", std::ios::in | std::ios::out) << R"({"site.a":")" << text << R"("})";
+  };
+  std::ofstream(dir / "en.json") << "";
+  for (std::string_view text : {"A en", "B en", "A en"}) {
+    write_english(text);
+    EXPECT_EQ(*texts(dir.path(), "en"), (Texts{{"site.a", std::string(text)}})) << text;
+  }
+  std::ofstream(dir / "en.json", std::ios::trunc) << "{";
+  EXPECT_FALSE(texts(dir.path(), "en"));
+}
+
 class SiteWrite : public testing::SiteTest {
  protected:
   static constexpr std::string_view borrower = "Borrower-Kept-Private";
