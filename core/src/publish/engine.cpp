@@ -236,8 +236,7 @@ class SentAsMade {
   // after them begins a flush of the destination's file system on a thread of its own, which has the
   // system write them while the rest are made, waiting for the disk and not for a processor (the system's
   // own threads write them, where a start asked by the thread that wrote a file costs that thread). The
-  // settling then finds them written: from the last file made to every file durable, 23 ms against 33
-  // (medians of five runs of nine publications of 10,000 cards, in turn).
+  // settling then finds them written.
   void flush_early(std::string_view path) {
     const bool bulk = path.starts_with("data/cards-") || path.starts_with("data/search-");
     std::lock_guard held(lock_);
