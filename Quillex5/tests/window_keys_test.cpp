@@ -384,11 +384,20 @@ TEST_P(MenuKeysTest, F1OpensTheGuideAndAltLettersOpenTheMenus) {
   for (QMessageBox* box : window_->findChildren<QMessageBox*>()) box->close();
   const std::array<const char*, 5> titles = {"menu.file", "menu.edit", "menu.view", "menu.collection",
                                              "menu.help"};
+  // A screen reader hears the menu's name, none of its items current yet.
+  testing::HeardEvents heard;
   for (std::size_t i = 0; i < titles.size(); ++i) {
     SCOPED_TRACE(titles[i]);
+    heard.clear();
     press(GetParam().letters[i], Qt::AltModifier);
-    WAIT_FOR(QApplication::activePopupWidget() == window_->menus()->menu(titles[i]), 2000);
-    QApplication::activePopupWidget()->hide();
+    QMenu* menu = window_->menus()->menu(titles[i]);
+    WAIT_FOR(QApplication::activePopupWidget() == menu, 2000);
+    EXPECT_EQ(menu->activeAction(), nullptr);
+    const auto focus = heard.of(QAccessible::Focus);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus.back().object, window_->menuBar());
+    EXPECT_EQ(focus.back().name.toStdString(), phrases::without_access_key(phrases::text(titles[i])));
+    menu->hide();
   }
 }
 

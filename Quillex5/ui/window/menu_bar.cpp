@@ -27,6 +27,7 @@
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/edit_commands.hpp"
+#include "Quillex5/ui/window/menu_bar_keys.hpp"
 #include "Quillex5/ui/window/text_commands.hpp"
 
 namespace quillex::app {
@@ -45,6 +46,7 @@ WindowMenus::WindowMenus(QMainWindow& window, std::shared_ptr<AppModel> model,
   add_view_menu();
   add_collection_menu(commands.new_card());
   add_help_menu();
+  new MenuBarKeys(*window_.menuBar());
   for (QAction* entry : window_.menuBar()->actions())
     if (entry->menu()) connect(entry->menu(), &QMenu::aboutToShow, this, [this] { refresh(); });
   const auto changed = [this](auto) { refresh(); };

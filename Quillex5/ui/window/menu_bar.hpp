@@ -4,6 +4,7 @@
 // (Ctrl where another system has Command). Each menu is made by a function of its own, and a later command
 // joins its menu's function. Titles and enabled states are computed from the window's model when a menu is
 // about to show and whenever the model changes, so that a key works exactly when its item is enabled.
+// The bar's keys open a menu with none of its items current, so that a screen reader names it (MenuBarKeys).
 //
 //   auto* menus = new WindowMenus(window, model, library, link, *edit_commands);
 //   menus->quit = [] { ... };
