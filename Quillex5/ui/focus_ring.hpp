@@ -2,10 +2,11 @@
 
 // A ring in the accent around a widget while it holds the keyboard itself, for the stops that draw no focus
 // of their own (a pane taking Tab when none of its controls does, showing only a message) or too faint a one
-// to be seen (the image viewer's flat buttons over a picture). The ring lies over the widget's edge, takes no
-// click and is no part of the accessible tree.
+// to be seen (a flat tool button's tint, on a light bar or over a picture). The ring lies over the widget's
+// edge, takes no click and is no part of the accessible tree.
 //
 //   focus_ring::show_around(*pane);   // once; the ring follows the widget's place, size and focus
+//   focus_ring::ring_flat_buttons();  // once, at start-up: every flat tool button, from its first focus
 //
 // Main thread only.
 

@@ -238,7 +238,7 @@ class SentAsMade {
   // own threads write them, where a start asked by the thread that wrote a file costs that thread). The
   // settling then finds them written.
   void flush_early(std::string_view path) {
-    const bool bulk = path.starts_with("data/cards-") || path.starts_with("data/search-");
+    const bool bulk = site::files::is_card_data(path);
     std::lock_guard held(lock_);
     if (bulk || !bulk_sent_) {
       bulk_sent_ = bulk_sent_ || bulk;

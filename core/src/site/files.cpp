@@ -173,6 +173,20 @@ CardText CardFiles::text(std::size_t card) const {
   return {files[2 * bucket[card]].bytes, std::span(entries).subspan(first[card], end - first[card])};
 }
 
+namespace card_data {
+// The folder and the stems of the cards' and search files, each followed by its bucket's number.
+constexpr std::string_view folder = "data";
+constexpr std::string_view cards = "cards-";
+constexpr std::string_view search = "search-";
+}  // namespace card_data
+
+bool is_card_data(std::string_view path) {
+  if (!path.starts_with(card_data::folder) || !path.substr(card_data::folder.size()).starts_with('/'))
+    return false;
+  const std::string_view stem = path.substr(card_data::folder.size() + 1);
+  return stem.starts_with(card_data::cards) || stem.starts_with(card_data::search);
+}
+
 CardFiles write_card_files(std::span<const content::SiteCard> cards, const FileMade& made) {
   CardFiles written;
   written.buckets = bucket_count(cards);
@@ -218,8 +232,10 @@ CardFiles write_card_files(std::span<const content::SiteCard> cards, const FileM
     objects += "]);\n";
     searches += "]);\n";
     const std::string number = std::to_string(k);
-    written.files[2 * k] = named_file("data", "cards-" + number, "js", std::move(objects));
-    written.files[2 * k + 1] = named_file("data", "search-" + number, "js", std::move(searches));
+    written.files[2 * k] =
+        named_file(card_data::folder, std::string(card_data::cards) + number, "js", std::move(objects));
+    written.files[2 * k + 1] =
+        named_file(card_data::folder, std::string(card_data::search) + number, "js", std::move(searches));
     if (made) {
       made(written.files[2 * k]);
       made(written.files[2 * k + 1]);

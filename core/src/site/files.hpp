@@ -133,6 +133,10 @@ class CardText {
   std::span<const std::uint32_t> entries_;
 };
 
+// Whether a site's path is one of its cards' or search files, nearly all of its bytes, which
+// `write_card_files` makes before the others.
+bool is_card_data(std::string_view path);
+
 // The values as a canonical JSON array, with null in place of those `kept` leaves out (when given, one flag
 // per value) and the nulls at the end left out; how many it wrote, nulls in their place included. `ends`,
 // when given (one per value), gets the end in `out` of each value it writes; `written`, when given, holds

@@ -384,6 +384,10 @@ TEST(SiteListFiles, RowsCopiedFromTheCardsFilesAreTheRowsWritten) {
 
   const CardFiles written = write_card_files(cards);
   ASSERT_EQ(written.codes.size(), cards.size());
+  // Every file made here is known as the cards' data that a publication flushes early; no other name is.
+  for (const SiteFile& file : written.files) EXPECT_TRUE(is_card_data(file.path)) << file.path;
+  for (const char* other : {"data/rows-0.js", "data/lists.js", "cards-0.js", "img/cards-0.jpg", "data"})
+    EXPECT_FALSE(is_card_data(other)) << other;
   for (std::size_t c = 0; c < cards.size(); ++c) {
     const CardText text = written.text(c);
     EXPECT_EQ(text.id(), json::canonical(json::Value(cards[c].id)));
