@@ -285,22 +285,65 @@ void BM_BareChangeInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_BareChangeInserts)->Unit(benchmark::kMillisecond);
 
+// Every row of every table that holds lines, each column read once: the floor of every line read.
+std::int64_t bare_read_all_rows(sqlite3* db) {
+  std::int64_t sum = 0;
+  for (const char* sql : {"SELECT tbl, id, body, at, by FROM line",
+                          "SELECT n, family, created, trashed, extra, at, by FROM card",
+                          "SELECT card, field, v, j, extra, at, by FROM val",
+                          "SELECT card, field, fp, text, rank, extra, at, by FROM item",
+                          "SELECT list, card, rank, extra, at, by FROM member",
+                          "SELECT tbl, id, at, by, final FROM tombstone"}) {
+    Statement s(db, sql);
+    sum += s.sum_rows();
+  }
+  return sum;
+}
+
+void BM_BareReadAllRows(benchmark::State& state) {
+  const int cards = static_cast<int>(state.range(0));
+  sqlite3* db = open_bare(base_of(cards).path());
+  const PeakMemory memory;
+  for (auto _ : state) benchmark::DoNotOptimize(bare_read_all_rows(db));
+  memory.report(state);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
+}
+BENCHMARK(BM_BareReadAllRows)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond);
+
+// Each iteration is a pair: every line read as one state, freed once its lines are counted, and its floor,
+// every row of the same tables read with bare statements.
 void BM_AllLines(benchmark::State& state) {
   const int cards = static_cast<int>(state.range(0));
   auto store = base_of(cards).open();
+  sqlite3* db = open_bare(base_of(cards).path());
   const PeakMemory memory;
+  PairedRuns pairs;
+  bool whole = true;
+  std::int64_t sum = 0;
   for (auto _ : state) {
-    auto all = store.all_lines();
-    if (!all || all->line_count() != static_cast<std::size_t>(cards) * (field_count + 1)) {
-      state.SkipWithError(all ? "lines are missing" : all.error().message.c_str());
+    const double road = pairs
+                            .run([] {},
+                                 [&] {
+                                   auto all = store.all_lines();
+                                   whole = all && all->line_count() ==
+                                                      static_cast<std::size_t>(cards) * (field_count + 1);
+                                 },
+                                 [] {}, [&] { sum += bare_read_all_rows(db); })
+                            .first;
+    if (!whole) {
+      state.SkipWithError("lines are missing");
       break;
     }
-    benchmark::DoNotOptimize(all);
+    state.SetIterationTime(road);
   }
+  benchmark::DoNotOptimize(sum);
   memory.report(state);
+  pairs.report(state);
+  sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
-BENCHMARK(BM_AllLines)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AllLines)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // Every line and tombstone as the collection base at `path` gives them: one text of canonical JSON.
 void base_all_lines(benchmark::State& state, const std::string& path, int cards) {
@@ -387,30 +430,6 @@ void BM_EachLineText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
 BENCHMARK(BM_EachLineText)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond);
-
-// Every row of every table that holds lines, each column read once.
-void BM_BareReadAllRows(benchmark::State& state) {
-  const int cards = static_cast<int>(state.range(0));
-  sqlite3* db = open_bare(base_of(cards).path());
-  const PeakMemory memory;
-  for (auto _ : state) {
-    std::int64_t sum = 0;
-    for (const char* sql : {"SELECT tbl, id, body, at, by FROM line",
-                            "SELECT n, family, created, trashed, extra, at, by FROM card",
-                            "SELECT card, field, v, j, extra, at, by FROM val",
-                            "SELECT card, field, fp, text, rank, extra, at, by FROM item",
-                            "SELECT list, card, rank, extra, at, by FROM member",
-                            "SELECT tbl, id, at, by, final FROM tombstone"}) {
-      Statement s(db, sql);
-      sum += s.sum_rows();
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  memory.report(state);
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
-}
-BENCHMARK(BM_BareReadAllRows)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond);
 
 // Marks later than every write before, so that the store's writes are not settled again and again.
 std::int64_t next_write_round() {
