@@ -18,6 +18,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "QuillexCore/testing/bare_rows_floor.hpp"
 #include "foundation/paired_runs.hpp"
 
 namespace site_publish_bench {
@@ -119,6 +120,53 @@ void BM_WindowPublishesASiteFirst(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(card_count));
 }
 BENCHMARK(BM_WindowPublishesASiteFirst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// The same publication beside the cheapest road to the same tree that makes none of its files: every row it
+// reads (the identifiers, the whole lines, the cards' heads, the lists' members, the values and elements),
+// read with bare statements on two connections, then the tree copied and made durable as above.
+void BM_WindowPublishesASiteBesideItsBareRows(benchmark::State& state) {
+  Site& s = site();
+  const fs::path copy = s.root / "copied";
+  const std::string command = "cp -r '" + s.published.string() + "' '" + copy.string() + "' && sync";
+  quillex::bench::BareRowsOnTwoConnections rows(
+      s.base, {"SELECT n, uuid FROM uuid", "SELECT tbl, id, body FROM line",
+               "SELECT n, family, created, trashed FROM card", "SELECT list, card, rank FROM member"});
+  bridge::SiteSettings settings;
+  bool published = false;
+  bool copied = true;
+  std::int64_t sum = 0;
+  quillex::bench::PairedRuns pairs;
+  for (auto _ : state) {
+    const double road = pairs
+                            .run(
+                                [&] {
+                                  settings = s.emptied_destination();
+                                  ::sync();
+                                },
+                                [&] { published = publish_from_the_window(settings); },
+                                [&] {
+                                  fs::remove_all(copy);
+                                  ::sync();
+                                },
+                                [&] {
+                                  sum += rows.read();
+                                  copied = std::system(command.c_str()) == 0;
+                                })
+                            .first;
+    if (!published || !copied) {
+      state.SkipWithError(published ? "cp failed" : "the publication failed");
+      break;
+    }
+    state.SetIterationTime(road);
+  }
+  benchmark::DoNotOptimize(sum);
+  fs::remove_all(copy);
+  pairs.report(state);
+}
+BENCHMARK(BM_WindowPublishesASiteBesideItsBareRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 
 }  // namespace
 }  // namespace site_publish_bench

@@ -20,9 +20,8 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 
-#include "bare_sqlite.hpp"
+#include "QuillexCore/testing/bare_rows_floor.hpp"
 #include "books_csv.hpp"
 #include "csv/export.hpp"
 #include "csv/import_reader.hpp"
@@ -287,52 +286,6 @@ void BM_CsvExport(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
-// Every row the export reads, read with bare statements on two connections at once, each in a read
-// transaction of its own: the identifiers, the cards' heads, the whole lines, and the values and elements
-// of the lower and the upper half of the cards' numbers.
-class BareRowsOfTheExport {
- public:
-  explicit BareRowsOfTheExport(const std::string& base) : dbs_{bench::open_bare(base), bench::open_bare(base)} {
-    bench::Statement range(dbs_[0], "SELECT min(n), max(n) FROM card");
-    if (sqlite3_step(range.s) != SQLITE_ROW) std::abort();
-    middle_ = (sqlite3_column_int64(range.s, 0) + sqlite3_column_int64(range.s, 1)) / 2;
-    sqlite3_reset(range.s);
-  }
-  ~BareRowsOfTheExport() {
-    for (sqlite3* db : dbs_) sqlite3_close(db);
-  }
-
-  // A sum of what was read, for the caller to keep from the optimiser.
-  std::int64_t read() {
-    std::int64_t sums[2] = {0, 0};
-    std::thread upper([&] { sums[1] = read_on(1); });
-    sums[0] = read_on(0);
-    upper.join();
-    return sums[0] + sums[1];
-  }
-
- private:
-  std::int64_t read_on(int k) {
-    sqlite3* db = dbs_[k];
-    bench::check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    std::int64_t sum = 0;
-    const char* whole = k == 0 ? "SELECT n, uuid FROM uuid" : "SELECT tbl, id, body FROM line";
-    sum += bench::Statement(db, whole).sum_rows();
-    if (k == 1) sum += bench::Statement(db, "SELECT n, family, created, trashed FROM card").sum_rows();
-    const std::string half = k == 0 ? " WHERE card <= ?" : " WHERE card > ?";
-    for (const char* rows_of : {"SELECT card, field, v, j FROM val", "SELECT card, field, text, rank FROM item"}) {
-      bench::Statement rows(db, rows_of + half);
-      sqlite3_bind_int64(rows.s, 1, middle_);
-      sum += rows.sum_rows();
-    }
-    bench::check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    return sum;
-  }
-
-  sqlite3* dbs_[2];
-  std::int64_t middle_ = 0;
-};
-
 // Each iteration is a pair: the export into an emptied folder, and the cheapest road to the same bytes a
 // program can take without making its cells: every row the export reads, read with bare statements on two
 // connections, then its bytes written into a new file and flushed. The export's plain write alone above
@@ -342,18 +295,22 @@ void BM_CsvExportBesideItsBareRows(benchmark::State& state) {
   const fs::path& base = t.written_base();
   if (!t.export_into_out()) return state.SkipWithError("the export failed");
   const std::string bytes = file_bytes(t.exported);
-  BareRowsOfTheExport rows(base.string());
+  // The identifiers, the whole lines and the cards' heads, beside the values and elements.
+  quillex::bench::BareRowsOnTwoConnections rows(base.string(),
+                                                {"SELECT n, uuid FROM uuid", "SELECT tbl, id, body FROM line",
+                                                 "SELECT n, family, created, trashed FROM card"});
   quillex::bench::PairedRuns pairs;
   bool exported = true;
   bool written = true;
   std::int64_t sum = 0;
   for (auto _ : state) {
-    const double road = pairs.run([&] { t.empty_out(); }, [&] { exported = t.export_into_out(); },
-                                  [&] { fs::remove(t.plain); },
-                                  [&] {
-                                    sum += rows.read();
-                                    written = write_plainly(t.plain, bytes);
-                                  })
+    const double road = pairs
+                            .run([&] { t.empty_out(); }, [&] { exported = t.export_into_out(); },
+                                 [&] { fs::remove(t.plain); },
+                                 [&] {
+                                   sum += rows.read();
+                                   written = write_plainly(t.plain, bytes);
+                                 })
                             .first;
     if (!exported || !written) {
       state.SkipWithError(exported ? "the plain write failed" : "the export failed");

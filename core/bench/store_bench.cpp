@@ -322,15 +322,15 @@ void BM_AllLines(benchmark::State& state) {
   bool whole = true;
   std::int64_t sum = 0;
   for (auto _ : state) {
-    const double road = pairs
-                            .run([] {},
-                                 [&] {
-                                   auto all = store.all_lines();
-                                   whole = all && all->line_count() ==
-                                                      static_cast<std::size_t>(cards) * (field_count + 1);
-                                 },
-                                 [] {}, [&] { sum += bare_read_all_rows(db); })
-                            .first;
+    const double road =
+        pairs
+            .run([] {},
+                 [&] {
+                   auto all = store.all_lines();
+                   whole = all && all->line_count() == static_cast<std::size_t>(cards) * (field_count + 1);
+                 },
+                 [] {}, [&] { sum += bare_read_all_rows(db); })
+            .first;
     if (!whole) {
       state.SkipWithError("lines are missing");
       break;
@@ -343,7 +343,12 @@ void BM_AllLines(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
-BENCHMARK(BM_AllLines)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_AllLines)
+    ->Arg(10'000)
+    ->Arg(card_count)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 // Every line and tombstone as the collection base at `path` gives them: one text of canonical JSON.
 void base_all_lines(benchmark::State& state, const std::string& path, int cards) {
