@@ -468,6 +468,34 @@ TEST_F(ValuesReadAtOnce, AFailedPartGivesTheStoresErrorAndEndsEveryRead) {
   EXPECT_TRUE(store().db().execute("BEGIN IMMEDIATE; COMMIT"));
 }
 
+// Beside every value and element row, one whose card is a number between two cards' numbers, and one whose
+// card is a text or a blob, as a damaged base or another program can hold them: each is passed over, and
+// none ends the reading of the cards after it.
+TEST_F(ValuesReadAtOnce, RowsOfNoCardNumberArePassedOver) {
+  write_cards();
+  const Content read_before = read(everything());
+  for (const std::string_view card : {"card + 0.5", "'c' || card", "CAST(card AS BLOB)"}) {
+    const std::string odd(card);
+    ASSERT_TRUE(store().db().execute("INSERT INTO val (card, field, v, j, at, by) SELECT " + odd +
+                                     ", field, 'odd', 0, 0, 0 FROM val"));
+    ASSERT_TRUE(store().db().execute("INSERT INTO item (card, field, fp, text, rank, at, by) SELECT " + odd +
+                                     ", field, fp, 'odd', rank, 0, 0 FROM item"));
+  }
+  const Content content = read(everything());
+  ASSERT_EQ(content.cards.size(), read_before.cards.size());
+  int differing = 0;
+  for (std::size_t c = 0; c < content.cards.size() && differing < 3; ++c) {
+    const SiteCard& read = content.cards[c];
+    const SiteCard& before = read_before.cards[c];
+    const bool same = read.id == before.id &&
+                      json::canonical(json::Value(json::Array(read.values))) ==
+                          json::canonical(json::Value(json::Array(before.values))) &&
+                      read.cut == before.cut && read.search == before.search;
+    EXPECT_TRUE(same) << read.id;
+    differing += same ? 0 : 1;
+  }
+}
+
 TEST(SiteListFirsts, CoversAndTitlesOfTheFirstCardsThatHaveOne) {
   SiteFamily family;
   family.thumbnail = 0;
