@@ -3,7 +3,8 @@
 // photo-like JPEGs, so that the window prepares and stores each as it stores any image. Its time stands
 // beside core_bench's floor of the same rows written bare while libvips alone stores the same covers
 // (BM_Library3ImportFloorRowsAndCovers). The import's work and
-// the covers it reduces side by side run on the window's own thread pool, as in the application.
+// the covers it reduces side by side run on the window's own thread pool, as in the application; "cpu_ms" is
+// the processor time of all of them.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,6 +26,7 @@
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
+#include "foundation/paired_runs.hpp"
 
 namespace library3_import_bench {
 namespace {
@@ -91,7 +93,9 @@ void BM_WindowImportsLibrary3(benchmark::State& state) {
   std::size_t imported = 0;
   // The preview, which the user waits for before choosing to import, is also given apart.
   std::chrono::duration<double, std::milli> previewing{0};
+  double processor = 0;
   for (auto _ : state) {
+    const double started = quillex::bench::process_seconds();
     const auto opened = std::chrono::steady_clock::now();
     flow.open(store.string(), "deliciouslibrary3");
     settle(*scheduler, [&] { return flow.preview() || flow.notice(); });
@@ -109,7 +113,9 @@ void BM_WindowImportsLibrary3(benchmark::State& state) {
       state.SkipWithError("the store was not imported");
       break;
     }
+    processor += quillex::bench::process_seconds() - started;
   }
+  state.counters["cpu_ms"] = benchmark::Counter(processor * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["preview_ms"] = benchmark::Counter(previewing.count(), benchmark::Counter::kAvgIterations);
   model.reset();
   library.reset();

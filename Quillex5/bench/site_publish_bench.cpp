@@ -5,7 +5,6 @@
 // the emptying of the destination left unwritten goes to the disk, out of the timing.
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,12 +68,6 @@ bool publish_from_the_window(const bridge::SiteSettings& settings) {
   return std::holds_alternative<SitePublication::Done>(publication->state());
 }
 
-double process_seconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // Each iteration is a pair: the publication into an emptied folder, and the floor, the tree a publication
 // left copied with `cp -r` into another emptied folder and made durable with `sync` (the first pair publishes
 // first); each starts from a flushed system, so that what one left unwritten is not the other's to flush.
@@ -93,9 +86,9 @@ void BM_WindowPublishesASiteFirst(benchmark::State& state) {
     ::sync();
   };
   const auto publish = [&] {
-    const double start = process_seconds();
+    const double start = quillex::bench::process_seconds();
     published = publish_from_the_window(settings);
-    processor.push_back(process_seconds() - start);
+    processor.push_back(quillex::bench::process_seconds() - start);
   };
   const auto empty_copy = [&] {
     fs::remove_all(copy);

@@ -29,6 +29,7 @@
 #include "QuillexCore/testing/sample_images.hpp"
 #include "QuillexCore/testing/vips_floor_process.hpp"
 #include "bare_sqlite.hpp"
+#include "foundation/paired_runs.hpp"
 #include "images/names.hpp"
 #include "import/import_source.hpp"
 #include "library3/source.hpp"
@@ -209,24 +210,29 @@ const RowsAndCovers* rows_and_covers(benchmark::State& state) {
 
 // The rows written bare into a new base while `stored` stores the covers into a new folder, both timed from
 // `begin` (which starts the covers) to the end of the later; `prepared` sets up what `begin` needs untimed.
+// "cpu_ms" is the processor time of both.
 template <class Prepared, class Begin, class Stored>
 void rows_beside_covers(benchmark::State& state, const RowsAndCovers& made, Prepared prepared, Begin begin,
                         Stored stored) {
   const fs::path base = library().root / "rows.sqlite";
   const fs::path folder = library().root / "covers";
+  double processor = 0;
   for (auto _ : state) {
     fs::remove(base);
     fs::remove_all(folder);
     fs::create_directories(folder);
     auto work = prepared(folder);
+    const double started = bench::process_seconds();
     const auto begun = std::chrono::steady_clock::now();
     begin(work);
     if (!store::CollectionStore::open(base.string(), false)) state.SkipWithError("the base did not open");
     made.rows.write_into(base.string(), true);
     const bool done = stored(work);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
+    processor += bench::process_seconds() - started;
     if (!done) state.SkipWithError("the covers were not stored");
   }
+  state.counters["cpu_ms"] = benchmark::Counter(processor * 1e3, benchmark::Counter::kAvgIterations);
   fs::remove_all(folder);
 }
 

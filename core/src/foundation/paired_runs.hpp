@@ -19,6 +19,7 @@
 // Where one run is too short to time alone, a road and floor are loops of several, and `each` divides.
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,14 @@
 #include <vector>
 
 namespace quillex::bench {
+
+// The processor time of the whole process so far, every thread's, in seconds: a road that spreads its work
+// over threads gives its processor time beside its real time.
+inline double process_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 class PairedRuns {
  public:
