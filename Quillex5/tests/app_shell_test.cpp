@@ -315,6 +315,32 @@ TEST_F(AppShellTest, AFirstLaunchOffersANewCollectionThatOpensInTheWindow) {
   EXPECT_EQ(window.model()->collection().families().front().name, "Coins");
 }
 
+// Made by keys alone, a new collection leaves the keyboard on its cards, where Down chooses the first; not
+// on the first control after the button that had it.
+TEST_F(AppShellTest, ANewCollectionMadeByKeysLeavesTheKeyboardOnItsCards) {
+  CollectionWindow& window = open_window();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  NoCollectionView& empty = *window.no_collection_view();
+  WAIT_FOR(empty.new_collection_button()->hasFocus(), 5000);
+  QTest::keyClick(empty.new_collection_button(), Qt::Key_Return);
+  auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  ASSERT_TRUE(sheet);
+  WAIT_FOR(sheet->cards()->hasFocus(), 5000);
+  QTest::keyClick(sheet->cards(), Qt::Key_Right);
+  ASSERT_TRUE(sheet->create_button()->isEnabled());
+  QTest::keyClick(sheet->create_button(), Qt::Key_Space);
+  AppModel& model = *window.model();
+  WAIT_FOR(model.collection().id() && !model.rows().loading() && !model.rows().shown().empty() &&
+               window.pane_area()->shown() == PaneArea::Shown::Panes,
+           10000);
+  QWidget* cards = window.pane_area()->pane(0)->cards();
+  // The window comes back to the front once the sheet has gone, as a window manager brings it back.
+  QApplication::setActiveWindow(&window);
+  WAIT_FOR(cards->hasFocus(), 5000);
+  QTest::keyClick(cards, Qt::Key_Down);
+  WAIT_FOR(model.chosen().selected() == std::set<std::string>{model.rows().shown()[0].id}, 5000);
+}
+
 TEST_F(AppShellTest, EachModelMakesACollectionWithItsFamiliesAndItsSampleCards) {
   CollectionWindow& window = open_window();
   create_from_card(window, 0);

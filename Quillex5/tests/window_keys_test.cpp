@@ -170,6 +170,31 @@ TEST_F(WindowKeysTest, AViewsChosenRowIsInTheAccentOnlyWhileTheViewHasTheFocus) 
   look("thumbnails", *grid, grid->model()->index(3, 0));
 }
 
+// With no card chosen, the first arrow in the list or the thumbnails chooses the card at the keyboard's place,
+// the first, where Qt's own step went past it to the second; the next arrow goes on from there.
+TEST_F(WindowKeysTest, TheFirstArrowInAViewChoosingNothingChoosesTheCardAtItsPlace) {
+  choose_fourth_card();
+  const auto first_arrows = [&](const char* name, QAbstractItemView& view, Qt::Key arrow) {
+    SCOPED_TRACE(name);
+    model().set_selected_cards({});
+    WAIT_FOR(model().chosen().selected().empty() && !view.selectionModel()->hasSelection(), 5000);
+    view.setFocus(Qt::TabFocusReason);
+    WAIT_FOR(QApplication::focusWidget() == &view, 2000);
+    view.selectionModel()->setCurrentIndex(view.model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    const auto& shown = model().rows().shown();
+    ASSERT_GE(shown.size(), 2u);
+    QTest::keyClick(&view, arrow);
+    WAIT_FOR(model().chosen().selected() == std::set<std::string>{shown[0].id}, 2000);
+    QTest::keyClick(&view, arrow);
+    WAIT_FOR(model().chosen().selected() == std::set<std::string>{shown[1].id}, 2000);
+  };
+  first_arrows("list", *window_->table(), Qt::Key_Down);
+  pane_settings::set_pane_view(model(), model::views::PaneView::Grid, 0);
+  auto* grid = window_->findChild<ThumbnailGrid*>();
+  WAIT_FOR(grid && grid->isVisible(), 5000);
+  first_arrows("thumbnails", *grid, Qt::Key_Right);
+}
+
 // With no card chosen the card pane is a stop of its own showing only its message, and the toolbar's flat
 // buttons draw only a faint tint: Tab onto either rings it in the accent, and the ring goes with the focus.
 TEST_F(WindowKeysTest, TheCardPaneAndTheFlatButtonsTabbedOntoAreRingedInTheAccent) {

@@ -11,10 +11,17 @@
 //   }
 //
 // The views repaint themselves when the focus comes or goes, so nothing else is needed.
+//
+// An arrow in a view where nothing is chosen chooses the item at the keyboard's place (the first, where Qt
+// puts it as the view takes the focus) instead of the one after it, which left the first out of reach:
+//
+//   if (selection_focus::choose_place(*this, *event)) return event->accept();
 
 #include <QColor>
 #include <QPalette>
 
+class QAbstractItemView;
+class QKeyEvent;
 class QStyleOptionViewItem;
 
 namespace quillex::app::selection_focus {
@@ -24,5 +31,7 @@ namespace quillex::app::selection_focus {
 QColor muted(const QPalette& palette, QPalette::ColorGroup group);
 // Gives the option the chosen rows' colours of a view with or without the focus, in every colour group.
 void show(QStyleOptionViewItem& option, bool focused);
+// True when the key was a plain arrow that chose the item at the keyboard's place of a view choosing nothing.
+bool choose_place(QAbstractItemView& view, const QKeyEvent& event);
 
 }  // namespace quillex::app::selection_focus

@@ -203,10 +203,19 @@ void PaneArea::show_content() {
       return pages_->setCurrentWidget(no_source_);
     case Shown::Statistics:
       return pages_->setCurrentWidget(statistics_->parentWidget());
-    case Shown::Panes:
+    case Shown::Panes: {
       panes_[1]->setVisible(cards_.rows().panes().size() >= 2);
       panes_[0]->setVisible(!cards_.rows().panes().empty());
-      return pages_->setCurrentWidget(split_);
+      // A page of no content of its own that held the keyboard (the new collection's button, a progress)
+      // hands it to the cards it gave way to, not to the first control Qt finds after it.
+      const QWidget* focused = window()->focusWidget();
+      const QWidget* page = pages_->currentWidget();
+      const bool hand_over = focused && page && page != split_ && page != statistics_->parentWidget() &&
+                             page->isAncestorOf(focused);
+      pages_->setCurrentWidget(split_);
+      if (hand_over && panes_[0]->isVisibleTo(this)) panes_[0]->cards()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
   }
 }
 

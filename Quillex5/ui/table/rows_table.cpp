@@ -426,6 +426,7 @@ void RowsTable::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (selection_focus::choose_place(*this, *event)) return event->accept();
   QTableView::keyPressEvent(event);
 }
 

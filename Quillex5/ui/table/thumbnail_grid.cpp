@@ -274,6 +274,8 @@ void ThumbnailGrid::keyPressEvent(QKeyEvent* event) {
   } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && open) {
     cards.step_in_open_group(key == Qt::Key_Left ? -1 : 1);
     handled = true;
+  } else {
+    handled = selection_focus::choose_place(*this, *event);
   }
   if (handled)
     event->accept();
