@@ -8,18 +8,22 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <set>
 #include <span>
 #include <string_view>
@@ -220,6 +224,38 @@ TEST_F(WindowKeysTest, TheCardPaneAndTheFlatButtonsTabbedOntoAreRingedInTheAccen
   press(Qt::Key_Tab);
   WAIT_FOR(QApplication::focusWidget() != button, 2000);
   EXPECT_LT(testing::edge_pixels_near(*button, accent), 4);
+}
+
+// A window opened by keys draws Qt's own focus on its first control at once, as Tab would have; one opened
+// after a click keeps Qt's rule and draws it once Tab has moved it.
+TEST_F(WindowKeysTest, AWindowOpenedByKeysDrawsItsFirstControlsFocusAtOnce) {
+  focus_ring::cue_after_keys();
+  choose_fourth_card();
+  RowsTable& table = *window_->table();
+  const auto first_control_after = [&](const std::function<void()>& press_to_open) -> std::pair<QImage, bool> {
+    press_to_open();
+    auto* dialog = new QDialog(window_.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(dialog);
+    auto* first = new QRadioButton("Semicolon");
+    first->setChecked(true);
+    column->addWidget(first);
+    column->addWidget(new QRadioButton("Comma"));
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }, 2000));
+    const QImage drawn = first->grab().toImage();
+    const bool cued = dialog->testAttribute(Qt::WA_KeyboardFocusChange);
+    dialog->close();
+    return std::pair{drawn, cued};
+  };
+  const auto [by_keys, keys_cued] = first_control_after([&] { QTest::keyClick(&table, Qt::Key_Shift); });
+  const auto [by_click, click_cued] = first_control_after([&] {
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(2, 0)).center());
+  });
+  EXPECT_TRUE(keys_cued);
+  EXPECT_FALSE(click_cued);
+  EXPECT_NE(by_keys, by_click);
 }
 
 // A chosen row's stars take the chosen text's colour on the accent of the focused list, and keep their orange

@@ -100,6 +100,31 @@ class Placing final : public QObject {
   QWidget& widget_;
 };
 
+// Whether the last press the application received came from the keyboard.
+class LastPress final : public QObject {
+ public:
+  bool by_keys = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+        by_keys = true;
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        by_keys = false;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 void show_around(QWidget& widget) {
@@ -120,6 +145,23 @@ void ring_flat_buttons() {
     return true;
   }();
   (void)connected;
+}
+
+void cue_after_keys() {
+  static LastPress* const last = [] {
+    auto* press = new LastPress;
+    press->setParent(qApp);
+    qApp->installEventFilter(press);
+    QObject::connect(qApp, &QApplication::focusChanged, press, [press](QWidget*, QWidget* now) {
+      if (!now || !press->by_keys) return;
+      QWidget* window = now->window();
+      if (window->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+      window->setAttribute(Qt::WA_KeyboardFocusChange);
+      now->update();
+    });
+    return press;
+  }();
+  (void)last;
 }
 
 }  // namespace quillex::app::focus_ring

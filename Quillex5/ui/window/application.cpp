@@ -407,6 +407,7 @@ int run_application(int argc, char** argv) {
     WindowKeys keys([&shell] { shell->quit(); });
     FocusHeardFirst focus;
     focus_ring::ring_flat_buttons();
+    focus_ring::cue_after_keys();
     combo_values::install();
     line_reading::install();
     accessible_roles::install();
