@@ -327,6 +327,10 @@ class ScreenWalkTest : public DemoWindowTest {
   }
 
   void SetUp() override {
+    // The screens are read as the program's screen reader hears them, its own readings installed.
+    combo_values::install();
+    line_reading::install();
+    accessible_roles::install();
     WAIT_FOR(!model().collection().families().empty() && model().rows().source() && !model().rows().loading(),
              10000);
   }

@@ -174,8 +174,8 @@ TEST_F(WindowKeysTest, AViewsChosenRowIsInTheAccentOnlyWhileTheViewHasTheFocus) 
   look("thumbnails", *grid, grid->model()->index(3, 0));
 }
 
-// With no card chosen, the first arrow in the list or the thumbnails chooses the card at the keyboard's place,
-// the first, where Qt's own step went past it to the second; the next arrow goes on from there.
+// With no card chosen, the first arrow in the list or the thumbnails chooses the card at the keyboard's
+// place, the first, where Qt's own step went past it to the second; the next arrow goes on from there.
 TEST_F(WindowKeysTest, TheFirstArrowInAViewChoosingNothingChoosesTheCardAtItsPlace) {
   choose_fourth_card();
   const auto first_arrows = [&](const char* name, QAbstractItemView& view, Qt::Key arrow) {
@@ -232,7 +232,8 @@ TEST_F(WindowKeysTest, AWindowOpenedByKeysDrawsItsFirstControlsFocusAtOnce) {
   focus_ring::cue_after_keys();
   choose_fourth_card();
   RowsTable& table = *window_->table();
-  const auto first_control_after = [&](const std::function<void()>& press_to_open) -> std::pair<QImage, bool> {
+  const auto first_control_after =
+      [&](const std::function<void()>& press_to_open) -> std::pair<QImage, bool> {
     press_to_open();
     auto* dialog = new QDialog(window_.get());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -251,7 +252,8 @@ TEST_F(WindowKeysTest, AWindowOpenedByKeysDrawsItsFirstControlsFocusAtOnce) {
   };
   const auto [by_keys, keys_cued] = first_control_after([&] { QTest::keyClick(&table, Qt::Key_Shift); });
   const auto [by_click, click_cued] = first_control_after([&] {
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(2, 0)).center());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                      table.visualRect(table.model()->index(2, 0)).center());
   });
   EXPECT_TRUE(keys_cued);
   EXPECT_FALSE(click_cued);

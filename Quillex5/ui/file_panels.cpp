@@ -1,12 +1,15 @@
 #include "Quillex5/ui/file_panels.hpp"
 
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
 #include <QTreeView>
 #include <algorithm>
+#include <utility>
 
 namespace quillex::app::file_panels {
 
@@ -18,20 +21,31 @@ QString& last_folder() {
 }
 
 // Qt sizes the detail view's columns once, from samples of English texts, when it builds the panel's widgets,
-// and restores the widths the user left; both come before the panel is shown.
-class WholeTitles final : public QObject {
+// and restores the widths the user left; both come before the panel is shown. Its folder and file type
+// choices stand beside their labels without being their buddies, so a screen reader heard them unnamed.
+class QtPanel final : public QObject {
  public:
-  explicit WholeTitles(QFileDialog& panel) : QObject(&panel), panel_(panel) {
-    panel.installEventFilter(this);
-  }
+  explicit QtPanel(QFileDialog& panel) : QObject(&panel), panel_(panel) { panel.installEventFilter(this); }
 
   // Reached before QDialog centres the panel, so that it is centred at its new width.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &panel_ && event->type() == QEvent::Show) fit();
+    if (watched == &panel_ && event->type() == QEvent::Show) {
+      fit();
+      name_choices();
+    }
     return false;
   }
 
  private:
+  void name_choices() {
+    for (const auto& [label, choice] :
+         {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+      auto* text = panel_.findChild<QLabel*>(label);
+      auto* box = panel_.findChild<QComboBox*>(choice);
+      if (text && box && !text->buddy()) text->setBuddy(box);
+    }
+  }
+
   void fit() {
     auto* view = panel_.findChild<QTreeView*>("treeView");
     if (!view) return;
@@ -70,7 +84,7 @@ void start(QFileDialog& panel) {
   QObject::connect(&panel, &QFileDialog::filesSelected, &panel, [](const QStringList& paths) {
     if (!paths.isEmpty()) chosen(paths.front());
   });
-  show_titles_whole(panel);
+  fit_qt_panel(panel);
 }
 
 void chosen(const QString& path) {
@@ -79,6 +93,6 @@ void chosen(const QString& path) {
   last_folder() = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
-void show_titles_whole(QFileDialog& panel) { new WholeTitles(panel); }
+void fit_qt_panel(QFileDialog& panel) { new QtPanel(panel); }
 
 }  // namespace quillex::app::file_panels

@@ -4,7 +4,7 @@
 // folder, never in the folder the program happened to be started from; and how they show their columns.
 //
 //   auto* panel = new QFileDialog(parent);
-//   file_panels::start(*panel);            // opens where the last one was left, its column titles whole
+//   file_panels::start(*panel);            // opens where the last one was left, fitted as fit_qt_panel says
 //   ... a chosen path:  file_panels::chosen(path);
 
 #include <QFileDialog>
@@ -23,7 +23,8 @@ void start(QFileDialog& panel);
 void chosen(const QString& path);
 // As the panel shows, widens each of its columns to its title at least and the panel to show the columns,
 // within its screen: Qt's own widths fit its English titles and cut longer translations ("Dernière
-// modification"). Nothing for a desktop's own panel, which has no columns of Qt's.
-void show_titles_whole(QFileDialog& panel);
+// modification"); and names its folder and file type choices by the labels beside them. Nothing for a
+// desktop's own panel, which has no widgets of Qt's.
+void fit_qt_panel(QFileDialog& panel);
 
 }  // namespace quillex::app::file_panels

@@ -107,8 +107,10 @@ void ListEditor::rebuild() {
     auto* conditions = new QVBoxLayout;
     conditions->setSpacing(8);
     auto* match_row = new QHBoxLayout;
-    match_row->addWidget(new QLabel(q(phrases::text("list.matchLead"))));
+    auto* match_lead = new QLabel(q(phrases::text("list.matchLead")));
+    match_row->addWidget(match_lead);
     auto* match = new QComboBox;
+    match_lead->setBuddy(match);
     match->setObjectName("match");
     match->addItem(q(phrases::text("list.matchAll")));
     match->addItem(q(phrases::text("list.matchAny")));

@@ -270,8 +270,10 @@ class EmptyPage final : public InspectorPage {
     if (!family) return;
     family_ = family->id;
     column->addSpacing(8);
-    column->addWidget(caption_label(phrases::text("build.category"), this));
+    QLabel* caption = caption_label(phrases::text("build.category"), this);
+    column->addWidget(caption);
     category_ = new QComboBox(this);
+    caption->setBuddy(category_);
     category_->setObjectName("familyCategory");
     category_->addItem(q(phrases::text("web.category.none")), QString());
     for (const std::string& category : web_categories())
@@ -328,8 +330,10 @@ class FieldPage final : public InspectorPage {
     column->addWidget(type_);
     filled_ = caption_label("", this);
     column->addWidget(filled_);
-    column->addWidget(caption_label(phrases::text("build.role"), this));
+    QLabel* role_caption = caption_label(phrases::text("build.role"), this);
+    column->addWidget(role_caption);
     role_ = new QComboBox(this);
+    role_caption->setBuddy(role_);
     role_->setObjectName("fieldRole");
     role_->setToolTip(q(phrases::text("build.roleHelp")));
     column->addWidget(role_);
@@ -348,8 +352,10 @@ class FieldPage final : public InspectorPage {
             [this, family = field.family_id] { parts_.roles.propose({family}); });
     const auto kind = FieldType::from_raw(field.type_name);
     if (kind == FieldType::Choice) {
-      column->addWidget(caption_label(phrases::text("build.choices"), this));
+      QLabel* choices_caption = caption_label(phrases::text("build.choices"), this);
+      column->addWidget(choices_caption);
       choices_ = new QPlainTextEdit(this);
+      choices_caption->setBuddy(choices_);
       choices_->setObjectName("fieldChoices");
       choices_->setMinimumHeight(80);
       choices_->setPlainText(q(BuildFields::choices_text(field)));

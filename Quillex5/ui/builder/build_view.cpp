@@ -175,6 +175,7 @@ BuildView::BuildView(BuildViewParts parts, QWidget* parent) : QWidget(parent), p
   families_ = new QComboBox(lead);
   families_->setObjectName("buildFamily");
   families_->setToolTip(q(phrases::text("build.family")));
+  families_->setAccessibleName(families_->toolTip());
   rename_ = new QPushButton(q(phrases::without_access_key(phrases::text("common.renameEllipsis"))), lead);
   rename_->setObjectName("renameFamily");
   wide_ = kind_choice(phrases::filled("build.wideColumns", {{"columns", "12"}}), lead);

@@ -168,7 +168,7 @@ void ArchiveSheets::choose_export_file() {
   QFileDialog panel(window_, QString(),
                     file_panels::start_path(q(flow_.proposed_file_name(collection->second))), type);
   panel.setAcceptMode(QFileDialog::AcceptSave);
-  file_panels::show_titles_whole(panel);
+  file_panels::fit_qt_panel(panel);
   if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
   const QString chosen = panel.selectedFiles().front();
   file_panels::chosen(chosen);
@@ -410,7 +410,7 @@ void ArchiveSheets::choose_csv_folder(const std::string& id, const std::string& 
   panel->setOption(QFileDialog::ShowDirsOnly);
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   panel->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
-  file_panels::show_titles_whole(*panel);
+  file_panels::fit_qt_panel(*panel);
   connect(panel, &QFileDialog::fileSelected, this, [this, id, name, separator](const QString& folder) {
     if (!folder.isEmpty()) flow_.start_csv_export(id, name, folder.toStdString(), separator);
   });

@@ -650,7 +650,7 @@ void SiteSheet::choose_folder() {
   QFileDialog panel(this, q(site_text("publish.chooseFolder")), file_panels::start_folder());
   panel.setFileMode(QFileDialog::Directory);
   panel.setOption(QFileDialog::ShowDirsOnly);
-  file_panels::show_titles_whole(panel);
+  file_panels::fit_qt_panel(panel);
   if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
   const QString chosen = panel.selectedFiles().front();
   file_panels::chosen(chosen);
@@ -662,7 +662,7 @@ void SiteSheet::choose_key() {
   QFileDialog dialog(this, q(site_text("publish.chooseKey")), QDir(ssh).exists() ? ssh : QDir::homePath());
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  file_panels::show_titles_whole(dialog);
+  file_panels::fit_qt_panel(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::string chosen = dialog.selectedFiles().front().toStdString();
   sheet_->edit([&](bridge::SiteSettings& settings) { settings.server.keyFile = chosen; });
