@@ -529,11 +529,11 @@ def list_views(walk, files):
     """The list's views, by the arrows on the view picker, and the statistics from the View menu."""
     bus = walk.bus
     walk.report(walk.listed("family"), walk.main)
-    walk.focus_on(named("check box", "Table"))
-    walk.view("grid", "Right", named("check box", "Thumbnails"))
-    walk.focus_on(named("check box", "Thumbnails"))
+    walk.focus_on(named("radio button", "Table"))
+    walk.view("grid", "Right", named("radio button", "Thumbnails"))
+    walk.focus_on(named("radio button", "Thumbnails"))
     walk.view("gallery", "Right")
-    walk.focus_on(named("check box", "Gallery"))
+    walk.focus_on(named("radio button", "Gallery"))
     bus.key("Left Left", 0.5)
     walk.view("statistics", lambda: walk.menu("View", "Show statistics"), named("label", "Current loans"))
     walk.menu("View", "Show statistics")
