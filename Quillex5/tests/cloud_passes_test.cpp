@@ -110,9 +110,9 @@ class CloudPassesTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  std::unique_ptr<Device> device(const std::string& name) {
+  std::unique_ptr<Device> device(const std::string& name, std::shared_ptr<const Clock> own_clock = nullptr) {
     return std::make_unique<Device>(root / name, service.base_url(), service.authority_file().string(),
-                                    scheduler);
+                                    scheduler, nullptr, std::move(own_clock));
   }
 
   // Signs the device in (the first one makes the account) and answers its review.
@@ -222,6 +222,71 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   }
   EXPECT_EQ(title(*desk, "k1"), "Children of Dune");
   EXPECT_EQ(title(*laptop, "k1"), "Children of Dune");
+}
+
+// A device's clock as its user set it: the virtual time moved by `wrong_by`.
+struct SetClock final : Clock {
+  explicit SetClock(std::shared_ptr<const Clock> time) : time(std::move(time)) {}
+  std::int64_t now() const override { return time->now() + wrong_by; }
+  std::shared_ptr<const Clock> time;
+  std::int64_t wrong_by = 0;
+};
+
+TEST_F(CloudPassesTest, OfTwoRenamesTheLaterWinsWhateverTheDevicesClocksSay) {
+  // The virtual time starts at the service's, and both go on together.
+  scheduler = std::make_shared<ManualScheduler>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count());
+  const auto minutes_pass = [&](std::int64_t minutes) {
+    scheduler->advance(Milliseconds(minutes * 60'000));
+    ASSERT_TRUE(service.advance(minutes * 60));
+  };
+  const auto desk_clock = std::make_shared<SetClock>(scheduler),
+             laptop_clock = std::make_shared<SetClock>(scheduler);
+  auto desk = device("desk", desk_clock), laptop = device("laptop", laptop_clock);
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune", scheduler->now_text());
+  pass_each({desk.get(), laptop.get()});
+  const auto name_on = [&](Device& device) {
+    const auto& listed = device.library->collections.get();
+    return listed.size() == 1 ? listed[0].name : std::string("(") + std::to_string(listed.size()) + ")";
+  };
+
+  constexpr std::int64_t hour = 3'600'000, day = 24 * hour, year = 365 * day;
+  int round = 0;
+  for (const std::int64_t wrong_by : {hour, day, year, -hour, -day, -year, std::int64_t{90'000}}) {
+    for (const bool wrong_first : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "laptop's clock off by " << wrong_by << " ms, renamed "
+                                        << (wrong_first ? "first" : "second"));
+      laptop_clock->wrong_by = wrong_by;
+      // The passes before the renames hear the service's clock.
+      pass_each({laptop.get(), desk.get()});
+      Device& first = wrong_first ? *laptop : *desk;
+      Device& second = wrong_first ? *desk : *laptop;
+      const std::string earlier = "Earlier " + std::to_string(round),
+                        later = "Later " + std::to_string(round);
+      ++round;
+      ASSERT_TRUE(first.library->list().rename(kCollection, earlier));
+      minutes_pass(5);
+      ASSERT_TRUE(second.library->list().rename(kCollection, later));
+      pass_each({&first, &second, &first});
+      EXPECT_EQ(name_on(*desk), later);
+      EXPECT_EQ(name_on(*laptop), later);
+    }
+  }
+
+  // The laptop's clock put right while the program runs, an hour back: its next rename, before any pass,
+  // still comes after the desk's of a minute before.
+  laptop_clock->wrong_by = hour;
+  pass_each({laptop.get(), desk.get()});
+  laptop_clock->wrong_by = 0;
+  ASSERT_TRUE(desk->library->list().rename(kCollection, "Desk's"));
+  minutes_pass(5);
+  ASSERT_TRUE(laptop->library->list().rename(kCollection, "Laptop's"));
+  pass_each({desk.get(), laptop.get(), desk.get()});
+  EXPECT_EQ(name_on(*desk), "Laptop's");
+  EXPECT_EQ(name_on(*laptop), "Laptop's");
 }
 
 TEST_F(CloudPassesTest, ACollectionWithoutImagesIsSnapshottedWhenTheServiceAsksForIt) {
