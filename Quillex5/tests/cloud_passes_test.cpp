@@ -26,6 +26,7 @@
 #include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/testing/set_clock.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
@@ -224,14 +225,6 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   EXPECT_EQ(title(*laptop, "k1"), "Children of Dune");
 }
 
-// A device's clock as its user set it: the virtual time moved by `wrong_by`.
-struct SetClock final : Clock {
-  explicit SetClock(std::shared_ptr<const Clock> time) : time(std::move(time)) {}
-  std::int64_t now() const override { return time->now() + wrong_by; }
-  std::shared_ptr<const Clock> time;
-  std::int64_t wrong_by = 0;
-};
-
 TEST_F(CloudPassesTest, OfTwoRenamesTheLaterWinsWhateverTheDevicesClocksSay) {
   // The virtual time starts at the service's, and both go on together.
   scheduler = std::make_shared<ManualScheduler>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -241,8 +234,8 @@ TEST_F(CloudPassesTest, OfTwoRenamesTheLaterWinsWhateverTheDevicesClocksSay) {
     scheduler->advance(Milliseconds(minutes * 60'000));
     ASSERT_TRUE(service.advance(minutes * 60));
   };
-  const auto desk_clock = std::make_shared<SetClock>(scheduler),
-             laptop_clock = std::make_shared<SetClock>(scheduler);
+  const auto desk_clock = std::make_shared<testing::SetClock>(scheduler),
+             laptop_clock = std::make_shared<testing::SetClock>(scheduler);
   auto desk = device("desk", desk_clock), laptop = device("laptop", laptop_clock);
   connect(*desk, true);
   connect(*laptop, false);
