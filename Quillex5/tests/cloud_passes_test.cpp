@@ -990,6 +990,28 @@ TEST_F(CloudPassesTest, TriggersOfAMonitoredSession) {
   EXPECT_EQ(desk->cloud->passes().passes_run(), before + 5);
 }
 
+TEST_F(CloudPassesTest, ADeviceAYearAheadStillPassesOnActivationOnceTheServiceSetItsClockBack) {
+  scheduler = std::make_shared<ManualScheduler>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count());
+  const auto ahead = std::make_shared<testing::SetClock>(scheduler);
+  ahead->wrong_by = 365LL * 86'400'000;
+  auto desk = device("desk", ahead);
+  connect(*desk, true);
+  desk->cloud->passes().start_monitoring();
+  const std::int64_t before = desk->cloud->passes().passes_run();
+  // The first attempt is marked by the device's clock; its pass hears the service's, a year earlier.
+  desk->cloud->passes().sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(desk->cloud->passes().passes_run(), before + 1);
+  ASSERT_LT(desk->clock->now(), ahead->now() - 300LL * 86'400'000);
+
+  scheduler->advance(Milliseconds(60'000));
+  desk->cloud->passes().application_active(false);
+  desk->cloud->passes().application_active(true);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 2);
+}
+
 TEST_F(CloudPassesTest, TheQuitWaitsForALastPushOnlyWithChangesAndANetwork) {
   auto desk = device("desk");
   connect(*desk, true);

@@ -20,10 +20,8 @@ std::string limit_before(const Clock& clock, std::int64_t delay_seconds) {
   return instant::text(clock.now() - delay_seconds * 1000);
 }
 
-// A last look later than now was made by a clock since put back: waiting for that clock again could take a
-// year.
 bool is_due(const std::optional<std::int64_t>& last, std::int64_t now) {
-  return !last || now < *last || now - *last >= LibraryTrash::look_interval_ms;
+  return !last || has_passed(*last, now, LibraryTrash::look_interval_ms);
 }
 
 }  // namespace
