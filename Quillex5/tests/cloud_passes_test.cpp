@@ -1090,6 +1090,25 @@ TEST_F(CloudPassesTest, ARetryAfterBeyondADayWaitsADay) {
   EXPECT_EQ(desk->cloud->passes().retry_at(), scheduler->now() + 86'400'000);
 }
 
+TEST_F(CloudPassesTest, BackAfterMonthsAwayTheEndedSessionIsSaidOnceAndNothingRetries) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  desk->cloud->passes().start_monitoring();
+  pass_each({desk.get()});
+  ASSERT_TRUE(service.advance(91 * 86'400));
+
+  scheduler->advance(Milliseconds(15 * 60'000));
+  EXPECT_FALSE(desk->cloud->session().has_session());
+  EXPECT_EQ(desk->cloud->session().sign_out_cause(), AccountSession::SignOutCause::ended);
+  EXPECT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::failed);
+  EXPECT_EQ(desk->cloud->passes().state().failure, "The session on this computer has ended: sign in again.");
+  EXPECT_FALSE(desk->cloud->passes().monitoring());
+  const std::int64_t passes = desk->cloud->passes().passes_run();
+  scheduler->advance(Milliseconds(86'400'000));
+  EXPECT_EQ(desk->cloud->passes().passes_run(), passes);
+  EXPECT_EQ(scheduler->delayed_count(), 0u);
+}
+
 TEST_F(CloudPassesTest, ARemovedDeviceIsSignedOutWithItsCauseAndRetriesNothing) {
   auto desk = device("desk"), laptop = device("laptop");
   connect(*desk, true);
