@@ -36,6 +36,13 @@ class Clock {
   std::string now_text() const;
 };
 
+// Whether `span` milliseconds have passed from `then` to `now`, two readings of a clock that its user or the
+// network may set back between them: a `then` later than `now` counts as long past, or a clock put back a
+// year would wait a year.
+inline bool has_passed(std::int64_t then, std::int64_t now, std::int64_t span) {
+  return now < then || now - then >= span;
+}
+
 // Whether a task was cancelled: set on the main thread, read on any.
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 

@@ -26,6 +26,7 @@
 #include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/testing/set_clock.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
@@ -110,9 +111,9 @@ class CloudPassesTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  std::unique_ptr<Device> device(const std::string& name) {
+  std::unique_ptr<Device> device(const std::string& name, std::shared_ptr<const Clock> own_clock = nullptr) {
     return std::make_unique<Device>(root / name, service.base_url(), service.authority_file().string(),
-                                    scheduler);
+                                    scheduler, nullptr, std::move(own_clock));
   }
 
   // Signs the device in (the first one makes the account) and answers its review.
@@ -222,6 +223,63 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   }
   EXPECT_EQ(title(*desk, "k1"), "Children of Dune");
   EXPECT_EQ(title(*laptop, "k1"), "Children of Dune");
+}
+
+TEST_F(CloudPassesTest, OfTwoRenamesTheLaterWinsWhateverTheDevicesClocksSay) {
+  // The virtual time starts at the service's, and both go on together.
+  scheduler = std::make_shared<ManualScheduler>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count());
+  const auto minutes_pass = [&](std::int64_t minutes) {
+    scheduler->advance(Milliseconds(minutes * 60'000));
+    ASSERT_TRUE(service.advance(minutes * 60));
+  };
+  const auto desk_clock = std::make_shared<testing::SetClock>(scheduler),
+             laptop_clock = std::make_shared<testing::SetClock>(scheduler);
+  auto desk = device("desk", desk_clock), laptop = device("laptop", laptop_clock);
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune", scheduler->now_text());
+  pass_each({desk.get(), laptop.get()});
+  const auto name_on = [&](Device& device) {
+    const auto& listed = device.library->collections.get();
+    return listed.size() == 1 ? listed[0].name : std::string("(") + std::to_string(listed.size()) + ")";
+  };
+
+  constexpr std::int64_t hour = 3'600'000, day = 24 * hour, year = 365 * day;
+  int round = 0;
+  for (const std::int64_t wrong_by : {hour, day, year, -hour, -day, -year, std::int64_t{90'000}}) {
+    for (const bool wrong_first : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "laptop's clock off by " << wrong_by << " ms, renamed "
+                                        << (wrong_first ? "first" : "second"));
+      laptop_clock->wrong_by = wrong_by;
+      // The passes before the renames hear the service's clock.
+      pass_each({laptop.get(), desk.get()});
+      Device& first = wrong_first ? *laptop : *desk;
+      Device& second = wrong_first ? *desk : *laptop;
+      const std::string earlier = "Earlier " + std::to_string(round),
+                        later = "Later " + std::to_string(round);
+      ++round;
+      ASSERT_TRUE(first.library->list().rename(kCollection, earlier));
+      minutes_pass(5);
+      ASSERT_TRUE(second.library->list().rename(kCollection, later));
+      pass_each({&first, &second, &first});
+      EXPECT_EQ(name_on(*desk), later);
+      EXPECT_EQ(name_on(*laptop), later);
+    }
+  }
+
+  // The laptop's clock put right while the program runs, an hour back: its next rename, before any pass,
+  // still comes after the desk's of a minute before.
+  laptop_clock->wrong_by = hour;
+  pass_each({laptop.get(), desk.get()});
+  laptop_clock->wrong_by = 0;
+  ASSERT_TRUE(desk->library->list().rename(kCollection, "Desk's"));
+  minutes_pass(5);
+  ASSERT_TRUE(laptop->library->list().rename(kCollection, "Laptop's"));
+  pass_each({desk.get(), laptop.get(), desk.get()});
+  EXPECT_EQ(name_on(*desk), "Laptop's");
+  EXPECT_EQ(name_on(*laptop), "Laptop's");
 }
 
 TEST_F(CloudPassesTest, ACollectionWithoutImagesIsSnapshottedWhenTheServiceAsksForIt) {
@@ -932,6 +990,28 @@ TEST_F(CloudPassesTest, TriggersOfAMonitoredSession) {
   EXPECT_EQ(desk->cloud->passes().passes_run(), before + 5);
 }
 
+TEST_F(CloudPassesTest, ADeviceAYearAheadStillPassesOnActivationOnceTheServiceSetItsClockBack) {
+  scheduler = std::make_shared<ManualScheduler>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count());
+  const auto ahead = std::make_shared<testing::SetClock>(scheduler);
+  ahead->wrong_by = 365LL * 86'400'000;
+  auto desk = device("desk", ahead);
+  connect(*desk, true);
+  desk->cloud->passes().start_monitoring();
+  const std::int64_t before = desk->cloud->passes().passes_run();
+  // The first attempt is marked by the device's clock; its pass hears the service's, a year earlier.
+  desk->cloud->passes().sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(desk->cloud->passes().passes_run(), before + 1);
+  ASSERT_LT(desk->clock->now(), ahead->now() - 300LL * 86'400'000);
+
+  scheduler->advance(Milliseconds(60'000));
+  desk->cloud->passes().application_active(false);
+  desk->cloud->passes().application_active(true);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 2);
+}
+
 TEST_F(CloudPassesTest, TheQuitWaitsForALastPushOnlyWithChangesAndANetwork) {
   auto desk = device("desk");
   connect(*desk, true);
@@ -1008,6 +1088,25 @@ TEST_F(CloudPassesTest, ARetryAfterBeyondADayWaitsADay) {
   scheduler->run_until_idle();
   EXPECT_EQ(desk->cloud->passes().failures(), 1);
   EXPECT_EQ(desk->cloud->passes().retry_at(), scheduler->now() + 86'400'000);
+}
+
+TEST_F(CloudPassesTest, BackAfterMonthsAwayTheEndedSessionIsSaidOnceAndNothingRetries) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  desk->cloud->passes().start_monitoring();
+  pass_each({desk.get()});
+  ASSERT_TRUE(service.advance(91 * 86'400));
+
+  scheduler->advance(Milliseconds(15 * 60'000));
+  EXPECT_FALSE(desk->cloud->session().has_session());
+  EXPECT_EQ(desk->cloud->session().sign_out_cause(), AccountSession::SignOutCause::ended);
+  EXPECT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::failed);
+  EXPECT_EQ(desk->cloud->passes().state().failure, "The session on this computer has ended: sign in again.");
+  EXPECT_FALSE(desk->cloud->passes().monitoring());
+  const std::int64_t passes = desk->cloud->passes().passes_run();
+  scheduler->advance(Milliseconds(86'400'000));
+  EXPECT_EQ(desk->cloud->passes().passes_run(), passes);
+  EXPECT_EQ(scheduler->delayed_count(), 0u);
 }
 
 TEST_F(CloudPassesTest, ARemovedDeviceIsSignedOutWithItsCauseAndRetriesNothing) {

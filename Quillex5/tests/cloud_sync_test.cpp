@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/account/service_clock.hpp"
 #include "Quillex5/model/account/sync_status.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
@@ -365,6 +369,54 @@ TEST(CloudSyncTexts, RegistrationLanguageAndCauses) {
   EXPECT_EQ(AccountSession::cause_of("Ended"), std::nullopt);
 }
 
+TEST(ServiceClockTest, FollowsTheServiceBeyondTheToleranceOrOnceTheDeviceClockWasSet) {
+  // The device's clock, set at will, and the time since the system started, which runs on in sleep.
+  struct Set final : Clock {
+    std::int64_t now() const override { return time; }
+    std::int64_t time = 0;
+  };
+  const auto device = std::make_shared<Set>(), elapsed = std::make_shared<Set>();
+  const std::int64_t service = 1'798'675'200'000;  // 2027-01-01T00:00:00Z
+  ServiceClock clock(device, elapsed, 120'000);
+  const auto answer = [&](std::int64_t date, std::int64_t trip) {
+    const ServiceClock::Moment asked = clock.moment();
+    device->time += trip;
+    elapsed->time += trip;
+    clock.heard(date, asked, clock.moment());
+  };
+  const auto later = [&](std::int64_t by) {
+    device->time += by;
+    elapsed->time += by;
+  };
+
+  device->time = service - 3'600'000;
+  EXPECT_EQ(clock.now(), service - 3'600'000);
+  answer(service, 1'000);
+  EXPECT_EQ(clock.now(), service + 1'000);
+  // A night's sleep moves both clocks on: still the service's time.
+  later(8 * 3'600'000);
+  EXPECT_EQ(clock.now(), service + 1'000 + 8 * 3'600'000);
+  // Set right by the network's time, or a day back by hand: the service's time runs on all the same.
+  for (const std::int64_t set : {service + 8 * 3'600'000 + 60'000, service + 7 * 3'600'000 - 86'400'000}) {
+    device->time = set;
+    EXPECT_EQ(clock.now(), service + 1'000 + 8 * 3'600'000) << set;
+  }
+
+  // Dates no clock can show, and an answer that took too long to tell, change nothing.
+  const std::int64_t before = clock.now();
+  for (const auto& [date, trip] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+           {-1, 0}, {32'503'680'000'000, 0}, {std::numeric_limits<std::int64_t>::max(), 0}, {0, 121'000}}) {
+    answer(date, trip);
+    EXPECT_EQ(clock.now(), before + trip) << date;
+    elapsed->time -= trip;
+    device->time -= trip;
+  }
+  // Within the tolerance of the service, the device's own clock, to the millisecond.
+  device->time = service + 5 * 86'400'000 + 123;
+  answer(service + 5 * 86'400'000 - 100'000, 0);
+  EXPECT_EQ(clock.now(), service + 5 * 86'400'000 + 123);
+}
+
 TEST(CloudConfigTest, TheServiceIsTheSettingElseTheContractsHttpsServerButNeverItsPlaceholder) {
   using namespace cloud_config;
   EXPECT_EQ(
@@ -374,10 +426,11 @@ TEST(CloudConfigTest, TheServiceIsTheSettingElseTheContractsHttpsServerButNeverI
   EXPECT_EQ(https_server_of_contract(R"({"servers":[{"url":"http://127.0.0.1:8080/v1"}]})"), std::nullopt);
   EXPECT_EQ(
       limits_of_contract(R"({"info":{"x-limits":{"codeDigits":6,"codeTtlMinutes":10,"passwordMinLength":8,)"
-                         R"("passwordMaxLength":128,"syncStampMinutes":60,"other":1}}})"),
-      (AccountLimits{6, 10, 8, 128, 60}));
+                         R"("passwordMaxLength":128,"syncStampMinutes":60,"clockSkewToleranceSeconds":120,)"
+                         R"("other":1}}})"),
+      (AccountLimits{6, 10, 8, 128, 60, 120}));
   EXPECT_EQ(limits_of_contract(R"({"info":{"x-limits":{"codeDigits":6}}})"), std::nullopt);
-  EXPECT_EQ(account_limits(), (AccountLimits{6, 10, 8, 128, 60}));
+  EXPECT_EQ(account_limits(), (AccountLimits{6, 10, 8, 128, 60, 120}));
 
   MemoryPreferences defaults;
   EXPECT_EQ(service_address(defaults), std::nullopt);

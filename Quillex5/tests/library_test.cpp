@@ -23,6 +23,7 @@
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/testing/set_clock.hpp"
 #include "Quillex5/tests/killed_at_call.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
@@ -486,6 +487,25 @@ TEST_F(LibraryTest, ActivationLooksAtTheTrashesAtMostOnceAnHour) {
   scheduler->advance(Milliseconds(600'000));
   library->trash().check();
   EXPECT_EQ(library->trash().last_collection_check(), scheduler->now() - 600'000);
+}
+
+TEST_F(LibraryTest, AClockPutBackStillLooksAtTheTrashesOnceAnHour) {
+  const auto clock = std::make_shared<testing::SetClock>(scheduler);
+  clock->wrong_by = 365LL * 86'400'000;
+  Library::Setup ahead = setup();
+  ahead.scheduling.clock = clock;
+  const auto library = std::make_shared<Library>(ahead);
+  scheduler->run_until_idle();
+  ASSERT_EQ(library->trash().last_field_check(), clock->now());
+  // Put right by the network's time while the program runs, a year back.
+  clock->wrong_by = 0;
+  scheduler->advance(Milliseconds(3'600'000));
+  library->trash().check();
+  EXPECT_EQ(library->trash().last_field_check(), clock->now());
+  EXPECT_EQ(library->trash().last_collection_check(), clock->now());
+  scheduler->advance(Milliseconds(600'000));
+  library->trash().check();
+  EXPECT_EQ(library->trash().last_field_check(), clock->now() - 600'000);
 }
 
 TEST_F(LibraryTest, FieldsTrashedPastTheirDelayGoThroughTheWindowsOwnStore) {

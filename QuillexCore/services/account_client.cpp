@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "instant/http_date.hpp"
 #include "json/json.hpp"
+#include "services/cloud_error.hpp"
 
 namespace quillex::core_services {
 
@@ -66,6 +68,8 @@ CloudResult<std::string> AccountClient::request(std::string_view method, std::st
     error.message = answer.error().message;
     return std::unexpected(std::move(error));
   }
+  const std::optional<std::string_view> date = boundary::header(answer->headers, "Date");
+  service_date_ = date ? instant::http_date(*date) : std::nullopt;
   if (answer->status != accepted) return std::unexpected(boundary::refusal_of(*answer));
   return std::move(answer->body);
 }

@@ -51,6 +51,10 @@ class AccountClient {
   CloudResult<void> deletion_code() const;
   CloudResult<void> delete_account(std::string_view code) const;
 
+  // The service's clock as the `Date` of the last answer told it, in milliseconds since 1970; none before an
+  // answer, or when its `Date` was missing or unreadable.
+  std::optional<std::int64_t> service_date() const { return service_date_; }
+
  private:
   // The answer's body when its status is `accepted`.
   CloudResult<std::string> request(std::string_view method, std::string_view path,
@@ -59,6 +63,7 @@ class AccountClient {
   std::string base_url_;
   std::optional<std::string> token_;
   boundary::WebTransport& transport_;
+  mutable std::optional<std::int64_t> service_date_;
 };
 
 }  // namespace quillex::core_services

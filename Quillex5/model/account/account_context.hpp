@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Quillex5/model/account/service_clock.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
@@ -30,6 +31,8 @@ struct AccountSetup {
   std::string computer_name;
   // Where the core's pass runs, one call after another; none: the background runner.
   std::shared_ptr<BackgroundRunner> core_calls = nullptr;
+  // The clock that the service's answers set right, the scheduling's clock where one is given.
+  std::shared_ptr<ServiceClock> service_clock = nullptr;
 };
 
 struct AccountContext {

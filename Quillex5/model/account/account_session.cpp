@@ -295,11 +295,26 @@ void AccountSession::read_account(Done done) {
     if (done) refuse_without_session(done);
     return;
   }
-  context_.send<CloudResult<Account>>(
-      token_, [](const AccountClient& client) { return client.get_account(); },
-      [this, done = std::move(done)](CloudResult<Account> account) {
-        if (account) apply(*account);
-        if (done) done(account ? std::nullopt : std::optional<CloudError>(account.error()));
+  struct Heard {
+    Account account;
+    std::optional<std::int64_t> date;
+  };
+  // The service's clock is heard before every pass, so that the marks it sends are set right.
+  const std::shared_ptr<ServiceClock> clock = context_.setup.service_clock;
+  const ServiceClock::Moment asked = clock ? clock->moment() : ServiceClock::Moment{};
+  context_.send<CloudResult<Heard>>(
+      token_,
+      [](const AccountClient& client) -> CloudResult<Heard> {
+        CloudResult<Account> account = client.get_account();
+        if (!account) return std::unexpected(std::move(account.error()));
+        return Heard{std::move(*account), client.service_date()};
+      },
+      [this, clock, asked, done = std::move(done)](CloudResult<Heard> heard) {
+        if (heard) {
+          if (clock && heard->date) clock->heard(*heard->date, asked, clock->moment());
+          apply(heard->account);
+        }
+        if (done) done(heard ? std::nullopt : std::optional<CloudError>(heard.error()));
       });
 }
 

@@ -53,8 +53,9 @@ std::optional<AccountLimits> limits_of_contract(std::string_view contract) {
   const auto shortest = whole_member(*limits, "passwordMinLength");
   const auto longest = whole_member(*limits, "passwordMaxLength");
   const auto stamp = whole_member(*limits, "syncStampMinutes");
-  if (!digits || !ttl || !shortest || !longest || !stamp) return std::nullopt;
-  return AccountLimits{*digits, *ttl, *shortest, *longest, *stamp};
+  const auto skew = whole_member(*limits, "clockSkewToleranceSeconds");
+  if (!digits || !ttl || !shortest || !longest || !stamp || !skew || *skew < 0) return std::nullopt;
+  return AccountLimits{*digits, *ttl, *shortest, *longest, *stamp, *skew};
 }
 
 std::optional<std::string> https_server_of_contract(std::string_view contract) {

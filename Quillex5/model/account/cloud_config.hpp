@@ -28,6 +28,8 @@ struct AccountLimits {
   std::int64_t password_min_length = 0;
   std::int64_t password_max_length = 0;
   std::int64_t sync_stamp_minutes = 0;
+  // The largest difference between this device's clock and the service's left uncorrected.
+  std::int64_t clock_skew_tolerance_seconds = 0;
   bool operator==(const AccountLimits&) const = default;
 };
 

@@ -51,7 +51,7 @@ std::vector<std::string> SyncReports::compared_recently() const {
   std::vector<std::string> recent;
   // A collection's images are compared with the account's about once a day.
   for (const auto& [collection, at] : compared_at_)
-    if (context_.now() - at < kDaySeconds * kReportSecond) recent.push_back(collection);
+    if (!has_passed(at, context_.now(), kDaySeconds * kReportSecond)) recent.push_back(collection);
   return recent;
 }
 
@@ -116,7 +116,7 @@ void SyncReports::warn_images_full(std::int64_t count, bool undisturbed) {
   const std::string warned = context_.key(".imagesFullWarned");
   core_services::Preferences& defaults = *context_.setup.defaults;
   if (const auto last = stored_milliseconds(defaults.text(warned));
-      last && sync_timing().images_full_warn_every_seconds * kReportSecond > now - *last)
+      last && !has_passed(*last, now, sync_timing().images_full_warn_every_seconds * kReportSecond))
     return;
   if (!undisturbed || !show_alert_) return;
   if (!show_alert_(images_full_alert(count))) return;

@@ -116,7 +116,7 @@ void SyncPasses::take_in_arrived(std::function<void()> then) {
 
 bool SyncPasses::holds_for_editing() const {
   return !editing_.empty() && !leaving_ && active_ &&
-         context_.now() - last_touched_ < sync_timing().foreground_every_seconds * kSecond;
+         !has_passed(last_touched_, context_.now(), sync_timing().foreground_every_seconds * kSecond);
 }
 
 void SyncPasses::start_monitoring() {
@@ -140,7 +140,7 @@ void SyncPasses::application_active(bool active) {
   active_ = active;
   if (!monitoring_) return;
   const std::int64_t after = sync_timing().foreground_after_seconds * kSecond;
-  if (active && last_attempt_ && context_.now() - *last_attempt_ >= after) sync_now(false);
+  if (active && last_attempt_ && has_passed(*last_attempt_, context_.now(), after)) sync_now(false);
   if (!active && held_by_edition_) sync_now(false);
 }
 

@@ -21,7 +21,7 @@ std::string limit_before(const Clock& clock, std::int64_t delay_seconds) {
 }
 
 bool is_due(const std::optional<std::int64_t>& last, std::int64_t now) {
-  return !last || now - *last >= LibraryTrash::look_interval_ms;
+  return !last || has_passed(*last, now, LibraryTrash::look_interval_ms);
 }
 
 }  // namespace

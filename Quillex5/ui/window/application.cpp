@@ -15,7 +15,9 @@
 #include <iterator>
 #include <set>
 
+#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/account/service_clock.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -27,21 +29,22 @@
 #include "Quillex5/model/news/usage_count.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/platform/boot_clock.hpp"
 #include "Quillex5/platform/core_call_thread.hpp"
 #include "Quillex5/platform/instance.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/platform/usage_context.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/account/account_entry.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
-#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/combo_values.hpp"
-#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/focus_ring.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
+#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/screen_fit.hpp"
 #include "Quillex5/ui/secondary_text.hpp"
@@ -182,14 +185,17 @@ class Shell {
       : defaults_(std::move(defaults)),
         settings_(std::make_shared<core_services::AppSettings>(defaults_)),
         scheduler_(std::make_shared<QtScheduler>()),
+        clock_(std::make_shared<ServiceClock>(
+            scheduler_, std::make_shared<BootClock>(),
+            cloud_config::account_limits().clock_skew_tolerance_seconds * 1'000)),
         library_(std::make_shared<Library>(
             Library::Setup{std::move(folder), core_services::program_files::resources().string(), defaults_,
-                           scheduler_->scheduling(), nullptr, holds_lock, true})),
+                           scheduling(), nullptr, holds_lock, true})),
         link_(std::make_shared<LibraryLink>(library_, settings_)),
         // The account object is made once the library has started: the device id is its own.
-        cloud_(std::make_shared<CloudSync>(
-            CloudSync::Setup{library_->device_id(), scheduler_->scheduling(), defaults_,
-                             QSysInfo::machineHostName().toStdString(), std::make_shared<CoreCallThread>()})),
+        cloud_(std::make_shared<CloudSync>(CloudSync::Setup{library_->device_id(), scheduling(), defaults_,
+                                                            QSysInfo::machineHostName().toStdString(),
+                                                            std::make_shared<CoreCallThread>(), clock_})),
         quit_({[] { typed_text::Fields::shared().commit_all(); },
                [] { return ask_quit_while_saving(QApplication::activeWindow()); },
                [] {
@@ -213,7 +219,7 @@ class Shell {
     start_news_and_usage();
     add_settings_tab(
         "sources", phrases::text("settings.sources"), "globe",
-        [scheduling = scheduler_->scheduling()](const std::shared_ptr<core_services::Preferences>& defaults) {
+        [scheduling = scheduling()](const std::shared_ptr<core_services::Preferences>& defaults) {
           return new WebSourcesSettings(application_web_source_world(scheduling, defaults));
         });
     add_account_settings_tab(cloud_);
@@ -234,7 +240,7 @@ class Shell {
 
   // The window starts reading what it shows before it makes its widgets.
   CollectionWindow* open_window(const std::optional<std::string>& collection) {
-    auto* window = new CollectionWindow(library_, link_, scheduler_->scheduling(), collection, true);
+    auto* window = new CollectionWindow(library_, link_, scheduling(), collection, true);
     window->may_quit = [this] { return quit_.should_terminate(false) == QuitReply::Now; };
     window->menus()->quit = [this] { request_quit(); };
     window->keep_layout_as(layout_name(window));
@@ -252,11 +258,11 @@ class Shell {
   // active and each time the user changes its switch.
   void start_news_and_usage() {
     news_ = BlogNews::make(
-        {scheduler_->scheduling(), defaults_, phrases::locale().language, BlogNews::https_fetch(transport_)});
+        {scheduling(), defaults_, phrases::locale().language, BlogNews::https_fetch(transport_)});
     library_->services().set_news(news_);
     news_->start();
     usage_ = std::make_unique<UsageCount>(UsageCount::Setup{
-        scheduler_->scheduling(), defaults_,
+        scheduling(), defaults_,
         [cloud = std::weak_ptr<CloudSync>(cloud_)]() -> std::optional<bridge::UsageContext> {
           const auto held = cloud.lock();
           if (!held) return std::nullopt;
@@ -298,9 +304,17 @@ class Shell {
     return nullptr;
   }
 
+  // Qt's event loop and pool, with the clock the account service sets right.
+  Scheduling scheduling() {
+    Scheduling scheduling = scheduler_->scheduling();
+    scheduling.clock = clock_;
+    return scheduling;
+  }
+
   std::shared_ptr<core_services::Preferences> defaults_;
   std::shared_ptr<core_services::AppSettings> settings_;
   std::shared_ptr<QtScheduler> scheduler_;
+  std::shared_ptr<ServiceClock> clock_;
   std::shared_ptr<Library> library_;
   std::shared_ptr<LibraryLink> link_;
   std::shared_ptr<CloudSync> cloud_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "instant/http_date.hpp"
 #include "services/cloud_error.hpp"
 #include "services/services.hpp"
 
@@ -22,8 +23,7 @@ using Transport = boundary::CloudTransport;
 // The value of the first header of that name, by the one rule of the service's answers.
 using boundary::header;
 
-// The milliseconds since 1970 of an HTTP date of the fixed form ("Sun, 06 Nov 1994 08:49:37 GMT"); nothing
-// for any other form. The weekday is not checked, and a day past the month's end runs on into the next.
-std::optional<std::int64_t> http_date(std::string_view value);
+// The service's `Date`.
+using instant::http_date;
 
 }  // namespace quillex::journal::cloud

@@ -296,6 +296,10 @@ void append_milliseconds(std::string& out, std::int64_t ms) {
   append_padded(out, ms, 3);
 }
 
+// A zone's offset in whole minutes, the nearest: the text "±HH:MM" carries no seconds, and an offset of the
+// local mean times (St John's until 1935 was 3:30:52 behind UTC) would otherwise move the instant read back.
+std::int64_t written_offset(std::int64_t offset) { return floor_div(offset + 30, 60) * 60; }
+
 // "±HH:MM".
 void append_offset(std::string& out, std::int64_t offset) {
   const std::int64_t magnitude = offset < 0 ? -offset : offset;
@@ -309,7 +313,7 @@ void append_offset(std::string& out, std::int64_t offset) {
 
 std::string instant_text(std::int64_t milliseconds, zone::Offsets& offsets) {
   const std::int64_t seconds = floor_div(milliseconds, 1000);
-  const std::int64_t offset = offsets.at(seconds);
+  const std::int64_t offset = written_offset(offsets.at(seconds));
   std::string out;
   out.reserve(32);
   append_local_second(out, seconds + offset);
@@ -321,7 +325,7 @@ std::string instant_text(std::int64_t milliseconds, zone::Offsets& offsets) {
 void InstantTexts::write(std::int64_t milliseconds, std::string& out) {
   const std::int64_t seconds = floor_div(milliseconds, 1000);
   if (second_ != seconds) {
-    const std::int64_t offset = offsets_.at(seconds);
+    const std::int64_t offset = written_offset(offsets_.at(seconds));
     second_ = seconds;
     stored_second_.clear();
     second_text_.clear();

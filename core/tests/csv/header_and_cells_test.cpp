@@ -267,6 +267,20 @@ TEST(CsvInstants, WriteWithTheOffsetAndReadBackInAnyZone) {
                                 Zone::fixed(-5 * 3600)),
             "2024-03-05T14:07:09.250-05:00");
   EXPECT_EQ(cells::instant_text(253402300800000, Zone::fixed(0)), "10000-01-01T00:00:00+00:00");
+  // Offsets of local mean times, in seconds (St John's before 1935, Paris before 1911): written to the
+  // nearest minute, with the local time of that offset, so that the text is the same instant.
+  for (const auto& [offset, text] : std::vector<std::pair<std::int64_t, std::string>>{
+           {-(3 * 3600 + 30 * 60 + 52), "1900-01-01T08:29:00.250-03:31"},
+           {9 * 60 + 21, "1900-01-01T12:09:00.250+00:09"},
+           {-29, "1900-01-01T12:00:00.250+00:00"}}) {
+    const std::int64_t noon = *quillex::instant::milliseconds("1900-01-01T12:00:00.250Z");
+    EXPECT_EQ(cells::instant_text(noon, Zone::fixed(offset)), text) << offset;
+    EXPECT_EQ(cells::instant_of(text, Zone::fixed(0)), noon) << offset;
+    cells::InstantTexts run(Zone::fixed(offset));
+    std::string out;
+    run.write(noon, out);
+    EXPECT_EQ(out, text) << offset;
+  }
 
   const auto ms = [](const char* text) { return *quillex::instant::milliseconds(text); };
   const Zone plus_one = Zone::fixed(3600);

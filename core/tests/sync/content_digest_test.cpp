@@ -35,13 +35,21 @@ TEST(ContentDigestTest, HeaderAndBase64) {
 TEST(HttpDateTest, FixedFormOnly) {
   const std::int64_t example = 784111777000;  // Sun, 06 Nov 1994 08:49:37 GMT
   const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
-      {"Sun, 06 Nov 1994 08:49:37 GMT", example},         {"  Xyz,   06 Nov  1994 08:49:37   GMT ", example},
-      {"Sun, 6 Nov 1994 8:49:37 GMT", example},           {"Sun, 06 Nov 1994 08:49:36 GMT", example - 1000},
-      {"Sun, 06 Nov 1994 08:48:60 GMT", example - 37000}, {"Sun, 06 nov 1994 08:49:37 GMT", std::nullopt},
-      {"Sun, 06 Nov 1994 08:49:37 UTC", std::nullopt},    {"Sun, 06 Nov 1994 24:00:00 GMT", std::nullopt},
-      {"Sun, 00 Nov 1994 08:49:37 GMT", std::nullopt},    {"Sun, 32 Nov 1994 08:49:37 GMT", std::nullopt},
-      {"Sun, 06 Nov 1994 08:49 GMT", std::nullopt},       {"Sunday, 06-Nov-94 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 GMT", example},
+      {"  Xyz,   06 Nov  1994 08:49:37   GMT ", example},
+      {"Sun, 6 Nov 1994 8:49:37 GMT", example},
+      {"Sun, 06 Nov 1994 08:49:36 GMT", example - 1000},
+      {"Sun, 06 Nov 1994 08:48:60 GMT", example - 37000},
+      {"Sun, 06 nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 UTC", std::nullopt},
+      {"Sun, 06 Nov 1994 24:00:00 GMT", std::nullopt},
+      {"Sun, 00 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 32 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49 GMT", std::nullopt},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", std::nullopt},
       {"Sun Nov  6 08:49:37 1994", std::nullopt},
+      {"Sun, 06 Nov 99999999999999 08:49:37 GMT", std::nullopt},
+      {"Sat, 01 Jan 0000 00:00:00 GMT", -62167219200000},
   };
   for (const auto& [text, ms] : cases) EXPECT_EQ(cloud::http_date(text), ms) << text;
   EXPECT_EQ(cloud::http_date("x, 31 Feb 2025 10:00:00 GMT"), cloud::http_date("x, 03 Mar 2025 10:00:00 GMT"));

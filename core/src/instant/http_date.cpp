@@ -1,4 +1,4 @@
-#include "cloud/http.hpp"
+#include "instant/http_date.hpp"
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include "platform_text/unicode.hpp"
 #include "platform_text/utf8.hpp"
 
-namespace quillex::journal::cloud {
+namespace quillex::instant {
 
 namespace {
 
@@ -59,7 +59,8 @@ std::optional<std::int64_t> http_date(std::string_view value) {
     if (words[2] == kMonths[i]) month = static_cast<std::int64_t>(i) + 1;
   }
   const auto day = in_range(words[1], 1, 31);
-  const auto year = decimal(words[3]);
+  // Four digits, as the fixed form writes a year: a longer one would overflow the count of milliseconds.
+  const auto year = in_range(words[3], 0, 9999);
   if (month == 0 || !day || !year) return std::nullopt;
   std::array<std::int64_t, 3> time{};
   std::string_view clock = words[4];
@@ -71,8 +72,8 @@ std::optional<std::int64_t> http_date(std::string_view value) {
     time[i] = *part;
     if (colon != std::string_view::npos) clock.remove_prefix(colon + 1);
   }
-  const std::int64_t days = instant::days_from_civil(*year, month, *day);
+  const std::int64_t days = days_from_civil(*year, month, *day);
   return ((days * 24 + time[0]) * 60 + time[1]) * 60000 + time[2] * 1000;
 }
 
-}  // namespace quillex::journal::cloud
+}  // namespace quillex::instant
