@@ -32,16 +32,16 @@
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/platform/usage_context.hpp"
+#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/account/account_entry.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
-#include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/combo_values.hpp"
-#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/focus_heard_first.hpp"
 #include "Quillex5/ui/focus_ring.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
+#include "Quillex5/ui/line_reading.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/screen_fit.hpp"
 #include "Quillex5/ui/secondary_text.hpp"
@@ -382,7 +382,6 @@ int run_application(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme("com.lanternwick.quillex5"));
   // Amounts, days and moments are written in the interface language with the system's region, by the Qt
   // widgets (date and number fields) as by the model's formats.
-  card_display::use_region(system_region());
   QLocale::setDefault(QLocale(QString::fromStdString(card_display::locale())));
   // A new interface language takes effect in a new instance, started once this one has let go of the data
   // folder: its windows, library, hand-over server and lock are gone by then.
