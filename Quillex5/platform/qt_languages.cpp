@@ -65,6 +65,9 @@ bool use_qt_texts(const std::string& language) {
 void use_launch_language(std::shared_ptr<core_services::Preferences> defaults) {
   const std::string language =
       AppLanguage(std::move(defaults), std::make_shared<QtLanguages>([] {})).at_launch();
+  // The region first: the phrases' separators are those of the language in the system's region, as the
+  // amounts and numbers of the cards are ("1.234" in English in Germany, in the status line as in a column).
+  card_display::use_region(system_region());
   phrases::use_locale(system_locale(language));
   // Qt writes its own texts in English without a catalogue: nothing to say then for English.
   if (!use_qt_texts(language) && language != "en")

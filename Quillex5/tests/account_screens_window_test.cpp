@@ -32,6 +32,7 @@
 #include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
@@ -172,6 +173,31 @@ TEST_F(AccountWindowsTest, AWrongPasswordIsToldUnderTheFieldsAndAloudAndKeepsThe
   EXPECT_EQ(heard.announced(), std::vector<std::string>{"Incorrect email address or password."});
   EXPECT_EQ(dialog->password_field()->field()->text(), "not my password");
   dialog->close();
+}
+
+// On a dark palette the failure reads: its red is lightened over the dark dialog.
+TEST_F(AccountWindowsTest, AWrongPasswordIsToldReadablyOnADarkPalette) {
+  auto maker = device("maker");
+  sign_up(*maker);
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  auto desk = device("desk");
+  auto* dialog = new ConnectDialogView(desk->cloud, window.get());
+  dialog->open();
+  type(dialog->address_field(), "ann@example.org");
+  type(dialog->password_field()->field(), "not my password");
+  QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
+  scheduler->run_until_idle();
+  WAIT_FOR(dialog->failure_line()->isVisible(), 5000);
+  dialog->failure_line()->ensurePolished();
+  EXPECT_GE(contrast_over(dialog->failure_line()->palette().color(QPalette::WindowText),
+                          dialog->palette().color(QPalette::Window)),
+            4.5);
+  dialog->close();
+  QApplication::setPalette(before);
 }
 
 TEST_F(AccountWindowsTest, TheDevicesDialogRemovesADevice) {

@@ -197,15 +197,24 @@ TEST(FormatsTest, AmountsAreGroupedAndLongDatesReadAlikeInTheInterfaceLanguageAn
     const char* region;
     const char* grouped;
     const char* ungrouped;
+    const char* number;
     const char* day;
     const char* grouping;
   };
   const Case cases[] = {
-      {"en", "", "€1,958,585.00", "€1958585.00", "December 19, 2026", ","},
-      {"en", "GB", "€1,958,585.00", "€1958585.00", "19 December 2026", ","},
-      {"en", "IN", "€19,58,585.00", "€1958585.00", "19 December 2026", ","},
-      {"fr", "", "1\u202f958\u202f585,00\u00a0€", "1958585,00\u00a0€", "19 décembre 2026", "\u202f"},
-      {"fr", "CH", "1\u202f958\u202f585.00\u00a0€", "1958585.00\u00a0€", "19 décembre 2026", "\u202f"},
+      {"en", "", "€1,958,585.00", "€1958585.00", "1,958,585.5", "December 19, 2026", ","},
+      {"en", "GB", "€1,958,585.00", "€1958585.00", "1,958,585.5", "19 December 2026", ","},
+      {"en", "IN", "€19,58,585.00", "€1958585.00", "19,58,585.5", "19 December 2026", ","},
+      {"fr", "", "1\u202f958\u202f585,00\u00a0€", "1958585,00\u00a0€", "1\u202f958\u202f585,5",
+       "19 décembre 2026", "\u202f"},
+      {"fr", "CH", "1\u202f958\u202f585.00\u00a0€", "1958585.00\u00a0€", "1\u202f958\u202f585,5",
+       "19 décembre 2026", "\u202f"},
+      // No English of Spain nor of Poland in ICU: an English that writes numbers as the Spaniards and the
+      // Poles do (ICU writes amounts in English in Europe with a point, as in Germany).
+      {"en", "ES", "€1,958,585.00", "€1958585.00", "1.958.585,5", "19 December 2026", "."},
+      {"en", "PL", "€1,958,585.00", "€1958585.00", "1\u00a0958\u00a0585,5", "19 December 2026", "\u00a0"},
+      // Japan writes numbers as English does: English as it is.
+      {"en", "JP", "€1,958,585.00", "€1958585.00", "1,958,585.5", "December 19, 2026", ","},
   };
   card_display::use_locale("");
   const auto day = card_display::read_day("2026-12-19");
@@ -218,6 +227,7 @@ TEST(FormatsTest, AmountsAreGroupedAndLongDatesReadAlikeInTheInterfaceLanguageAn
     const std::string where = std::string(c.language) + "/" + c.region;
     EXPECT_EQ(card_display::format_price(1958585, "EUR", true), c.grouped) << where;
     EXPECT_EQ(card_display::format_price(1958585, "EUR", false), c.ungrouped) << where;
+    EXPECT_EQ(card_display::format_number(1958585.5, true), c.number) << where;
     EXPECT_EQ(card_display::format_day("2026-12-19"), c.day) << where;
     const auto moment = static_cast<std::int64_t>(*day);
     EXPECT_EQ(card_display::format_moment(moment, card_display::DateStyle::full,

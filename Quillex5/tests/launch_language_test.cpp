@@ -52,13 +52,15 @@ class LaunchLanguageTest : public ::testing::Test {
 
   // The lines the program (and the instances it starts) wrote once `lines` are there; the language variables
   // are the given ones alone.
-  std::vector<std::string> launch(const Variables& variables, std::size_t lines = 1) {
+  std::vector<std::string> launch(const Variables& variables, std::size_t lines = 1,
+                                  const QStringList& arguments = {}) {
     const auto path = [this](const char* name) { return QString::fromStdString((folder / name).string()); };
     QProcessEnvironment environment = probe_environment(folder, folder / "report");
     for (const auto& [name, value] : variables) environment.insert(name, value);
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QUILLEX_LAUNCH_PROBE, {"-dataRoot", path("library"), "-usageCounting", "false"});
+    program.start(QUILLEX_LAUNCH_PROBE,
+                  QStringList{"-dataRoot", path("library"), "-usageCounting", "false"} + arguments);
     EXPECT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     std::vector<std::string> written;
@@ -124,6 +126,24 @@ TEST_F(LaunchLanguageTest, QtsOwnTextsFollowTheInterfaceLanguage) {
     SCOPED_TRACE(lang);
     fs::remove(folder / "report");
     EXPECT_EQ(launch({{"LANG", lang}, {"QUILLEX_PROBE_QT_TEXTS", "1"}}, 2), texts);
+  }
+}
+
+// The status line counts the cards with the separators of the interface language in the system's region, as
+// the amounts of the cards are written: in English in Germany with a point between thousands.
+TEST_F(LaunchLanguageTest, TheStatusLineCountsInTheInterfaceLanguageAndTheSystemsRegion) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"de_DE.UTF-8", "All cards: 1.234"},
+      {"en_US.UTF-8", "All cards: 1,234"},
+      {"fr_FR.UTF-8", "Toutes les fiches : 1\u202f234"},
+  };
+  for (const auto& [lang, count] : cases) {
+    SCOPED_TRACE(lang);
+    fs::remove_all(folder);
+    const std::vector<std::string> written =
+        launch({{"LANG", lang}, {"QUILLEX_PROBE_STATUS", "1"}}, 1, {"-demo", "1234"});
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].substr(0, written[0].find(',', std::string_view(count).size())), count);
   }
 }
 

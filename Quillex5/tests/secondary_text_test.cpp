@@ -54,6 +54,19 @@ TEST(SecondaryTextTest, AFaintOrMissingPlaceholderColourIsDerivedFromTheSchemesT
   EXPECT_NEAR(contrast_over(Qt::black, Qt::white), 21.0, 0.01);
 }
 
+// A failure's red, chosen for a light window, is lightened on a dark one until it reads, and stays a red.
+TEST(SecondaryTextTest, AFailuresRedReadsOnALightAndADarkWindow) {
+  const QColor red(0xd7, 0x00, 0x15);
+  const QColor light(0xef, 0xef, 0xef);
+  EXPECT_EQ(readable_signal(red, light, Qt::black), red) << "kept where it reads";
+  for (const QColor& dark : {QColor(0x35, 0x35, 0x35), QColor(0x1e, 0x1e, 0x1e), QColor(Qt::black)}) {
+    SCOPED_TRACE(dark.name().toStdString());
+    const QColor shown = readable_signal(red, dark, QColor(0xee, 0xee, 0xee));
+    EXPECT_GE(contrast_over(shown, dark), 4.5);
+    EXPECT_GT(shown.redF(), shown.greenF() + 0.2) << shown.name().toStdString();
+  }
+}
+
 TEST(SecondaryTextTest, ADesktopThatTurnsDarkWhileTheProgramRunsKeepsItsHintsReadable) {
   QApplication& app = application();
   const QPalette before = QApplication::palette();

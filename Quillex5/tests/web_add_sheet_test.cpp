@@ -20,6 +20,7 @@
 #include "Quillex5/tests/question_keys.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/tests/web_add_fixture.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
 
 namespace quillex::app {
@@ -469,6 +470,44 @@ TEST_F(WebAddSheetTest, AFamilyWithoutCategoryIsAskedWhatItHolds) {
   auto with_category = sheet("B");
   QApplication::setActiveWindow(with_category.get());
   EXPECT_EQ(QApplication::focusWidget(), with_category->search_field());
+}
+
+// The strongest mark of a drawn sign, composed over the window's colour: its contrast with it.
+double sign_contrast(const QPixmap& sign, const QColor& window) {
+  const QImage image = sign.toImage().convertToFormat(QImage::Format_ARGB32);
+  QColor strongest(0, 0, 0, 0);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > strongest.alpha()) strongest = pixel;
+  return contrast_over(strongest, window);
+}
+
+// On a dark palette, the signs of the basket's lines (what a line is, the mark that removes it) and the
+// placeholder of a result without a picture are drawn in the palette's text colour, not in a black that
+// vanishes into the dark window.
+TEST_F(WebAddSheetTest, OnADarkPaletteTheLinesSignsAndRemoveMarksStandOut) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::Text, Qt::white);
+  QApplication::setPalette(dark);
+  {
+    auto shown = sheet();
+    shown->state().scans().add_scan("Not a code", false);
+    scheduler->run_until_idle();
+    ASSERT_EQ(shown->basket_list()->count(), 1);
+    WebBasketRow* line = shown->basket_row(0);
+    const QColor window = line->palette().color(QPalette::Window);
+    const auto* remove = qobject_cast<QToolButton*>(line->remove_button());
+    ASSERT_TRUE(remove);
+    EXPECT_GE(sign_contrast(remove->icon().pixmap(18, 18), window), 3.0) << "the remove mark";
+    const auto* block = line->findChild<QLabel*>("webStatusBlock");
+    ASSERT_TRUE(block);
+    EXPECT_GE(sign_contrast(block->pixmap(), window), 3.0) << "the line's sign";
+  }
+  QApplication::setPalette(before);
 }
 
 }  // namespace

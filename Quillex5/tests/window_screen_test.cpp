@@ -77,6 +77,8 @@ TEST_F(WindowScreenTest, AFirstLaunchFitsTheWindowAndTheNewCollectionSheetToTheS
   } cases[] = {
       {{0, 0, 1024, 768}, "window 0 2 1024 764"},
       {{0, 0, 1024, 600}, "window 0 0 1024 600"},
+      // A 1366 by 768 laptop at 150 %: smaller than the window's least size, which gives way to it.
+      {{0, 0, 910, 512}, "window 0 0 910 512"},
       {{0, 0, 1920, 1080}, "window 358 158 1204 764"},  // the content 1200 by 760, in borders of 2
   };
   for (const auto& test : cases) {

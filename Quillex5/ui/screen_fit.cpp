@@ -158,4 +158,20 @@ void place_over(QWidget& window, const QWidget* owner) {
   give_frame(window, placed);
 }
 
+void keep_least_size(QWidget& window, QSize least) {
+  const auto apply = [&window, least] {
+    const QScreen* screen = window.screen();
+    if (!screen) return window.setMinimumSize(least);
+    const QMargins around = decoration(window);
+    const QSize room = screen->availableGeometry().size().shrunkBy(around);
+    window.setMinimumSize(least.boundedTo(room.expandedTo({0, 0})));
+  };
+  // Its native window made first, so that a platform that knows its frame before showing it tells it.
+  window.winId();
+  apply();
+  QWindow* handle = window.windowHandle();
+  if (!handle) return;
+  QObject::connect(handle, &QWindow::screenChanged, &window, apply);
+}
+
 }  // namespace quillex::app

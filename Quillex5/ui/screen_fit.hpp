@@ -13,6 +13,7 @@
 //   place_window(window, kept, {0, 0, 1200, 760});
 
 #include <QMargins>
+#include <QSize>
 #include <optional>
 #include <vector>
 
@@ -42,5 +43,10 @@ void place_window(QWidget& window, const std::optional<screen_place::Box>& kept,
 // screen without one) and whole on its screen. Left to the window manager, a new window stands where the
 // manager finds room, the screen's corner beside a large window.
 void place_over(QWidget& window, const QWidget* owner);
+
+// Gives the window the least content size `least`, made no larger than its screen's available area less the
+// window's frame, now and on each screen it moves to: a laptop at 150 % has 910 by 512 points, less than a
+// collection window's least size, which would otherwise keep its foot below the screen's edge.
+void keep_least_size(QWidget& window, QSize least);
 
 }  // namespace quillex::app

@@ -1,6 +1,7 @@
 #include "Quillex5/ui/secondary_text.hpp"
 
 #include <QEvent>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +62,21 @@ QPalette with_readable_secondary_text(QPalette palette) {
 void keep_secondary_text_readable(QApplication& app) {
   app.installEventFilter(new PaletteWatch(&app));
   PaletteWatch::apply();
+}
+
+QColor readable_signal(const QColor& colour, const QColor& under, const QColor& text) {
+  constexpr double legible = 4.5;
+  QColor shown = colour;
+  for (int step = 1; step <= 10 && contrast_over(shown, under) < legible; ++step)
+    shown = colours::mixed(colour, text, step / 10.0);
+  return shown;
+}
+
+void show_in_signal_colour(QWidget& widget, const QColor& colour) {
+  const QPalette& palette = widget.palette();
+  const QColor shown =
+      readable_signal(colour, palette.color(QPalette::Window), palette.color(QPalette::WindowText));
+  widget.setStyleSheet(QString("color: %1;").arg(shown.name()));
 }
 
 }  // namespace quillex::app

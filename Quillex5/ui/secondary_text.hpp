@@ -18,4 +18,10 @@ QPalette with_readable_secondary_text(QPalette palette);
 // Gives the application that palette now, and again whenever the desktop's palette changes.
 void keep_secondary_text_readable(QApplication& app);
 
+// A signal colour (a failure's red) as it is where it reads at 4.5:1 over `under`, else mixed towards `text`
+// just enough to: the red chosen for a light window turns lighter on a dark one, and stays a red.
+QColor readable_signal(const QColor& colour, const QColor& under, const QColor& text);
+// Writes the widget's text in that signal colour, readable over its window's colour.
+void show_in_signal_colour(QWidget& widget, const QColor& colour);
+
 }  // namespace quillex::app

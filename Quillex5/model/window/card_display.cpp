@@ -11,12 +11,14 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -58,21 +60,73 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+struct Separators {
+  std::string decimal;
+  std::string grouping;
+  bool operator==(const Separators&) const = default;
+};
+
+Separators separators_of(const icu::Locale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::DecimalFormatSymbols symbols(locale, status);
+  if (U_FAILURE(status)) return {};
+  return {utf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol)),
+          utf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol))};
+}
+
+// The language's locale in the region, by the rule of `formatting_locale`.
+std::string regional_locale(const std::string& language, const std::string& region) {
+  const std::string exact = language + "_" + region;
+  std::int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  const std::span<const icu::Locale> locales(available, static_cast<std::size_t>(std::max(count, 0)));
+  if (std::ranges::any_of(locales, [&](const icu::Locale& known) { return exact == known.getName(); }))
+    return exact;
+  // The region's own way of writing numbers: that of its likeliest language ("ES" gives "es_Latn_ES").
+  icu::Locale people("und", region.c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  people.addLikelySubtags(status);
+  const Separators wanted = separators_of(people);
+  if (U_FAILURE(status) || wanted == Separators{} || wanted == separators_of(icu::Locale(language.c_str())))
+    return exact;
+  const auto of_language = [&language](const icu::Locale& known) {
+    return language == known.getLanguage() && *known.getCountry() && !*known.getScript() &&
+           !*known.getVariant();
+  };
+  const icu::Locale* same = nullptr;
+  const icu::Locale* same_decimal = nullptr;
+  for (const icu::Locale& known : locales) {
+    if (!of_language(known)) continue;
+    const Separators written = separators_of(known);
+    if (written == wanted) {
+      same = &known;
+      break;
+    }
+    if (!same_decimal && written.decimal == wanted.decimal) same_decimal = &known;
+  }
+  if (!same) same = same_decimal;
+  return same ? same->getName() : exact;
+}
+
+// Language → its formatting locale in the region in force; emptied when the region changes.
+std::map<std::string, std::string> regional_locales;
+
 }  // namespace
 
 std::string formatting_locale(const std::string& language) {
-  std::string region;
-  {
-    std::lock_guard hold(locale_lock);
-    region = system_region;
-  }
   const std::string shown = language.empty() ? "en" : language;
-  return region.empty() ? shown : shown + "_" + region;
+  std::lock_guard hold(locale_lock);
+  if (system_region.empty()) return shown;
+  auto found = regional_locales.find(shown);
+  if (found == regional_locales.end())
+    found = regional_locales.emplace(shown, regional_locale(shown, system_region)).first;
+  return found->second;
 }
 
 void use_region(const std::string& region) {
   std::lock_guard hold(locale_lock);
   system_region = region;
+  regional_locales.clear();
 }
 
 void use_locale(const std::string& locale) {

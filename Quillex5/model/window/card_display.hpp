@@ -32,7 +32,10 @@ using model::schema::FieldType;
 
 // The locale values are written in (an ICU locale id): the interface language with the region of the system's
 // locale ("fr" and "CH" give "fr_CH"), the language alone when the system names no region (the POSIX locale),
-// never the POSIX locale itself, which neither groups digits nor writes dates as people do.
+// never the POSIX locale itself, which neither groups digits nor writes dates as people do. Where ICU has no
+// locale of the language in that region ("en" in Spain) and the region's people write numbers otherwise than
+// the language alone does, the first of the language's locales that writes them as they do ("en_AT", a
+// decimal comma and a point between thousands), else the first with their decimal separator.
 std::string formatting_locale(const std::string& language);
 // The region of the system's locale ("FR"; empty for none); the application gives it once at start-up.
 void use_region(const std::string& region);

@@ -25,6 +25,8 @@
 //                                  frame and sidebar and closes it; else opens the New collection sheet and
 //                                  writes "sheet X Y WIDTH HEIGHT" of its frame and the lowest of its
 //                                  buttons' bottom edges; then the program ends
+//   QUILLEX_PROBE_STATUS=1         instead of the menu titles: writes the status line under the cards once
+//                                  it counts them; then the program ends
 //   QUILLEX_PROBE_ACCOUNT=1        instead of ending: appends a line to FILE each time the account's status
 //                                  at the foot of the first window changes ("status " and its words) and each
 //                                  time the number of collection windows shown does ("windows " and the
@@ -46,6 +48,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStringList>
 #include <QTest>
@@ -343,6 +346,25 @@ void follow_files(int windows) {
   QTimer::singleShot(50, [shown] { follow_files(shown); });
 }
 
+// The status line under the cards, once it counts the cards of the collection opened.
+void write_status(QMainWindow& window) {
+  when_found<QLabel>(
+      [&window]() -> QLabel* {
+        auto* row = window.findChild<QWidget*>("statusRow");
+        for (QLabel* label : row ? row->findChildren<QLabel*>() : QList<QLabel*>())
+          // Not the line of the demo being made ("Creating the cards (1,234)…").
+          if (label->isVisible() && label->text().contains(QRegularExpression("[0-9]")) &&
+              !label->text().endsWith(u'…'))
+            return label;
+        return nullptr;
+      },
+      [](QLabel& status) {
+        append(status.text());
+        QCoreApplication::exit(0);
+      },
+      [] { QCoreApplication::exit(5); });
+}
+
 void watch() {
   QMainWindow* window = first_window();
   if (!window) return QTimer::singleShot(20, watch);
@@ -350,6 +372,7 @@ void watch() {
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_QT_TEXTS")) return write_qt_texts(*window);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_FILES")) return follow_files(0);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_SCREEN")) return write_screen(*window);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_STATUS")) return write_status(*window);
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
   const bool first_launch = report.size() == 0;

@@ -19,11 +19,15 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 
 namespace {
+
+// The red of failures and erasures, as a light window shows it.
+const QColor kFailureRed(0xd7, 0x00, 0x15);
 
 QLabel* account_text(const std::string& text, bool secondary = false) {
   auto* label = new QLabel(q(text));
@@ -104,7 +108,7 @@ QLabel* failure_line_label() {
   auto* label = new QLabel;
   label->setObjectName("failureLine");
   label->setWordWrap(true);
-  label->setStyleSheet("color: #d70015;");
+  show_in_signal_colour(*label, kFailureRed);
   label->hide();
   return label;
 }
@@ -670,7 +674,7 @@ QWidget* review_side(const char* symbol, const std::string& title, const std::st
         outcome->setStyleSheet("color: #f08c00;");
         break;
       case ReviewRow::Outcome::erased:
-        outcome->setStyleSheet("color: #d70015;");
+        show_in_signal_colour(*outcome, kFailureRed);
         break;
     }
     line_row->addWidget(outcome, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -835,7 +839,7 @@ void DeviceRows::show_devices(const std::vector<AccountDevice>& devices) {
     } else {
       auto* remove = new QPushButton(q(phrases::text("ios.deviceRemove")));
       remove->setAutoDefault(false);
-      remove->setStyleSheet("color: #d70015;");
+      show_in_signal_colour(*remove, kFailureRed);
       connect(remove, &QPushButton::clicked, this, [this, device] { remove_(device); });
       line->addWidget(remove);
       buttons_.emplace_back(device.id, remove);

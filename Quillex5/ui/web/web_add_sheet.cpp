@@ -419,7 +419,7 @@ void WebAddSheet::show_search_bar() {
   const std::vector<bridge::WebBadge>& badges = taken.taken();
   const auto chevron = [this] {
     auto* sign = new QLabel(badge_row_);
-    sign->setPixmap(icons::icon("chevron.right", QColor(0, 0, 0, 120), 12).pixmap(12, 12));
+    sign->setPixmap(icons::icon("chevron.right", web_faint(*badge_row_, 0.47), 12).pixmap(12, 12));
     accessible_roles::decoration(*sign);
     chips_->addWidget(sign);
   };

@@ -244,7 +244,7 @@ WebBadgeChip::WebBadgeChip(const bridge::WebBadge& badge, std::function<void()> 
   remove_ = new QToolButton(this);
   remove_->setObjectName("webBadgeRemove");
   remove_->setAutoRaise(true);
-  remove_->setIcon(icons::icon("xmark.circle.fill", QColor(0, 0, 0, 110), 14));
+  remove_->setIcon(icons::icon("xmark.circle.fill", web_faint(*this, 0.43), 14));
   const QString removing = q(phrases::filled("web.badgeRemove", {{"name", badge.name}}));
   remove_->setToolTip(web_plain_tip(removing));
   remove_->setAccessibleName(removing);

@@ -78,7 +78,7 @@ WebBasketRow::WebBasketRow(const std::shared_ptr<WebAddState>& state, const WebB
   auto* remove = new QToolButton(this);
   remove->setObjectName("webLineRemove");
   remove->setAutoRaise(true);
-  remove->setIcon(icons::icon("xmark.circle.fill", QColor(0, 0, 0, 110), 18));
+  remove->setIcon(icons::icon("xmark.circle.fill", web_faint(*this, 0.43), 18));
   remove->setIconSize(QSize(18, 18));
   remove->setToolTip(q(phrases::text("web.scanRemove")));
   remove->setAccessibleName(remove->toolTip());
@@ -130,7 +130,7 @@ void WebBasketRow::add_status(const std::shared_ptr<WebAddState>& state, const W
   block->setStyleSheet("QLabel { background: rgba(0, 0, 0, 18); border-radius: 3px; }");
   if (*status.sign) {
     block->setPixmap(
-        icons::icon(status.sign, warns_ ? kWebWarning : QColor(0, 0, 0, 130), 22).pixmap(22, 22));
+        icons::icon(status.sign, warns_ ? kWebWarning : web_faint(*this, 0.51), 22).pixmap(22, 22));
   } else {
     auto* spinner = new QProgressBar(block);
     spinner->setRange(0, 0);
@@ -182,8 +182,9 @@ QWidget* WebBasketRow::origin(const WebScan& scan, QWidget* parent) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   auto* symbol = new QLabel(label);
-  symbol->setPixmap(icons::icon(scan.from_phone ? "iphone" : "barcode.viewfinder", QColor(0, 0, 0, 130), 14)
-                        .pixmap(14, 14));
+  symbol->setPixmap(
+      icons::icon(scan.from_phone ? "iphone" : "barcode.viewfinder", web_faint(*label, 0.51), 14)
+          .pixmap(14, 14));
   row->addWidget(symbol);
   QLabel* code = web_text_label(scan.code ? scan.code->digits : scan.text, label, true);
   QFont digits = basket_callout(*code);

@@ -103,7 +103,7 @@ QLabel* web_thumbnail(WebThumbnails& thumbnails, const std::optional<std::string
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath rounded;
   rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 3, 3);
-  painter.fillPath(rounded, QColor(0, 0, 0, 18));
+  painter.fillPath(rounded, web_faint(*label, 0.07));
   const QImage image = thumbnails.image(address);
   if (!image.isNull()) {
     const QImage fitted = image.scaled(size * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -113,7 +113,7 @@ QLabel* web_thumbnail(WebThumbnails& thumbnails, const std::optional<std::string
         fitted);
     label->setProperty("loaded", true);
   } else {
-    const QPixmap symbol = icons::icon("photo", QColor(0, 0, 0, 90), 18).pixmap(18, 18);
+    const QPixmap symbol = icons::icon("photo", web_faint(*label, 0.35), 18).pixmap(18, 18);
     painter.drawPixmap((size.width() - 18) / 2, (size.height() - 18) / 2, symbol);
     label->setProperty("loaded", false);
   }
@@ -211,7 +211,7 @@ void WebHitLines::add_fill_line(const std::shared_ptr<WebAddState>& state, const
       auto* remove = new QToolButton(line);
       remove->setObjectName("webFillRemove");
       remove->setAutoRaise(true);
-      remove->setIcon(icons::icon("xmark.circle.fill", QColor(0, 0, 0, 110), 14));
+      remove->setIcon(icons::icon("xmark.circle.fill", web_faint(*line, 0.43), 14));
       remove->setToolTip(q(phrases::filled("web.complementRemove", {{"source", by}})));
       remove->setAccessibleName(remove->toolTip());
       QObject::connect(remove, &QToolButton::clicked, line, [weak, own] {

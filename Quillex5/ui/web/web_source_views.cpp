@@ -18,6 +18,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/platform/account_callback.hpp"
 #include "Quillex5/ui/accessible_roles.hpp"
+#include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
@@ -60,12 +61,16 @@ QLabel* web_text_label(const std::string& text, QWidget* parent, bool secondary)
   return label;
 }
 
+QColor web_faint(const QWidget& on, double opacity) {
+  return colours::with_opacity(on.palette().color(QPalette::WindowText), opacity);
+}
+
 QWidget* web_signed_line(const char* sign, const std::string& text, bool warns, QWidget* parent) {
   auto* line = new QWidget(parent);
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
-  const QColor colour = warns ? kWebWarning : QColor(0, 0, 0, 150);
+  const QColor colour = warns ? kWebWarning : web_faint(*line, 0.59);
   auto* symbol = new QLabel(line);
   symbol->setPixmap(icons::icon(sign, colour, 14).pixmap(14, 14));
   accessible_roles::decoration(*symbol);

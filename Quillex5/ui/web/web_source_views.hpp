@@ -41,6 +41,10 @@ WebSourceWorld application_web_source_world(Scheduling scheduling,
 // The orange of the web sheet's warnings.
 inline const QColor kWebWarning{0xd9, 0x6c, 0x00};
 
+// The widget's text colour at that opacity, from 0 to 1: a faint sign or ground that reads on a dark palette
+// as on a light one, where black would vanish into a dark window.
+QColor web_faint(const QWidget& on, double opacity);
+
 // A wrapping text shown as plain text, in the secondary colour when asked.
 QLabel* web_text_label(const std::string& text, QWidget* parent, bool secondary = false);
 

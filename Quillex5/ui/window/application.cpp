@@ -396,7 +396,6 @@ int run_application(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme("com.lanternwick.quillex5"));
   // Amounts, days and moments are written in the interface language with the system's region, by the Qt
   // widgets (date and number fields) as by the model's formats.
-  card_display::use_region(system_region());
   QLocale::setDefault(QLocale(QString::fromStdString(card_display::locale())));
   // A new interface language takes effect in a new instance, started once this one has let go of the data
   // folder: its windows, library, hand-over server and lock are gone by then.

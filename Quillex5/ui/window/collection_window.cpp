@@ -112,7 +112,7 @@ SidebarParts sidebar_parts_of(const std::shared_ptr<AppModel>& model) {
 
 void CollectionWindow::make_widgets() {
   setAttribute(Qt::WA_DeleteOnClose);
-  setMinimumSize(900, 560);
+  keep_least_size(*this, {900, 560});
 
   model_->part<ArchiveFlow>().set_preferences(library_->defaults());
   exchange_ = new ArchiveSheets(model_->part<ArchiveFlow>(), model_->part<ImportChoices>(), this);

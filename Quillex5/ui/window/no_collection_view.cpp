@@ -12,6 +12,7 @@
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
@@ -36,7 +37,7 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
   reason_->setTextFormat(Qt::PlainText);
   reason_->setMaximumWidth(480);
   reason_->setAlignment(Qt::AlignCenter);
-  reason_->setStyleSheet("color: #b3261e;");
+  show_in_signal_colour(*reason_, QColor(0xb3, 0x26, 0x1e));
   new_collection_ = new QPushButton(q(phrases::without_access_key(shared_texts::new_collection())));
   // The one thing to do here: Return does it.
   new_collection_->setDefault(true);
