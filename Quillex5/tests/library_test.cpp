@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -333,6 +334,7 @@ TEST_F(LibraryTest, AFailedFillingListsNothingAndTellsNobody) {
   EXPECT_FALSE(*created);
   EXPECT_TRUE(library->collections().empty());
   EXPECT_EQ(cloud->changes, 0);
+  EXPECT_TRUE(fs::is_empty(root / "data" / "collections"));
 }
 
 TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
@@ -987,8 +989,8 @@ TEST_F(LibraryTest, WhatKilledExportsLeftIsRemovedAtTheNextLaunchAndNothingElse)
   EXPECT_TRUE(files_in(exporting).empty());
 }
 
-// A base and an image folder that no line names, with no record of an adoption (a creation killed while it
-// filled, or a folder copied in by hand), are moved to "recovered" at launch, never erased and never listed;
+// A base and an image folder that no line names, with no record of an adoption nor mark of a creation (a
+// folder copied in by hand, a line lost), are moved to "recovered" at launch, never erased and never listed;
 // a process that does not hold the data folder leaves them alone.
 TEST_F(LibraryTest, FilesThatNoLineNamesAreMovedWhereTheyCanBeFound) {
   { open(); }
@@ -1007,6 +1009,79 @@ TEST_F(LibraryTest, FilesThatNoLineNamesAreMovedWhereTheyCanBeFound) {
   const fs::path recovered = root / "data" / "recovered";
   EXPECT_EQ(CollectionStore((recovered / (id + ".sqlite")).string(), false).card_count(), 2);
   EXPECT_TRUE(fs::exists(recovered / (id + ".images") / "cover.jpg"));
+}
+
+// An adoption killed before its record's rename: the next launch removes the record's scratch, and leaves
+// the prepared files and a look-alike of another's name where they lie.
+TEST_F(LibraryTest, TheScratchOfARecordAKillLeftIsRemovedAtLaunch) {
+  const fs::path collections = root / "data" / "collections";
+  { open(); }
+  const Prepared prepared = prepare(root / "prepared");
+  write(collections / "notes.adopting.0123456789ABCDEF0123456789ABCDEF.partial", "not ours");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    testing::killed_at_call::before_renames(1, [](std::string_view to) { return to.ends_with(".adopting"); });
+    (void)Adoption(collections, uuid::new_(), prepared.base, prepared.images).note(named("Imported"));
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::killed_at_call::was_killed(status)) << status;
+  ASSERT_EQ(files_in(collections).size(), 2u);
+
+  const auto library = open();
+  EXPECT_EQ(files_in(collections),
+            std::set<std::string>{"notes.adopting.0123456789ABCDEF0123456789ABCDEF.partial"});
+  EXPECT_TRUE(library->collections().empty());
+  EXPECT_TRUE(fs::exists(prepared.base));
+}
+
+// A creation killed once its base is filled: just before the record of its line, the next launch leaves
+// nothing of it anywhere; just after, it lists the collection once, with its cards and images, and no mark or
+// record stays.
+TEST_F(LibraryTest, ACreationKilledBeforeItsLineIsListedWholeOrLeavesNothing) {
+  const fs::path collections = root / "data" / "collections";
+  for (const bool noted : {false, true}) {
+    SCOPED_TRACE(noted ? "killed after its record" : "killed before its record");
+    fs::remove_all(root / "data");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const auto library = open();
+      const auto counts = [](std::string_view to) { return to.ends_with(".adopting"); };
+      if (noted)
+        testing::killed_at_call::after_renames(1, counts);
+      else
+        testing::killed_at_call::before_renames(1, counts);
+      library->list().create("Shelf", std::nullopt,
+                             Library::fill_from_model(library->resources().model_path("05_MODELE_books"),
+                                                      true, library->resources().model_images_path()),
+                             [](auto) {});
+      scheduler->run_until_idle();
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testing::killed_at_call::was_killed(status)) << status;
+    ASSERT_TRUE(std::ranges::any_of(files_in(collections), [](const std::string& name) {
+      return name.ends_with(".sqlite");
+    })) << "the child was killed before its base was made";
+
+    const auto library = open();
+    EXPECT_FALSE(fs::exists(root / "data" / "recovered"));
+    if (!noted) {
+      EXPECT_TRUE(library->collections().empty());
+      for (const auto& entry : fs::directory_iterator(collections)) ADD_FAILURE() << entry.path();
+      continue;
+    }
+    ASSERT_EQ(names(library->collections()), std::vector<std::string>{"Shelf"});
+    const std::string id = library->collections()[0].id;
+    EXPECT_EQ(files_in(collections), (std::set<std::string>{id + ".images", id + ".sqlite"}));
+    EXPECT_EQ(CollectionStore(library->collection_path(id), false).card_count(), 2);
+    EXPECT_TRUE(core_services::ImageFolder(library->images_path(id))
+                    .has(cover, core_services::ImageFolder::Size::large));
+  }
 }
 
 // The quit decision with the account's side as a test gives it.

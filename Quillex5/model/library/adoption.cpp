@@ -19,6 +19,7 @@ using core_services::JSONValue;
 namespace {
 
 constexpr const char* record_suffix = ".adopting";
+constexpr const char* creation_suffix = ".creating";
 constexpr const char* base_suffix = ".sqlite";
 constexpr const char* images_suffix = ".images";
 
@@ -79,6 +80,23 @@ bool move_base(const fs::path& from, const fs::path& to) {
     if (fs::exists(beside, unknown) && !moved(beside, to.string() + side)) return false;
   }
   return moved(from, to);
+}
+
+// The scratch of a record or mark that a kill stopped before its rename: "<id><suffix>.<32 digits>.partial".
+bool is_note_scratch(std::string_view name) {
+  constexpr std::string_view partial = ".partial";
+  constexpr std::size_t id_size = 36;
+  if (name.size() < id_size || !is_collection_id(name.substr(0, id_size)) || !name.ends_with(partial))
+    return false;
+  std::string_view rest = name.substr(id_size, name.size() - id_size - partial.size());
+  for (const std::string_view suffix : {record_suffix, creation_suffix}) {
+    if (!rest.starts_with(suffix)) continue;
+    rest.remove_prefix(suffix.size());
+    return rest.size() == 33 && rest.front() == '.' && std::ranges::all_of(rest.substr(1), [](char c) {
+             return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+           });
+  }
+  return false;
 }
 
 // A place in the recovered folder that nothing holds yet: the id's own name, else one with a number.
@@ -208,31 +226,66 @@ void forget_record(const fs::path& collections, const std::string& id) {
     disk::sync_folder(Adoption::record_of(collections, id));
 }
 
+bool note_creation(const fs::path& collections, const std::string& id) {
+  return disk::write_for_good(collections / (id + creation_suffix), "").has_value();
+}
+
+void forget_creation(const fs::path& collections, const std::string& id) {
+  std::error_code ignored;
+  const fs::path mark = collections / (id + creation_suffix);
+  if (fs::remove(mark, ignored)) disk::sync_folder(mark);
+}
+
+void erase_creation(const fs::path& collections, const std::string& id) {
+  std::error_code failed;
+  fs::remove_all(collections / (id + images_suffix), failed);
+  for (const char* side : {"-wal", "-shm", ""})
+    if (!failed) fs::remove(collections / (id + base_suffix + side), failed);
+  if (!failed) forget_creation(collections, id);
+}
+
 Unlisted settle(const fs::path& collections, const std::set<std::string>& listed,
                 const std::set<std::string>& deleted, const std::set<std::string>& unfinished,
                 const fs::path& recovered) {
-  // By id: whether it has a base, an image folder, a record.
+  // By id: whether it has a base, an image folder, a record, a creation's mark.
   struct Found {
     bool base = false;
     bool images = false;
     bool record = false;
+    bool creating = false;
   };
   std::map<std::string, Found> found;
   std::error_code failed;
+  std::vector<fs::path> scratches;
   for (fs::directory_iterator it(collections, failed), end; !failed && it != end; it.increment(failed)) {
     const std::string name = it->path().filename().string();
+    if (is_note_scratch(name)) scratches.push_back(it->path());
     for (auto [suffix, flag] :
          {std::pair{base_suffix, &Found::base}, std::pair{images_suffix, &Found::images},
-          std::pair{record_suffix, &Found::record}}) {
+          std::pair{record_suffix, &Found::record}, std::pair{creation_suffix, &Found::creating}}) {
       const std::string_view text(name);
       if (!text.ends_with(suffix)) continue;
       const std::string id(text.substr(0, text.size() - std::string_view(suffix).size()));
       if (is_collection_id(id)) found[id].*flag = true;
     }
   }
+  // A record or mark counts once renamed: its scratch says nothing.
+  for (const fs::path& scratch : scratches) {
+    std::error_code ignored;
+    fs::remove(scratch, ignored);
+  }
   Unlisted unlisted;
   for (const auto& [id, has] : found) {
     if (deleted.contains(id) || unfinished.contains(id)) continue;
+    // A record speaks for a creation whose base was whole; without one, the base was still being made.
+    if (has.creating) {
+      if (listed.contains(id) || has.record) {
+        forget_creation(collections, id);
+      } else {
+        erase_creation(collections, id);
+        continue;
+      }
+    }
     if (listed.contains(id) || (has.record && !has.base)) {
       if (has.record) forget_record(collections, id);
       continue;

@@ -92,8 +92,10 @@ void empty_importing(const std::filesystem::path& importing, const std::vector<s
 // are the ids the list names (in use and in the trash), `deleted` those erased elsewhere (their files are the
 // erasure's), `unfinished` those whose adoption waits for the next launch (left alone). Records of listed
 // collections, and records whose base is gone, are removed; a base with a record that reads is to be listed;
-// every other unlisted base and image folder, with its WAL, moves to `recovered`. What cannot move stays for
-// the next launch.
+// a collection whose creation was cut short before its record (its mark alone) has its files erased, as they
+// are the program's own and half made; every other unlisted base and image folder, with its WAL, moves to
+// `recovered`. The scratch of a record or mark that a kill stopped before its rename goes. What cannot move
+// or go stays for the next launch.
 Unlisted settle(const std::filesystem::path& collections, const std::set<std::string>& listed,
                 const std::set<std::string>& deleted, const std::set<std::string>& unfinished,
                 const std::filesystem::path& recovered);
@@ -106,5 +108,15 @@ bool note_record(const std::filesystem::path& collections, const std::string& id
                  const std::optional<PreparedFiles>& from = std::nullopt);
 // The record of a collection that is now listed goes.
 void forget_record(const std::filesystem::path& collections, const std::string& id);
+
+// The mark of a collection being made ("<id>.creating", flushed with its folder), written before its base:
+// while it lies there with no record nor line, what the creation left is its own. False when the disk
+// refused it.
+bool note_creation(const std::filesystem::path& collections, const std::string& id);
+// The creation is listed: its mark goes.
+void forget_creation(const std::filesystem::path& collections, const std::string& id);
+// What an unfinished creation left goes: its image folder, its base with its WAL, then its mark, so that a
+// kill on the way leaves the mark for the next launch.
+void erase_creation(const std::filesystem::path& collections, const std::string& id);
 
 }  // namespace quillex::app

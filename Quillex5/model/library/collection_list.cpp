@@ -176,16 +176,22 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
                             CountedFilling fill, Made made, Created done) {
   const std::string id = uuid::new_();
   const std::string at = library_.scheduling().clock->now_text();
+  const fs::path collections = fs::path(library_.data_folder()) / "collections";
+  // Marked before its base exists: a kill while it fills leaves what the next launch erases.
+  if (!note_creation(collections, id)) return done(std::unexpected(phrases::text("collection.notNoted")));
+  creating_.insert(id);
   hand_off<std::int64_t>(
       library_.scheduling(), lifetime_.guard(), new_task(),
       [at, fill = std::move(fill), base = library_.collection_path(id), images = library_.images_path(id),
-       device = library_.device_id()](const Progress<std::int64_t>& progress) -> std::optional<std::string> {
+       device = library_.device_id(), collections,
+       id](const Progress<std::int64_t>& progress) -> std::optional<std::string> {
         try {
           bridge::CollectionBase::open(base, false);
           CollectionStore store(base, false);
           ImageFolder folder(images);
           fill(store, folder, at, device, progress);
         } catch (...) {
+          erase_creation(collections, id);
           return failure_phrase(failure_of(std::current_exception()));
         }
         return std::nullopt;
@@ -193,7 +199,9 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
       [made = std::move(made)](std::int64_t cards) {
         if (made) made(cards);
       },
-      [id, at, done = std::move(done), name, illustration, this](std::optional<std::string> failure) {
+      [id, at, done = std::move(done), name, illustration, collections,
+       this](std::optional<std::string> failure) {
+        creating_.erase(id);
         if (failure) return done(std::unexpected(*failure));
         if (meta_) {
           JSONObject line;
@@ -205,11 +213,12 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
           line.set("updatedBy", device);
           if (illustration) line.set("illustration", *illustration);
           // The base is whole: a launch after a kill from here on lists it with this line.
-          const fs::path collections = fs::path(library_.data_folder()) / "collections";
           note_record(collections, id, line);
           const bool listed = write_line(id, std::move(line), written);
           forget_record(collections, id);
+          // With its mark left, the next launch erases the base unless the line landed after all.
           if (!listed) return done(std::unexpected(phrases::text("collection.notListed")));
+          forget_creation(collections, id);
         }
         changed();
         done(id);
@@ -289,8 +298,10 @@ void CollectionList::settle_unlisted(const std::vector<std::string>& deleted,
     return;
   }
   const fs::path collections = fs::path(library_.data_folder()) / "collections";
+  std::set<std::string> left_alone = unfinished;
+  left_alone.insert(creating_.begin(), creating_.end());
   const Unlisted found = settle(collections, listed, std::set<std::string>(deleted.begin(), deleted.end()),
-                                unfinished, fs::path(library_.data_folder()) / "recovered");
+                                left_alone, fs::path(library_.data_folder()) / "recovered");
   bool wrote = false;
   for (const auto& [id, line] : found.to_list) {
     const std::string at = library_.scheduling().clock->now_text();

@@ -69,8 +69,8 @@ class CollectionList {
   void changed();
   void note_card_count(std::int64_t count, const std::string& id);
 
-  // A new base filled in the background, then its line in the meta base. A failed filling leaves the base
-  // on disk unlisted.
+  // A new base filled in the background, then its line in the meta base. A failed filling, or one a kill
+  // cuts short, leaves nothing of it.
   void create(const std::string& name, const std::optional<std::string>& illustration, Filling fill,
               Created done);
   // The demo collection of that many cards, named and illustrated as the books model; `made` is told how
@@ -114,6 +114,8 @@ class CollectionList {
   Observed<std::vector<CollectionEntry>> trashed_;
   // Why there is no list, or that an imported collection waits to be moved in; empty otherwise.
   Observed<std::string> status_;
+  // The collections this process is making, whose marks the launch's settling leaves alone.
+  std::set<std::string> creating_;
   // The count whose result may still be written: a new count cancels the one before.
   Delayed counting_;
   // Results handed back after the list has gone are dropped.
