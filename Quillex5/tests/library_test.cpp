@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -357,14 +358,16 @@ TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
   }
   const auto library = std::make_shared<Library>(setup());
   EXPECT_EQ(names(library->trashed_collections()), std::vector<std::string>{"Young"});
-  EXPECT_FALSE(fs::exists(library->collection_path(old_id)));
   EXPECT_FALSE(fs::exists(library->images_path(old_id)));
   EXPECT_FALSE(fs::exists(root / "data/sites" / old_id));
   EXPECT_TRUE(fs::exists(library->collection_path(young_id)));
-  // The site's password goes on the background's turn: a keyring that does not answer holds no window.
+  // The site's password, then the base, go on the background's turn: a keyring that does not answer holds
+  // no window.
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + old_id), "secret of " + old_id);
+  EXPECT_TRUE(fs::exists(library->collection_path(old_id)));
   scheduler->run_until_idle();
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + old_id), std::nullopt);
+  EXPECT_FALSE(fs::exists(library->collection_path(old_id)));
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + young_id), "secret of " + young_id);
   EXPECT_EQ(cloud->changes, 3);
 }
@@ -683,6 +686,7 @@ TEST_F(LibraryTest, APassReportErasesDeletedCollectionsAndReachesTheirWindows) {
   EXPECT_EQ(showing_gone->calls, (std::vector<std::string>{"close " + gone, "forget " + gone}));
   EXPECT_EQ(showing_kept->calls,
             (std::vector<std::string>{"forget " + gone, "reopen", "images", "fresh card"}));
+  scheduler->run_until_idle();
   EXPECT_FALSE(fs::exists(library->collection_path(gone)));
   EXPECT_TRUE(fs::exists(root / "data/meta.sqlite"));
   EXPECT_TRUE(fs::exists(library->collection_path(kept)));
@@ -1081,6 +1085,64 @@ TEST_F(LibraryTest, ACreationKilledBeforeItsLineIsListedWholeOrLeavesNothing) {
     EXPECT_EQ(CollectionStore(library->collection_path(id), false).card_count(), 2);
     EXPECT_TRUE(core_services::ImageFolder(library->images_path(id))
                     .has(cover, core_services::ImageFolder::Size::large));
+  }
+}
+
+// Where the child run of the next test finds its data folder, and after how many removals it is killed.
+constexpr const char* erasing_child_variable = "QUILLEX_ERASING_CHILD";
+
+// Not a test of its own: the child run of the next test, a launch that erases a collection past its delay in
+// the trash, killed after a number of removals.
+TEST_F(LibraryTest, ErasingChild) {
+  const char* asked = std::getenv(erasing_child_variable);
+  if (!asked) GTEST_SKIP() << "run by LibraryTest.AnErasureKilledAfterAnyRemovalIsFinishedAtTheNextLaunch";
+  std::istringstream words(asked);
+  std::string folder;
+  int removals = 0;
+  std::getline(words, folder, '\n');
+  words >> removals;
+  fs::remove_all(root);
+  root = folder;
+  testing::killed_at_call::after_removes(removals, [](std::string_view) { return true; });
+  { open(); }
+  ::_exit(0);
+}
+
+// The launch's erasure of a collection killed after each of its removals in turn, until one run ends whole:
+// each next launch leaves nothing of the collection, in the data folder or in the keyring.
+TEST_F(LibraryTest, AnErasureKilledAfterAnyRemovalIsFinishedAtTheNextLaunch) {
+  core_services::testing::SecretServicePeer keyring;
+  ASSERT_TRUE(keyring.ready()) << keyring.failure();
+  using core_services::Keychain;
+  const fs::path collections = root / "data" / "collections";
+  for (int removals = 1;; ++removals) {
+    SCOPED_TRACE("killed after removal " + std::to_string(removals));
+    ASSERT_LT(removals, 20) << "the erasure never ended";
+    fs::remove_all(root / "data");
+    std::string id;
+    {
+      const auto library = open();
+      id = create(*library, "Old",
+                  Library::fill_from_model(library->resources().model_path("05_MODELE_books"), true,
+                                           library->resources().model_images_path()));
+      fs::create_directories(root / "data/sites" / id / "preview");
+      write(root / "data/sites" / id / "preview" / "index.html", "<html></html>");
+      library->list().meta()->trash_collection(id, instant::text(scheduler->now() - 31 * day_ms), "pc-test");
+      ASSERT_TRUE(Keychain::save("secret", Library::site_secret_service, "site." + id, "Quillex"));
+    }
+    const int status = testing::killed_at_call::run_child(
+        "LibraryTest.ErasingChild",
+        {{erasing_child_variable, root.string() + "\n" + std::to_string(removals)}});
+
+    const auto library = open();
+    EXPECT_TRUE(library->trashed_collections().empty());
+    EXPECT_TRUE(files_in(collections).empty());
+    EXPECT_FALSE(fs::exists(root / "data/sites" / id));
+    EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + id), std::nullopt);
+    if (!testing::killed_at_call::was_killed(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      break;
+    }
   }
 }
 
