@@ -276,16 +276,18 @@ Unlisted settle(const fs::path& collections, const std::set<std::string>& listed
   }
   Unlisted unlisted;
   for (const auto& [id, has] : found) {
-    if (deleted.contains(id) || unfinished.contains(id)) continue;
-    // A record speaks for a creation whose base was whole; without one, the base was still being made.
+    if (unfinished.contains(id)) continue;
+    // A line or a record speaks for a creation whose base was whole; without one, the base was still being
+    // made. A deleted collection's files are its erasure's.
     if (has.creating) {
-      if (listed.contains(id) || has.record) {
+      if (listed.contains(id) || has.record || deleted.contains(id)) {
         forget_creation(collections, id);
       } else {
         erase_creation(collections, id);
         continue;
       }
     }
+    if (deleted.contains(id)) continue;
     if (listed.contains(id) || (has.record && !has.base)) {
       if (has.record) forget_record(collections, id);
       continue;
