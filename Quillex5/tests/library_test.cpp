@@ -706,8 +706,8 @@ TEST_F(LibraryTest, AdoptionMovesThePreparedFilesInUnderANewId) {
   JSONObject line = named("Imported");
   line.set("updatedBy", "pc-elsewhere");
   line.set("frame", "print");
-  const auto id = library->list().adopt((root / "prepared/base.sqlite").string(),
-                                        (root / "prepared/images").string(), line);
+  const auto id = library->list().adopt(
+      {(root / "prepared/base.sqlite").string(), (root / "prepared/images").string()}, line);
   ASSERT_TRUE(id) << id.error();
   EXPECT_TRUE(fs::exists(library->collection_path(*id)));
   EXPECT_TRUE(fs::is_directory(library->images_path(*id)));
@@ -724,8 +724,8 @@ TEST_F(LibraryTest, AnAdoptedCollectionOfANameInUseIsNumberedAsACopy) {
     const fs::path prepared = root / ("prepared-" + uuid::new_());
     fs::create_directories(prepared / "images");
     { bridge::CollectionBase::open((prepared / "base.sqlite").string(), false); }
-    const auto id = library->list().adopt((prepared / "base.sqlite").string(), (prepared / "images").string(),
-                                          named(name));
+    const auto id = library->list().adopt(
+        {(prepared / "base.sqlite").string(), (prepared / "images").string()}, named(name));
     EXPECT_TRUE(id) << id.error();
     return library->collection_name(id.value_or(""));
   };
@@ -757,12 +757,12 @@ TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
     core_services::DemoCollection::write(store, 2, "pc-test", 1, {});
     layer.fail_base_flushes(1000);
   }
-  const auto refused = library->list().adopt(base, (root / "prepared/images").string(), named("Imported"));
+  const auto refused = library->list().adopt({base, (root / "prepared/images").string()}, named("Imported"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "the new collection is not whole in its file: the disk has not finished writing it");
   phrases::use_locale({"fr", " ", "-"});
-  EXPECT_EQ(library->list().adopt(base, (root / "prepared/images").string(), named("Imported")).error(),
+  EXPECT_EQ(library->list().adopt({base, (root / "prepared/images").string()}, named("Imported")).error(),
             "la nouvelle collection n'est pas entière dans son fichier : le disque n'a pas fini de l'écrire");
   phrases::use_locale({});
   EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Kept"});
@@ -771,7 +771,7 @@ TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
 
   // Opened again, the base reads its WAL; finished, its file holds it all and is adopted.
   CollectionStore(base, false).finish();
-  const auto id = library->list().adopt(base, (root / "prepared/images").string(), named("Imported"));
+  const auto id = library->list().adopt({base, (root / "prepared/images").string()}, named("Imported"));
   ASSERT_TRUE(id) << id.error();
   EXPECT_EQ(CollectionStore(library->collection_path(*id), false).card_count(), 2);
 }
@@ -814,7 +814,7 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
 
   Prepared once = prepare(root / "once");
   layer.fail_wal_flushes(1);
-  const auto adopted = library->list().adopt(once.base, once.images, named("Written again"));
+  const auto adopted = library->list().adopt({once.base, once.images}, named("Written again"));
   ASSERT_TRUE(adopted) << adopted.error();
   EXPECT_EQ(layer.failed(), 1);
   EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Written again"});
@@ -823,7 +823,7 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
 
   Prepared twice = prepare(root / "twice");
   layer.fail_wal_flushes(2);
-  const auto refused = library->list().adopt(twice.base, twice.images, named("Refused"));
+  const auto refused = library->list().adopt({twice.base, twice.images}, named("Refused"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the new collection could not be added to the list of collections");
   EXPECT_EQ(files_in(collections), listed);
@@ -839,7 +839,7 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
   fs::create_directories(elsewhere / "images");
   std::ofstream(elsewhere / "images" / "cover.jpg") << "image bytes";
   const auto not_moved =
-      library->list().adopt(moved.base, (elsewhere / "images").string(), named("Images elsewhere"));
+      library->list().adopt({moved.base, (elsewhere / "images").string()}, named("Images elsewhere"));
   ASSERT_FALSE(not_moved);
   EXPECT_EQ(not_moved.error(), "the disk refused to move the new collection into the library");
   EXPECT_EQ(files_in(collections), listed);
@@ -886,7 +886,7 @@ TEST_F(LibraryTest, AKillDuringAnAdoptionLeavesTheCollectionListedOnceOrNotMoved
     const std::string id = uuid::new_();
     ASSERT_NO_FATAL_FAILURE(kill_when_ready([&](const std::function<void()>& ready) {
       const auto library = open();
-      const Adoption adoption(collections, id, prepared.base, prepared.images);
+      const Adoption adoption(collections, id, {prepared.base, prepared.images});
       JSONObject line = named("Imported");
       line.set("updatedAt", scheduler->now_text());
       line.set("updatedBy", library->device_id());
@@ -922,7 +922,7 @@ TEST_F(LibraryTest, AnAdoptionThatCannotBeFinishedAtLaunchWaitsWholeForTheNext) 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const Adoption adoption(collections, id, prepared.base, prepared.images);
+    const Adoption adoption(collections, id, {prepared.base, prepared.images});
     if (!adoption.note(named("Imported"))) ::_exit(2);
     testing::killed_at_call::after_renames(1, [](std::string_view) { return true; });
     (void)adoption.move_in();
@@ -1026,7 +1026,7 @@ TEST_F(LibraryTest, TheScratchOfARecordAKillLeftIsRemovedAtLaunch) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     testing::killed_at_call::before_renames(1, [](std::string_view to) { return to.ends_with(".adopting"); });
-    (void)Adoption(collections, uuid::new_(), prepared.base, prepared.images).note(named("Imported"));
+    (void)Adoption(collections, uuid::new_(), {prepared.base, prepared.images}).note(named("Imported"));
     ::_exit(3);
   }
   int status = 0;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Quillex5/model/library/library.hpp"
+#include "QuillexCore/store/collection_import.hpp"
 #include "foundation/disk.hpp"
 
 namespace quillex::app {
@@ -57,7 +58,10 @@ std::optional<Record> read_record(const fs::path& record) {
     Record out{*line, std::nullopt};
     if (line != object) {
       const auto base = place_in(*object, "base");
-      if (base) out.from = PreparedFiles{*base, place_in(*object, "images").value_or(fs::path())};
+      if (base)
+        out.from = PreparedFiles{*base, place_in(*object, "images").value_or(fs::path()),
+                                 place_in(*object, "other").value_or(fs::path()),
+                                 place_in(*object, "otherPlace").value_or(fs::path())};
     }
     return out;
   } catch (const std::exception&) {
@@ -99,6 +103,14 @@ bool is_note_scratch(std::string_view name) {
   return false;
 }
 
+// The other files moved to their place, never over anything there.
+bool keep_other(const PreparedFiles& from) {
+  std::error_code unknown;
+  if (from.other_place.empty() || !from.other_place.is_absolute() || fs::exists(from.other_place, unknown))
+    return false;
+  return core_services::CollectionImport::keep_other_files(from.other, from.other_place);
+}
+
 // A place in the recovered folder that nothing holds yet: the id's own name, else one with a number.
 fs::path free_place(const fs::path& recovered, const std::string& name) {
   std::error_code unknown;
@@ -110,8 +122,8 @@ fs::path free_place(const fs::path& recovered, const std::string& name) {
 
 }  // namespace
 
-Adoption::Adoption(fs::path collections, std::string id, fs::path base, fs::path images)
-    : collections_(std::move(collections)), id_(std::move(id)), from_{std::move(base), std::move(images)} {}
+Adoption::Adoption(fs::path collections, std::string id, PreparedFiles from)
+    : collections_(std::move(collections)), id_(std::move(id)), from_(std::move(from)) {}
 
 fs::path Adoption::record_of(const fs::path& collections, const std::string& id) {
   return collections / (id + record_suffix);
@@ -142,7 +154,10 @@ std::expected<void, Adoption::Refusal> Adoption::move_in() const {
   return {};
 }
 
-void Adoption::done() const { forget_record(collections_, id_); }
+void Adoption::done() const {
+  if (!from_.other.empty()) (void)keep_other(from_);
+  forget_record(collections_, id_);
+}
 
 void Adoption::put_back() const {
   std::error_code unknown;
@@ -160,6 +175,10 @@ bool note_record(const fs::path& collections, const std::string& id, const JSONO
     std::error_code unknown;
     record.set("base", fs::absolute(from->base, unknown).string());
     record.set("images", fs::absolute(from->images, unknown).string());
+    if (!from->other.empty()) {
+      record.set("other", fs::absolute(from->other, unknown).string());
+      record.set("otherPlace", fs::absolute(from->other_place, unknown).string());
+    }
   }
   return disk::write_for_good(Adoption::record_of(collections, id), JSONValue(record).canonical())
       .has_value();
@@ -192,9 +211,13 @@ Unfinished finish_adoptions(const fs::path& collections, const fs::path& importi
     };
     const bool images_in = !waits(from.images) || move_in(from.images, images_suffix, false);
     const bool base_in = images_in && (!waits(from.base) || move_in(from.base, base_suffix, true));
-    if (base_in) continue;
+    if (base_in) {
+      // Files that cannot reach their place go with the importing folder: the collection is whole without.
+      if (waits(from.other)) (void)keep_other(from);
+      continue;
+    }
     unfinished.ids.push_back(id);
-    for (const fs::path& source : {from.images, from.base})
+    for (const fs::path& source : {from.images, from.base, from.other})
       if (waits(source)) unfinished.sources.push_back(source);
   }
   return unfinished;

@@ -244,10 +244,10 @@ void CollectionList::create_demo(std::uint64_t cards, Made made, Created done) {
       std::move(made), std::move(done));
 }
 
-std::expected<std::string, std::string> CollectionList::adopt(const std::string& base,
-                                                              const std::string& images, JSONObject line) {
+std::expected<std::string, std::string> CollectionList::adopt(const PreparedFiles& prepared,
+                                                              JSONObject line) {
   if (!meta_) return std::unexpected(phrases::text("collection.listClosed"));
-  if (core_services::CollectionStore::not_whole_in_file(base))
+  if (core_services::CollectionStore::not_whole_in_file(prepared.base.string()))
     return std::unexpected(phrases::text("collection.notWhole"));
   const std::string id = uuid::new_();
   const fs::path collections = fs::path(library_.data_folder()) / "collections";
@@ -258,7 +258,7 @@ std::expected<std::string, std::string> CollectionList::adopt(const std::string&
   line.set("updatedBy", library_.device_id());
   if (const JSONValue* name = line.find("name"); name && name->as_string())
     line.set("name", distinct_name(std::string(*name->as_string()), {&listed_.get(), &trashed_.get()}));
-  const Adoption adoption(collections, id, base, images);
+  const Adoption adoption(collections, id, prepared);
   if (auto noted = adoption.note(line); !noted) return std::unexpected(phrases::text(noted.error()));
   if (auto moved = adoption.move_in(); !moved) return std::unexpected(phrases::text(moved.error()));
   if (!write_line(id, std::move(line), at)) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/library/adoption.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
@@ -76,10 +77,11 @@ class CollectionList {
   // The demo collection of that many cards, named and illustrated as the books model; `made` is told how
   // many cards it has made so far, on the main queue through the progress of its hand-off.
   void create_demo(std::uint64_t cards, Made made, Created done);
-  // Moves a prepared base and image folder in under a new id and lists them with the given line, whole across
-  // a kill (`Adoption`); a base whose WAL still lies beside it is refused before anything moves. A failure
-  // puts the prepared files back and is told in a phrase.
-  std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
+  // Moves a prepared base and image folder in under a new id and lists them with the given line, then moves
+  // the other files an import keeps to their place, whole across a kill (`Adoption`); a base whose WAL still
+  // lies beside it is refused before anything moves. A failure puts the prepared files back and is told in a
+  // phrase.
+  std::expected<std::string, std::string> adopt(const PreparedFiles& prepared,
                                                 core_services::JSONObject line);
   // At launch, by the process that holds the data folder: what the collections folder holds that no line
   // names is listed when a killed adoption left its line beside it, and moved to "recovered" otherwise; the
