@@ -66,7 +66,7 @@ struct StartFolder {
         Library::Setup{folder.string(), folder.string(), defaults, scheduler->scheduling(), nullptr, true});
     quillex::core_services::JSONObject line;
     line.set("name", "Books");
-    const auto adopted = library.list().adopt(copy.string(), (folder / "images").string(), line);
+    const auto adopted = library.list().adopt({copy.string(), (folder / "images").string()}, line);
     if (!adopted) std::abort();
     path = library.collection_path(*adopted);
     scheduler->run_until_idle();

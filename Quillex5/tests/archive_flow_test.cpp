@@ -862,8 +862,11 @@ TEST(ArchiveFlowChild, ImportsUntilKilled) {
   scheduler->run_until_idle();
   ASSERT_TRUE(import.preview()) << (import.notice() ? import.notice()->title : "");
   const std::string collections = (fs::path(data) / "collections").string() + "/";
-  killed_at_call::after_renames(renames, [collections](std::string_view to) {
-    return to.starts_with(collections) && (to.ends_with(".sqlite") || to.ends_with(".images"));
+  const char* home = std::getenv("HOME");
+  const std::string documents = (fs::path(home ? home : ".") / "Documents").string() + "/";
+  killed_at_call::after_renames(renames, [collections, documents](std::string_view to) {
+    return (to.starts_with(collections) && (to.ends_with(".sqlite") || to.ends_with(".images"))) ||
+           to.starts_with(documents);
   });
   import.import_preview(*import.preview(), false);
   scheduler->run_until_idle();
@@ -913,6 +916,51 @@ TEST_F(ArchiveFlowTest, AKillAfterEachRenameOfTheAdoptionKeepsTheCollectionWhole
       EXPECT_FALSE(fs::exists(data / "recovered"));
       EXPECT_EQ(library->status(), "");
     }
+}
+
+// An import of a fourth edition folder holding a file no card names, killed right after each of its renames
+// into the collections folder or the user's documents: the next launch lists the collection once, and the
+// kept file lies in its folder of the documents beside it, whatever rename the kill followed.
+TEST_F(ArchiveFlowTest, AnImportsKeptFilesAppearOnlyBesideItsListedCollection) {
+  const fs::path cover = folder_ / "cover.jpg";
+  std::ofstream(cover, std::ios::binary) << core_services::testing::photo_jpeg(64, 48);
+  std::ofstream(folder_ / "older.py") << older_sources_script;
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + (folder_ / "older.py").string() + "' '" + folder_.string() +
+                         "' '" + cover.string() + "'")
+                            .c_str()),
+            0);
+  fs::create_directories(folder_ / "Books" / "datas_files" / "book" / "1");
+  std::ofstream(folder_ / "Books" / "datas_files" / "book" / "1" / "notes.txt")
+      << "kept beside the collection";
+  for (const int renames : {1, 2, 3}) {
+    SCOPED_TRACE("killed after rename " + std::to_string(renames));
+    const fs::path data = folder_ / ("kept-" + std::to_string(renames));
+    const fs::path home = folder_ / ("home-" + std::to_string(renames));
+    const int status =
+        killed_at_call::run_child("ArchiveFlowChild.ImportsUntilKilled",
+                                  {{child_variable, data.string() + "\n" + (folder_ / "Books").string() +
+                                                        "\nquillex4\n" + std::to_string(renames)},
+                                   {"HOME", home.string()}});
+    ASSERT_TRUE(killed_at_call::was_killed(status)) << "the child ended with " << status;
+
+    const auto library = launch(data, std::make_shared<core_services::MemoryPreferences>(), *scheduler);
+    ASSERT_EQ(library->collections().size(), 1u);
+    const std::string id = library->collections()[0].id;
+    EXPECT_EQ(core_services::CollectionStore(library->collection_path(id), false).card_count(), 2);
+    // One folder of the documents, holding the file somewhere within it.
+    std::error_code missing;
+    ASSERT_EQ(std::distance(fs::directory_iterator(home / "Documents", missing), fs::directory_iterator()),
+              1);
+    std::vector<std::string> kept;
+    for (fs::recursive_directory_iterator it(home / "Documents", missing), end; !missing && it != end; ++it)
+      if (it->is_regular_file()) {
+        std::ifstream file(it->path());
+        kept.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      }
+    EXPECT_EQ(kept, std::vector<std::string>{"kept beside the collection"});
+    EXPECT_FALSE(fs::exists(data / "importing"));
+    EXPECT_FALSE(fs::exists(Adoption::record_of(data / "collections", id)));
+  }
 }
 
 // The destination of a child run's export, and the file it names its own folder in; unset in every other run.

@@ -17,6 +17,8 @@ namespace {
 std::atomic<int> flushes_left{0};
 std::atomic<int> renames_left{0};
 std::function<bool(std::string_view)> renames_counted;
+std::atomic<int> removes_left{0};
+std::function<bool(std::string_view)> removes_counted;
 // Whether the counted rename is the last call, not the one after it.
 bool before_rename = false;
 
@@ -67,6 +69,11 @@ void after_renames(int count, std::function<bool(std::string_view)> counts) {
   renames_left = count;
 }
 
+void after_removes(int count, std::function<bool(std::string_view)> counts) {
+  removes_counted = std::move(counts);
+  removes_left = count;
+}
+
 void before_renames(int count, std::function<bool(std::string_view)> counts) {
   renames_counted = std::move(counts);
   before_rename = true;
@@ -97,5 +104,13 @@ extern "C" int rename(const char* from, const char* to) {
   if (counted && killed::before_rename) killed::count_down(killed::renames_left);
   const int result = call(from, to);
   if (counted && !killed::before_rename && result == 0) killed::count_down(killed::renames_left);
+  return result;
+}
+
+extern "C" int remove(const char* path) {
+  static const auto call = killed::real<int (*)(const char*)>("remove");
+  const bool counted = killed::removes_left.load() > 0 && killed::removes_counted(path);
+  const int result = call(path);
+  if (counted && result == 0) killed::count_down(killed::removes_left);
   return result;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 // A test's child process killed (SIGKILL, by itself) right after a chosen call to the system returned: its
-// Nth flush of a file (fsync or fdatasync, from any library or thread), or its Nth rename that `counts`. The
-// calls are this program's own, passed on to the C library's; nothing happens until a count is armed, and
-// only a child process arms one. The child is this test program again, started fresh (no thread or library
-// state of the parent's), running one test that reads what to do from its environment.
+// Nth flush of a file (fsync or fdatasync, from any library or thread), its Nth rename or removal that
+// `counts`. The calls are this program's own, passed on to the C library's; nothing happens until a count is
+// armed, and only a child process arms one. The child is this test program again, started fresh (no thread or
+// library state of the parent's), running one test that reads what to do from its environment.
 //
 //   // in the child's test, skipped unless `child_variable` is set:
 //   killed_at_call::after_flushes(3);    // the third flush from now on is the last
@@ -25,6 +25,9 @@ namespace quillex::app::testing::killed_at_call {
 
 void after_flushes(int count);
 void after_renames(int count, std::function<bool(std::string_view to)> counts);
+// Killed right after the Nth removal of a file or an empty folder (the C library's `remove`, which
+// std::filesystem::remove calls) that `counts` and that removed something.
+void after_removes(int count, std::function<bool(std::string_view path)> counts);
 // Killed at the Nth rename that `counts`, before it is made.
 void before_renames(int count, std::function<bool(std::string_view to)> counts);
 

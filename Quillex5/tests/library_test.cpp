@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,7 @@ TEST_F(LibraryTest, AFailedFillingListsNothingAndTellsNobody) {
   EXPECT_FALSE(*created);
   EXPECT_TRUE(library->collections().empty());
   EXPECT_EQ(cloud->changes, 0);
+  EXPECT_TRUE(fs::is_empty(root / "data" / "collections"));
 }
 
 TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
@@ -356,14 +359,16 @@ TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
   }
   const auto library = std::make_shared<Library>(setup());
   EXPECT_EQ(names(library->trashed_collections()), std::vector<std::string>{"Young"});
-  EXPECT_FALSE(fs::exists(library->collection_path(old_id)));
   EXPECT_FALSE(fs::exists(library->images_path(old_id)));
   EXPECT_FALSE(fs::exists(root / "data/sites" / old_id));
   EXPECT_TRUE(fs::exists(library->collection_path(young_id)));
-  // The site's password goes on the background's turn: a keyring that does not answer holds no window.
+  // The site's password, then the base, go on the background's turn: a keyring that does not answer holds
+  // no window.
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + old_id), "secret of " + old_id);
+  EXPECT_TRUE(fs::exists(library->collection_path(old_id)));
   scheduler->run_until_idle();
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + old_id), std::nullopt);
+  EXPECT_FALSE(fs::exists(library->collection_path(old_id)));
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + young_id), "secret of " + young_id);
   EXPECT_EQ(cloud->changes, 3);
 }
@@ -701,6 +706,7 @@ TEST_F(LibraryTest, APassReportErasesDeletedCollectionsAndReachesTheirWindows) {
   EXPECT_EQ(showing_gone->calls, (std::vector<std::string>{"close " + gone, "forget " + gone}));
   EXPECT_EQ(showing_kept->calls,
             (std::vector<std::string>{"forget " + gone, "reopen", "images", "fresh card"}));
+  scheduler->run_until_idle();
   EXPECT_FALSE(fs::exists(library->collection_path(gone)));
   EXPECT_TRUE(fs::exists(root / "data/meta.sqlite"));
   EXPECT_TRUE(fs::exists(library->collection_path(kept)));
@@ -720,8 +726,8 @@ TEST_F(LibraryTest, AdoptionMovesThePreparedFilesInUnderANewId) {
   JSONObject line = named("Imported");
   line.set("updatedBy", "pc-elsewhere");
   line.set("frame", "print");
-  const auto id = library->list().adopt((root / "prepared/base.sqlite").string(),
-                                        (root / "prepared/images").string(), line);
+  const auto id = library->list().adopt(
+      {(root / "prepared/base.sqlite").string(), (root / "prepared/images").string()}, line);
   ASSERT_TRUE(id) << id.error();
   EXPECT_TRUE(fs::exists(library->collection_path(*id)));
   EXPECT_TRUE(fs::is_directory(library->images_path(*id)));
@@ -738,8 +744,8 @@ TEST_F(LibraryTest, AnAdoptedCollectionOfANameInUseIsNumberedAsACopy) {
     const fs::path prepared = root / ("prepared-" + uuid::new_());
     fs::create_directories(prepared / "images");
     { bridge::CollectionBase::open((prepared / "base.sqlite").string(), false); }
-    const auto id = library->list().adopt((prepared / "base.sqlite").string(), (prepared / "images").string(),
-                                          named(name));
+    const auto id = library->list().adopt(
+        {(prepared / "base.sqlite").string(), (prepared / "images").string()}, named(name));
     EXPECT_TRUE(id) << id.error();
     return library->collection_name(id.value_or(""));
   };
@@ -771,12 +777,12 @@ TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
     core_services::DemoCollection::write(store, 2, "pc-test", 1, {});
     layer.fail_base_flushes(1000);
   }
-  const auto refused = library->list().adopt(base, (root / "prepared/images").string(), named("Imported"));
+  const auto refused = library->list().adopt({base, (root / "prepared/images").string()}, named("Imported"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "the new collection is not whole in its file: the disk has not finished writing it");
   phrases::use_locale({"fr", " ", "-"});
-  EXPECT_EQ(library->list().adopt(base, (root / "prepared/images").string(), named("Imported")).error(),
+  EXPECT_EQ(library->list().adopt({base, (root / "prepared/images").string()}, named("Imported")).error(),
             "la nouvelle collection n'est pas entière dans son fichier : le disque n'a pas fini de l'écrire");
   phrases::use_locale({});
   EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Kept"});
@@ -785,7 +791,7 @@ TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
 
   // Opened again, the base reads its WAL; finished, its file holds it all and is adopted.
   CollectionStore(base, false).finish();
-  const auto id = library->list().adopt(base, (root / "prepared/images").string(), named("Imported"));
+  const auto id = library->list().adopt({base, (root / "prepared/images").string()}, named("Imported"));
   ASSERT_TRUE(id) << id.error();
   EXPECT_EQ(CollectionStore(library->collection_path(*id), false).card_count(), 2);
 }
@@ -828,7 +834,7 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
 
   Prepared once = prepare(root / "once");
   layer.fail_wal_flushes(1);
-  const auto adopted = library->list().adopt(once.base, once.images, named("Written again"));
+  const auto adopted = library->list().adopt({once.base, once.images}, named("Written again"));
   ASSERT_TRUE(adopted) << adopted.error();
   EXPECT_EQ(layer.failed(), 1);
   EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Written again"});
@@ -837,7 +843,7 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
 
   Prepared twice = prepare(root / "twice");
   layer.fail_wal_flushes(2);
-  const auto refused = library->list().adopt(twice.base, twice.images, named("Refused"));
+  const auto refused = library->list().adopt({twice.base, twice.images}, named("Refused"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the new collection could not be added to the list of collections");
   EXPECT_EQ(files_in(collections), listed);
@@ -853,7 +859,7 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
   fs::create_directories(elsewhere / "images");
   std::ofstream(elsewhere / "images" / "cover.jpg") << "image bytes";
   const auto not_moved =
-      library->list().adopt(moved.base, (elsewhere / "images").string(), named("Images elsewhere"));
+      library->list().adopt({moved.base, (elsewhere / "images").string()}, named("Images elsewhere"));
   ASSERT_FALSE(not_moved);
   EXPECT_EQ(not_moved.error(), "the disk refused to move the new collection into the library");
   EXPECT_EQ(files_in(collections), listed);
@@ -900,7 +906,7 @@ TEST_F(LibraryTest, AKillDuringAnAdoptionLeavesTheCollectionListedOnceOrNotMoved
     const std::string id = uuid::new_();
     ASSERT_NO_FATAL_FAILURE(kill_when_ready([&](const std::function<void()>& ready) {
       const auto library = open();
-      const Adoption adoption(collections, id, prepared.base, prepared.images);
+      const Adoption adoption(collections, id, {prepared.base, prepared.images});
       JSONObject line = named("Imported");
       line.set("updatedAt", scheduler->now_text());
       line.set("updatedBy", library->device_id());
@@ -936,7 +942,7 @@ TEST_F(LibraryTest, AnAdoptionThatCannotBeFinishedAtLaunchWaitsWholeForTheNext) 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const Adoption adoption(collections, id, prepared.base, prepared.images);
+    const Adoption adoption(collections, id, {prepared.base, prepared.images});
     if (!adoption.note(named("Imported"))) ::_exit(2);
     testing::killed_at_call::after_renames(1, [](std::string_view) { return true; });
     (void)adoption.move_in();
@@ -1007,8 +1013,8 @@ TEST_F(LibraryTest, WhatKilledExportsLeftIsRemovedAtTheNextLaunchAndNothingElse)
   EXPECT_TRUE(files_in(exporting).empty());
 }
 
-// A base and an image folder that no line names, with no record of an adoption (a creation killed while it
-// filled, or a folder copied in by hand), are moved to "recovered" at launch, never erased and never listed;
+// A base and an image folder that no line names, with no record of an adoption nor mark of a creation (a
+// folder copied in by hand, a line lost), are moved to "recovered" at launch, never erased and never listed;
 // a process that does not hold the data folder leaves them alone.
 TEST_F(LibraryTest, FilesThatNoLineNamesAreMovedWhereTheyCanBeFound) {
   { open(); }
@@ -1027,6 +1033,137 @@ TEST_F(LibraryTest, FilesThatNoLineNamesAreMovedWhereTheyCanBeFound) {
   const fs::path recovered = root / "data" / "recovered";
   EXPECT_EQ(CollectionStore((recovered / (id + ".sqlite")).string(), false).card_count(), 2);
   EXPECT_TRUE(fs::exists(recovered / (id + ".images") / "cover.jpg"));
+}
+
+// An adoption killed before its record's rename: the next launch removes the record's scratch, and leaves
+// the prepared files and a look-alike of another's name where they lie.
+TEST_F(LibraryTest, TheScratchOfARecordAKillLeftIsRemovedAtLaunch) {
+  const fs::path collections = root / "data" / "collections";
+  { open(); }
+  const Prepared prepared = prepare(root / "prepared");
+  write(collections / "notes.adopting.0123456789ABCDEF0123456789ABCDEF.partial", "not ours");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    testing::killed_at_call::before_renames(1, [](std::string_view to) { return to.ends_with(".adopting"); });
+    (void)Adoption(collections, uuid::new_(), {prepared.base, prepared.images}).note(named("Imported"));
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(testing::killed_at_call::was_killed(status)) << status;
+  ASSERT_EQ(files_in(collections).size(), 2u);
+
+  const auto library = open();
+  EXPECT_EQ(files_in(collections),
+            std::set<std::string>{"notes.adopting.0123456789ABCDEF0123456789ABCDEF.partial"});
+  EXPECT_TRUE(library->collections().empty());
+  EXPECT_TRUE(fs::exists(prepared.base));
+}
+
+// A creation killed once its base is filled: just before the record of its line, the next launch leaves
+// nothing of it anywhere; just after, it lists the collection once, with its cards and images, and no mark or
+// record stays.
+TEST_F(LibraryTest, ACreationKilledBeforeItsLineIsListedWholeOrLeavesNothing) {
+  const fs::path collections = root / "data" / "collections";
+  for (const bool noted : {false, true}) {
+    SCOPED_TRACE(noted ? "killed after its record" : "killed before its record");
+    fs::remove_all(root / "data");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const auto library = open();
+      const auto counts = [](std::string_view to) { return to.ends_with(".adopting"); };
+      if (noted)
+        testing::killed_at_call::after_renames(1, counts);
+      else
+        testing::killed_at_call::before_renames(1, counts);
+      library->list().create("Shelf", std::nullopt,
+                             Library::fill_from_model(library->resources().model_path("05_MODELE_books"),
+                                                      true, library->resources().model_images_path()),
+                             [](auto) {});
+      scheduler->run_until_idle();
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testing::killed_at_call::was_killed(status)) << status;
+    ASSERT_TRUE(std::ranges::any_of(files_in(collections), [](const std::string& name) {
+      return name.ends_with(".sqlite");
+    })) << "the child was killed before its base was made";
+
+    const auto library = open();
+    EXPECT_FALSE(fs::exists(root / "data" / "recovered"));
+    if (!noted) {
+      EXPECT_TRUE(library->collections().empty());
+      for (const auto& entry : fs::directory_iterator(collections)) ADD_FAILURE() << entry.path();
+      continue;
+    }
+    ASSERT_EQ(names(library->collections()), std::vector<std::string>{"Shelf"});
+    const std::string id = library->collections()[0].id;
+    EXPECT_EQ(files_in(collections), (std::set<std::string>{id + ".images", id + ".sqlite"}));
+    EXPECT_EQ(CollectionStore(library->collection_path(id), false).card_count(), 2);
+    EXPECT_TRUE(core_services::ImageFolder(library->images_path(id))
+                    .has(cover, core_services::ImageFolder::Size::large));
+  }
+}
+
+// Where the child run of the next test finds its data folder, and after how many removals it is killed.
+constexpr const char* erasing_child_variable = "QUILLEX_ERASING_CHILD";
+
+// Not a test of its own: the child run of the next test, a launch that erases a collection past its delay in
+// the trash, killed after a number of removals.
+TEST_F(LibraryTest, ErasingChild) {
+  const char* asked = std::getenv(erasing_child_variable);
+  if (!asked) GTEST_SKIP() << "run by LibraryTest.AnErasureKilledAfterAnyRemovalIsFinishedAtTheNextLaunch";
+  std::istringstream words(asked);
+  std::string folder;
+  int removals = 0;
+  std::getline(words, folder, '\n');
+  words >> removals;
+  fs::remove_all(root);
+  root = folder;
+  testing::killed_at_call::after_removes(removals, [](std::string_view) { return true; });
+  { open(); }
+  ::_exit(0);
+}
+
+// The launch's erasure of a collection killed after each of its removals in turn, until one run ends whole:
+// each next launch leaves nothing of the collection, in the data folder or in the keyring.
+TEST_F(LibraryTest, AnErasureKilledAfterAnyRemovalIsFinishedAtTheNextLaunch) {
+  core_services::testing::SecretServicePeer keyring;
+  ASSERT_TRUE(keyring.ready()) << keyring.failure();
+  using core_services::Keychain;
+  const fs::path collections = root / "data" / "collections";
+  for (int removals = 1;; ++removals) {
+    SCOPED_TRACE("killed after removal " + std::to_string(removals));
+    ASSERT_LT(removals, 20) << "the erasure never ended";
+    fs::remove_all(root / "data");
+    std::string id;
+    {
+      const auto library = open();
+      id = create(*library, "Old",
+                  Library::fill_from_model(library->resources().model_path("05_MODELE_books"), true,
+                                           library->resources().model_images_path()));
+      fs::create_directories(root / "data/sites" / id / "preview");
+      write(root / "data/sites" / id / "preview" / "index.html", "<html></html>");
+      library->list().meta()->trash_collection(id, instant::text(scheduler->now() - 31 * day_ms), "pc-test");
+      ASSERT_TRUE(Keychain::save("secret", Library::site_secret_service, "site." + id, "Quillex"));
+    }
+    const int status = testing::killed_at_call::run_child(
+        "LibraryTest.ErasingChild",
+        {{erasing_child_variable, root.string() + "\n" + std::to_string(removals)}});
+
+    const auto library = open();
+    EXPECT_TRUE(library->trashed_collections().empty());
+    EXPECT_TRUE(files_in(collections).empty());
+    EXPECT_FALSE(fs::exists(root / "data/sites" / id));
+    EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + id), std::nullopt);
+    if (!testing::killed_at_call::was_killed(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      break;
+    }
+  }
 }
 
 // The quit decision with the account's side as a test gives it.

@@ -473,19 +473,31 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
   }
 }
 
-std::string keep_other_files(const std::string& staging, const std::string& parent, const std::string& name) {
+std::string other_files_place(const std::string& parent, const std::string& name) {
   fs::create_directories(parent);
   const std::string cleaned = bridge::archiveNameOf(name);
   fs::path target = fs::path(parent) / cleaned;
   for (int number = 2; fs::exists(target); ++number)
     target = fs::path(parent) / (cleaned + " (" + std::to_string(number) + ")");
-  std::error_code across;
-  fs::rename(other_files(staging), target, across);
-  if (across) {
-    fs::copy(other_files(staging), target, fs::copy_options::recursive);
-    fs::remove_all(other_files(staging));
-  }
   return target.string();
+}
+
+bool keep_other_files(const std::string& from, const std::string& place) {
+  std::error_code failed;
+  fs::rename(from, place, failed);
+  if (!failed) return true;
+  if (failed != std::errc::cross_device_link) return false;
+  const std::string scratch = place + ".partial";
+  fs::remove_all(scratch, failed);
+  fs::copy(from, scratch, fs::copy_options::recursive, failed);
+  if (!failed) fs::rename(scratch, place, failed);
+  std::error_code ignored;
+  if (failed) {
+    fs::remove_all(scratch, ignored);
+    return false;
+  }
+  fs::remove_all(from, ignored);
+  return true;
 }
 
 }  // namespace CollectionImport

@@ -113,8 +113,12 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
 void download_images(const std::vector<bridge::SourceDownload>& downloads, const Work& work,
                      const ArchiveStopped& stopped);
 std::string other_files(const std::string& staging);
-// Moves the kept files into a new folder of `parent` named after the collection; its path.
-std::string keep_other_files(const std::string& staging, const std::string& parent, const std::string& name);
+// The place of a new folder of `parent` (made if missing) named after the collection, the first name free,
+// for the kept files; nothing is moved there yet.
+std::string other_files_place(const std::string& parent, const std::string& name);
+// Moves the kept files to `place` whole: renamed, or, on another file system, copied beside it (".partial",
+// replacing what an earlier copy left there) then renamed and removed from `from`. False when they could not.
+bool keep_other_files(const std::string& from, const std::string& place);
 
 }  // namespace CollectionImport
 

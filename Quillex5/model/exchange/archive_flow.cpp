@@ -535,7 +535,7 @@ void ArchiveFlow::import_preview(ArchivePreview preview, bool accepting_loss) {
         if (!imported.value) return fail_import(imported.failure, staging);
         core_services::JSONObject line = preview.manifest.collection;
         if (name.empty()) line.set("name", fs::path(preview.path).stem().string());
-        if (!adopt_and_open(staging, std::move(line))) return;
+        if (!adopt_and_open(staging, std::move(line), std::nullopt)) return;
         std::vector<std::string> lines;
         const auto& report = *imported.value;
         if (const auto images =
@@ -599,13 +599,15 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
           try {
             const char* home = std::getenv("HOME");
             const fs::path documents = fs::path(home ? home : ".") / "Documents";
-            kept = core_services::CollectionImport::keep_other_files(
-                staging, documents.string(), phrases::filled("archive.otherFilesFolder", {{"name", name}}));
+            kept = core_services::CollectionImport::other_files_place(
+                documents.string(), phrases::filled("archive.otherFilesFolder", {{"name", name}}));
           } catch (...) {
             return fail_import(std::current_exception(), staging);
           }
         }
-        if (!adopt_and_open(staging, collection)) return;
+        if (!adopt_and_open(staging, collection, kept)) return;
+        std::error_code unknown;
+        if (kept && !fs::exists(*kept, unknown)) kept.reset();
         std::vector<std::string> lines;
         if (report.other_files > 0)
           lines.push_back(
@@ -624,10 +626,13 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
 }
 
 // The new collection joins the library and opens in this window; false when adopting it failed the import.
-bool ArchiveFlow::adopt_and_open(const std::string& staging, core_services::JSONObject line) {
+bool ArchiveFlow::adopt_and_open(const std::string& staging, core_services::JSONObject line,
+                                 const std::optional<std::string>& other_place) {
   const fs::path folder(staging);
-  const auto adopted = model_.context().library->adopt((folder / "base.sqlite").string(),
-                                                       (folder / "images").string(), std::move(line));
+  const auto adopted = model_.context().library->adopt(
+      (folder / "base.sqlite").string(), (folder / "images").string(), std::move(line),
+      other_place ? core_services::CollectionImport::other_files(staging) : std::string(),
+      other_place.value_or(std::string()));
   if (!adopted) {
     // The library's refusal is already a phrase.
     std::error_code ignored;

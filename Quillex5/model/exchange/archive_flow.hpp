@@ -173,7 +173,9 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
                   const std::string& folder);
   void import_source(ArchivePreview preview);
   void fail_import(const std::exception_ptr& failure, const std::string& staging);
-  bool adopt_and_open(const std::string& staging, core_services::JSONObject line);
+  // The import's other files, when it kept some, reach `other_place` once the collection is listed.
+  bool adopt_and_open(const std::string& staging, core_services::JSONObject line,
+                      const std::optional<std::string>& other_place);
   std::shared_ptr<boundary::WebTransport> web_transport();
 
   AppModel& model_;

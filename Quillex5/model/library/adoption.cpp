@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Quillex5/model/library/library.hpp"
+#include "QuillexCore/store/collection_import.hpp"
 #include "foundation/disk.hpp"
 
 namespace quillex::app {
@@ -19,6 +20,7 @@ using core_services::JSONValue;
 namespace {
 
 constexpr const char* record_suffix = ".adopting";
+constexpr const char* creation_suffix = ".creating";
 constexpr const char* base_suffix = ".sqlite";
 constexpr const char* images_suffix = ".images";
 
@@ -56,7 +58,10 @@ std::optional<Record> read_record(const fs::path& record) {
     Record out{*line, std::nullopt};
     if (line != object) {
       const auto base = place_in(*object, "base");
-      if (base) out.from = PreparedFiles{*base, place_in(*object, "images").value_or(fs::path())};
+      if (base)
+        out.from = PreparedFiles{*base, place_in(*object, "images").value_or(fs::path()),
+                                 place_in(*object, "other").value_or(fs::path()),
+                                 place_in(*object, "otherPlace").value_or(fs::path())};
     }
     return out;
   } catch (const std::exception&) {
@@ -81,6 +86,31 @@ bool move_base(const fs::path& from, const fs::path& to) {
   return moved(from, to);
 }
 
+// The scratch of a record or mark that a kill stopped before its rename: "<id><suffix>.<32 digits>.partial".
+bool is_note_scratch(std::string_view name) {
+  constexpr std::string_view partial = ".partial";
+  constexpr std::size_t id_size = 36;
+  if (name.size() < id_size || !is_collection_id(name.substr(0, id_size)) || !name.ends_with(partial))
+    return false;
+  std::string_view rest = name.substr(id_size, name.size() - id_size - partial.size());
+  for (const std::string_view suffix : {record_suffix, creation_suffix}) {
+    if (!rest.starts_with(suffix)) continue;
+    rest.remove_prefix(suffix.size());
+    return rest.size() == 33 && rest.front() == '.' && std::ranges::all_of(rest.substr(1), [](char c) {
+             return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+           });
+  }
+  return false;
+}
+
+// The other files moved to their place, never over anything there.
+bool keep_other(const PreparedFiles& from) {
+  std::error_code unknown;
+  if (from.other_place.empty() || !from.other_place.is_absolute() || fs::exists(from.other_place, unknown))
+    return false;
+  return core_services::CollectionImport::keep_other_files(from.other, from.other_place);
+}
+
 // A place in the recovered folder that nothing holds yet: the id's own name, else one with a number.
 fs::path free_place(const fs::path& recovered, const std::string& name) {
   std::error_code unknown;
@@ -92,8 +122,8 @@ fs::path free_place(const fs::path& recovered, const std::string& name) {
 
 }  // namespace
 
-Adoption::Adoption(fs::path collections, std::string id, fs::path base, fs::path images)
-    : collections_(std::move(collections)), id_(std::move(id)), from_{std::move(base), std::move(images)} {}
+Adoption::Adoption(fs::path collections, std::string id, PreparedFiles from)
+    : collections_(std::move(collections)), id_(std::move(id)), from_(std::move(from)) {}
 
 fs::path Adoption::record_of(const fs::path& collections, const std::string& id) {
   return collections / (id + record_suffix);
@@ -124,7 +154,10 @@ std::expected<void, Adoption::Refusal> Adoption::move_in() const {
   return {};
 }
 
-void Adoption::done() const { forget_record(collections_, id_); }
+void Adoption::done() const {
+  if (!from_.other.empty()) (void)keep_other(from_);
+  forget_record(collections_, id_);
+}
 
 void Adoption::put_back() const {
   std::error_code unknown;
@@ -142,6 +175,10 @@ bool note_record(const fs::path& collections, const std::string& id, const JSONO
     std::error_code unknown;
     record.set("base", fs::absolute(from->base, unknown).string());
     record.set("images", fs::absolute(from->images, unknown).string());
+    if (!from->other.empty()) {
+      record.set("other", fs::absolute(from->other, unknown).string());
+      record.set("otherPlace", fs::absolute(from->other_place, unknown).string());
+    }
   }
   return disk::write_for_good(Adoption::record_of(collections, id), JSONValue(record).canonical())
       .has_value();
@@ -174,9 +211,13 @@ Unfinished finish_adoptions(const fs::path& collections, const fs::path& importi
     };
     const bool images_in = !waits(from.images) || move_in(from.images, images_suffix, false);
     const bool base_in = images_in && (!waits(from.base) || move_in(from.base, base_suffix, true));
-    if (base_in) continue;
+    if (base_in) {
+      // Files that cannot reach their place go with the importing folder: the collection is whole without.
+      if (waits(from.other)) (void)keep_other(from);
+      continue;
+    }
     unfinished.ids.push_back(id);
-    for (const fs::path& source : {from.images, from.base})
+    for (const fs::path& source : {from.images, from.base, from.other})
       if (waits(source)) unfinished.sources.push_back(source);
   }
   return unfinished;
@@ -208,31 +249,68 @@ void forget_record(const fs::path& collections, const std::string& id) {
     disk::sync_folder(Adoption::record_of(collections, id));
 }
 
+bool note_creation(const fs::path& collections, const std::string& id) {
+  return disk::write_for_good(collections / (id + creation_suffix), "").has_value();
+}
+
+void forget_creation(const fs::path& collections, const std::string& id) {
+  std::error_code ignored;
+  const fs::path mark = collections / (id + creation_suffix);
+  if (fs::remove(mark, ignored)) disk::sync_folder(mark);
+}
+
+void erase_creation(const fs::path& collections, const std::string& id) {
+  std::error_code failed;
+  fs::remove_all(collections / (id + images_suffix), failed);
+  for (const char* side : {"-wal", "-shm", ""})
+    if (!failed) fs::remove(collections / (id + base_suffix + side), failed);
+  if (!failed) forget_creation(collections, id);
+}
+
 Unlisted settle(const fs::path& collections, const std::set<std::string>& listed,
                 const std::set<std::string>& deleted, const std::set<std::string>& unfinished,
                 const fs::path& recovered) {
-  // By id: whether it has a base, an image folder, a record.
+  // By id: whether it has a base, an image folder, a record, a creation's mark.
   struct Found {
     bool base = false;
     bool images = false;
     bool record = false;
+    bool creating = false;
   };
   std::map<std::string, Found> found;
   std::error_code failed;
+  std::vector<fs::path> scratches;
   for (fs::directory_iterator it(collections, failed), end; !failed && it != end; it.increment(failed)) {
     const std::string name = it->path().filename().string();
+    if (is_note_scratch(name)) scratches.push_back(it->path());
     for (auto [suffix, flag] :
          {std::pair{base_suffix, &Found::base}, std::pair{images_suffix, &Found::images},
-          std::pair{record_suffix, &Found::record}}) {
+          std::pair{record_suffix, &Found::record}, std::pair{creation_suffix, &Found::creating}}) {
       const std::string_view text(name);
       if (!text.ends_with(suffix)) continue;
       const std::string id(text.substr(0, text.size() - std::string_view(suffix).size()));
       if (is_collection_id(id)) found[id].*flag = true;
     }
   }
+  // A record or mark counts once renamed: its scratch says nothing.
+  for (const fs::path& scratch : scratches) {
+    std::error_code ignored;
+    fs::remove(scratch, ignored);
+  }
   Unlisted unlisted;
   for (const auto& [id, has] : found) {
-    if (deleted.contains(id) || unfinished.contains(id)) continue;
+    if (unfinished.contains(id)) continue;
+    // A line or a record speaks for a creation whose base was whole; without one, the base was still being
+    // made. A deleted collection's files are its erasure's.
+    if (has.creating) {
+      if (listed.contains(id) || has.record || deleted.contains(id)) {
+        forget_creation(collections, id);
+      } else {
+        erase_creation(collections, id);
+        continue;
+      }
+    }
+    if (deleted.contains(id)) continue;
     if (listed.contains(id) || (has.record && !has.base)) {
       if (has.record) forget_record(collections, id);
       continue;

@@ -7,9 +7,10 @@
 // step puts back what moved. At launch, before the importing folder is emptied, `finish_adoptions` moves in
 // what a killed adoption left there; then `settle` finds what no line names: a base whose record survived is
 // listed with the record's line; any other base or image folder moves, never erased, to the data folder's
-// "recovered" folder, where a user can get it back.
+// "recovered" folder, where a user can get it back. The other files an import keeps for the user move to
+// their place after the line, so that they are there only beside a listed collection.
 //
-//   Adoption adoption(collections, id, base, images);
+//   Adoption adoption(collections, id, {base, images, other, other_place});
 //   if (auto noted = adoption.note(line); !noted) return noted;   // nothing moved
 //   if (auto moved = adoption.move_in(); !moved) return moved;    // put back
 //   write the line, then: adoption.done(), or on a failure adoption.put_back()
@@ -28,10 +29,13 @@
 
 namespace quillex::app {
 
-// Where an adoption's prepared files lie until they move in.
+// Where an adoption's prepared files lie until they move in; the files the collection does not hold that an
+// import keeps for the user (`other`, none when empty) move to `other_place` once the collection is listed.
 struct PreparedFiles {
   std::filesystem::path base;
   std::filesystem::path images;
+  std::filesystem::path other = {};
+  std::filesystem::path other_place = {};
 };
 
 class Adoption {
@@ -39,15 +43,15 @@ class Adoption {
   // Why a step failed: a key of the string tables, never the system's own words.
   using Refusal = std::string;
 
-  Adoption(std::filesystem::path collections, std::string id, std::filesystem::path base,
-           std::filesystem::path images);
+  Adoption(std::filesystem::path collections, std::string id, PreparedFiles from);
 
   // The record of the line and of the prepared files' places, flushed with its folder; nothing has moved yet.
   std::expected<void, Refusal> note(const core_services::JSONObject& line) const;
   // The image folder, then the base, renamed in, the collections folder flushed. A failure puts back what
   // had moved and removes the record.
   std::expected<void, Refusal> move_in() const;
-  // The line is in the list: the record goes.
+  // The line is in the list: the other files move to their place (left behind when they cannot), then the
+  // record goes.
   void done() const;
   // The line could not be written: the files go back where they lay, and the record goes. When they cannot
   // move back, they stay with their record and the next launch lists them.
@@ -81,8 +85,9 @@ struct Unfinished {
 };
 
 // Before anything under `importing` is removed: each record whose prepared files still lie there has them
-// moved in, the image folder first and the base last. Files elsewhere are not this recovery's to move. A move
-// that fails leaves that adoption's prepared files where they lie, with its record.
+// moved in, the image folder first and the base last, then the other files to their place when it is free.
+// Files elsewhere are not this recovery's to move. A move that fails leaves that adoption's prepared files
+// where they lie, with its record.
 Unfinished finish_adoptions(const std::filesystem::path& collections, const std::filesystem::path& importing);
 
 // Removes everything under `importing` but the entries that hold one of `kept`.
@@ -92,8 +97,10 @@ void empty_importing(const std::filesystem::path& importing, const std::vector<s
 // are the ids the list names (in use and in the trash), `deleted` those erased elsewhere (their files are the
 // erasure's), `unfinished` those whose adoption waits for the next launch (left alone). Records of listed
 // collections, and records whose base is gone, are removed; a base with a record that reads is to be listed;
-// every other unlisted base and image folder, with its WAL, moves to `recovered`. What cannot move stays for
-// the next launch.
+// a collection whose creation was cut short before its record (its mark alone) has its files erased, as they
+// are the program's own and half made; every other unlisted base and image folder, with its WAL, moves to
+// `recovered`. The scratch of a record or mark that a kill stopped before its rename goes. What cannot move
+// or go stays for the next launch.
 Unlisted settle(const std::filesystem::path& collections, const std::set<std::string>& listed,
                 const std::set<std::string>& deleted, const std::set<std::string>& unfinished,
                 const std::filesystem::path& recovered);
@@ -106,5 +113,15 @@ bool note_record(const std::filesystem::path& collections, const std::string& id
                  const std::optional<PreparedFiles>& from = std::nullopt);
 // The record of a collection that is now listed goes.
 void forget_record(const std::filesystem::path& collections, const std::string& id);
+
+// The mark of a collection being made ("<id>.creating", flushed with its folder), written before its base:
+// while it lies there with no record nor line, what the creation left is its own. False when the disk
+// refused it.
+bool note_creation(const std::filesystem::path& collections, const std::string& id);
+// The creation is listed: its mark goes.
+void forget_creation(const std::filesystem::path& collections, const std::string& id);
+// What an unfinished creation left goes: its image folder, its base with its WAL, then its mark, so that a
+// kill on the way leaves the mark for the next launch.
+void erase_creation(const std::filesystem::path& collections, const std::string& id);
 
 }  // namespace quillex::app

@@ -176,16 +176,22 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
                             CountedFilling fill, Made made, Created done) {
   const std::string id = uuid::new_();
   const std::string at = library_.scheduling().clock->now_text();
+  const fs::path collections = fs::path(library_.data_folder()) / "collections";
+  // Marked before its base exists: a kill while it fills leaves what the next launch erases.
+  if (!note_creation(collections, id)) return done(std::unexpected(phrases::text("collection.notNoted")));
+  creating_.insert(id);
   hand_off<std::int64_t>(
       library_.scheduling(), lifetime_.guard(), new_task(),
       [at, fill = std::move(fill), base = library_.collection_path(id), images = library_.images_path(id),
-       device = library_.device_id()](const Progress<std::int64_t>& progress) -> std::optional<std::string> {
+       device = library_.device_id(), collections,
+       id](const Progress<std::int64_t>& progress) -> std::optional<std::string> {
         try {
           bridge::CollectionBase::open(base, false);
           CollectionStore store(base, false);
           ImageFolder folder(images);
           fill(store, folder, at, device, progress);
         } catch (...) {
+          erase_creation(collections, id);
           return failure_phrase(failure_of(std::current_exception()));
         }
         return std::nullopt;
@@ -193,7 +199,9 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
       [made = std::move(made)](std::int64_t cards) {
         if (made) made(cards);
       },
-      [id, at, done = std::move(done), name, illustration, this](std::optional<std::string> failure) {
+      [id, at, done = std::move(done), name, illustration, collections,
+       this](std::optional<std::string> failure) {
+        creating_.erase(id);
         if (failure) return done(std::unexpected(*failure));
         if (meta_) {
           JSONObject line;
@@ -205,11 +213,12 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
           line.set("updatedBy", device);
           if (illustration) line.set("illustration", *illustration);
           // The base is whole: a launch after a kill from here on lists it with this line.
-          const fs::path collections = fs::path(library_.data_folder()) / "collections";
           note_record(collections, id, line);
           const bool listed = write_line(id, std::move(line), written);
           forget_record(collections, id);
+          // With its mark left, the next launch erases the base unless the line landed after all.
           if (!listed) return done(std::unexpected(phrases::text("collection.notListed")));
+          forget_creation(collections, id);
         }
         changed();
         done(id);
@@ -235,10 +244,10 @@ void CollectionList::create_demo(std::uint64_t cards, Made made, Created done) {
       std::move(made), std::move(done));
 }
 
-std::expected<std::string, std::string> CollectionList::adopt(const std::string& base,
-                                                              const std::string& images, JSONObject line) {
+std::expected<std::string, std::string> CollectionList::adopt(const PreparedFiles& prepared,
+                                                              JSONObject line) {
   if (!meta_) return std::unexpected(phrases::text("collection.listClosed"));
-  if (core_services::CollectionStore::not_whole_in_file(base))
+  if (core_services::CollectionStore::not_whole_in_file(prepared.base.string()))
     return std::unexpected(phrases::text("collection.notWhole"));
   const std::string id = uuid::new_();
   const fs::path collections = fs::path(library_.data_folder()) / "collections";
@@ -249,7 +258,7 @@ std::expected<std::string, std::string> CollectionList::adopt(const std::string&
   line.set("updatedBy", library_.device_id());
   if (const JSONValue* name = line.find("name"); name && name->as_string())
     line.set("name", distinct_name(std::string(*name->as_string()), {&listed_.get(), &trashed_.get()}));
-  const Adoption adoption(collections, id, base, images);
+  const Adoption adoption(collections, id, prepared);
   if (auto noted = adoption.note(line); !noted) return std::unexpected(phrases::text(noted.error()));
   if (auto moved = adoption.move_in(); !moved) return std::unexpected(phrases::text(moved.error()));
   if (!write_line(id, std::move(line), at)) {
@@ -289,8 +298,10 @@ void CollectionList::settle_unlisted(const std::vector<std::string>& deleted,
     return;
   }
   const fs::path collections = fs::path(library_.data_folder()) / "collections";
+  std::set<std::string> left_alone = unfinished;
+  left_alone.insert(creating_.begin(), creating_.end());
   const Unlisted found = settle(collections, listed, std::set<std::string>(deleted.begin(), deleted.end()),
-                                unfinished, fs::path(library_.data_folder()) / "recovered");
+                                left_alone, fs::path(library_.data_folder()) / "recovered");
   bool wrote = false;
   for (const auto& [id, line] : found.to_list) {
     const std::string at = library_.scheduling().clock->now_text();

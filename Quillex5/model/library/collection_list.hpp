@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/library/adoption.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
@@ -69,17 +70,18 @@ class CollectionList {
   void changed();
   void note_card_count(std::int64_t count, const std::string& id);
 
-  // A new base filled in the background, then its line in the meta base. A failed filling leaves the base
-  // on disk unlisted.
+  // A new base filled in the background, then its line in the meta base. A failed filling, or one a kill
+  // cuts short, leaves nothing of it.
   void create(const std::string& name, const std::optional<std::string>& illustration, Filling fill,
               Created done);
   // The demo collection of that many cards, named and illustrated as the books model; `made` is told how
   // many cards it has made so far, on the main queue through the progress of its hand-off.
   void create_demo(std::uint64_t cards, Made made, Created done);
-  // Moves a prepared base and image folder in under a new id and lists them with the given line, whole across
-  // a kill (`Adoption`); a base whose WAL still lies beside it is refused before anything moves. A failure
-  // puts the prepared files back and is told in a phrase.
-  std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
+  // Moves a prepared base and image folder in under a new id and lists them with the given line, then moves
+  // the other files an import keeps to their place, whole across a kill (`Adoption`); a base whose WAL still
+  // lies beside it is refused before anything moves. A failure puts the prepared files back and is told in a
+  // phrase.
+  std::expected<std::string, std::string> adopt(const PreparedFiles& prepared,
                                                 core_services::JSONObject line);
   // At launch, by the process that holds the data folder: what the collections folder holds that no line
   // names is listed when a killed adoption left its line beside it, and moved to "recovered" otherwise; the
@@ -114,6 +116,8 @@ class CollectionList {
   Observed<std::vector<CollectionEntry>> trashed_;
   // Why there is no list, or that an imported collection waits to be moved in; empty otherwise.
   Observed<std::string> status_;
+  // The collections this process is making, whose marks the launch's settling leaves alone.
+  std::set<std::string> creating_;
   // The count whose result may still be written: a new count cancels the one before.
   Delayed counting_;
   // Results handed back after the list has gone are dropped.

@@ -52,8 +52,9 @@ class LibraryLink final : public AppLibrary {
   std::string importing_folder() const override { return library_->importing_folder(); }
   std::string exporting_folder() const override { return library_->exporting_folder(); }
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
-                                                core_services::JSONObject line) override {
-    return library_->list().adopt(base, images, std::move(line));
+                                                core_services::JSONObject line, const std::string& other,
+                                                const std::string& other_place) override {
+    return library_->list().adopt({base, images, other, other_place}, std::move(line));
   }
 
   std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,

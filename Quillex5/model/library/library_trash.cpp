@@ -90,13 +90,18 @@ void LibraryTrash::erase_files(const std::string& id) {
   empty_discarded();
   const std::string base = library_.collection_path(id);
   std::error_code ignored;
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(base + suffix, ignored);
   fs::remove_all(fs::path(library_.data_folder()) / "sites" / id, ignored);
-  // The site's password goes in the background, after the item's calls asked before: a keyring that does not
-  // answer holds no window, and keeps an item that no collection names any more.
+  for (const char* side : {"-wal", "-shm"}) fs::remove(base + side, ignored);
+  // The base goes last, after the site's password: until then a launch finds it and erases the collection
+  // again, so that a kill on the way leaves nothing for ever. Both go in the background, after the item's
+  // calls asked before: a keyring that does not answer holds no window.
   const std::string account = "site." + id;
   in_order(library_.scheduling(), keyring_queue(Library::site_secret_service, account))
-      .background->run([account] { core_services::Keychain::remove(Library::site_secret_service, account); });
+      .background->run([account, base] {
+        core_services::Keychain::remove(Library::site_secret_service, account);
+        std::error_code unknown;
+        fs::remove(base, unknown);
+      });
 }
 
 void LibraryTrash::empty_discarded() {

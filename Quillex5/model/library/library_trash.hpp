@@ -30,7 +30,9 @@ class LibraryTrash {
   void erase_old_fields(std::int64_t delay_seconds);
   // The collections trashed before `delay_seconds` ago, lines and files.
   void erase_old_collections(std::int64_t delay_seconds);
-  // Closes the windows of the collection, then removes its base, images, site folder and site secret.
+  // Closes the windows of the collection, then removes its images, site folder, site secret and, last, its
+  // base (the last two in the background): what a launch finds of a deleted collection's base is erased
+  // again.
   void erase_files(const std::string& id);
   // Empties, in the background, the image folders of collections gone for good.
   void empty_discarded();

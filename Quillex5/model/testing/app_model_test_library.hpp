@@ -140,7 +140,8 @@ class TestLibrary final : public AppLibrary {
   std::string exporting_folder() const override { return (folder_ / "exporting").string(); }
   // Listed under a new id, its line kept for the test to read.
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
-                                                core_services::JSONObject line) override {
+                                                core_services::JSONObject line, const std::string& other,
+                                                const std::string& other_place) override {
     if (core_services::CollectionStore::not_whole_in_file(base))
       return std::unexpected(phrases::text("collection.notWhole"));
     const std::string id = "adopted-" + std::to_string(adopted.size() + 1);
@@ -148,6 +149,7 @@ class TestLibrary final : public AppLibrary {
     std::filesystem::rename(base, collection_file(id), failed);
     if (!failed) std::filesystem::rename(images, folder_ / "collections" / (id + ".images"), failed);
     if (failed) return std::unexpected(system_phrase(failed));
+    if (!other.empty()) std::filesystem::rename(other, other_place, failed);
     const core_services::JSONValue* name = line.find("name");
     entries.push_back({id, name && name->as_string() ? *name->as_string() : "", 0, std::nullopt});
     adopted.emplace_back(id, std::move(line));

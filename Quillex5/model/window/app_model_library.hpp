@@ -127,10 +127,13 @@ class AppLibrary {
   // Where the exports under way note their scratch files; what a killed one left is removed at each start
   // of the library and before each export.
   virtual std::string exporting_folder() const = 0;
-  // Moves a prepared base and image folder in under a new id and lists them with the given line; the new
-  // id, or why not. A base whose WAL still lies beside it is refused before anything moves.
+  // Moves a prepared base and image folder in under a new id and lists them with the given line, then moves
+  // the files the import keeps for the user (`other`, none when empty) to `other_place`; the new id, or why
+  // not. A base whose WAL still lies beside it is refused before anything moves.
   virtual std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
-                                                        core_services::JSONObject line) = 0;
+                                                        core_services::JSONObject line,
+                                                        const std::string& other,
+                                                        const std::string& other_place) = 0;
 
   // Writes a collection's illustration (none takes it out) and frame on its line, then lists the collections
   // again; why not, when it failed. A collection not listed changes nothing.
