@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Quillex5/model/card/card_commands.hpp"
+#include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/testing/set_clock.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
@@ -126,9 +127,15 @@ class DayTurnTest : public WindowTest {
   std::optional<CardView> pane;
 };
 
-TEST_F(DayTurnTest, PastMidnightTheListTheCardAndTheStatisticsSayTheLoanDueYesterdayIsLate) {
+TEST_F(DayTurnTest, PastMidnightTheListTheCardsAndTheStatisticsSayTheLoanDueYesterdayIsLate) {
   other->part<SourceStatistics>().set_shown(true);
+  // The same card in the floating panel too.
+  FloatingCard& floating = CardCommands::of(other)->make_floating_card();
+  floating.show("due");
+  CardView panel(floating, false);
+  const auto panel_says_late = [&] { return panel.findChild<QWidget*>("late") != nullptr; };
   settle();
+  ASSERT_FALSE(panel_says_late());
   ASSERT_TRUE(other->part<SourceStatistics>().report());
   ASSERT_EQ(late_list(), (std::set<std::string>{"old"}));
   ASSERT_FALSE(pane_says_late());
@@ -150,6 +157,7 @@ TEST_F(DayTurnTest, PastMidnightTheListTheCardAndTheStatisticsSayTheLoanDueYeste
   settle();
   EXPECT_EQ(late_list(), (std::set<std::string>{"old", "due"}));
   EXPECT_TRUE(pane_says_late());
+  EXPECT_TRUE(panel_says_late());
   EXPECT_TRUE(statistics_say_late());
   EXPECT_EQ(rows.count(RowsChange::Read), 1u);
   // Read as a change arrived would be: the chosen cards stay chosen.
