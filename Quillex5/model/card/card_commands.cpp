@@ -38,6 +38,10 @@ void CardCommands::collection_reread() {
   if (model_.chosen().multi_editing()) summarize_chosen();
 }
 
+void CardCommands::day_turned() {
+  if (floating_card_ && !floating_card_->editing_card()) floating_card_->reload(true);
+}
+
 void CardCommands::store_reopening() {
   edit_store_.reset();
   in_pane_.emplace(pane_card_->card_values(), pane_card_->card_items());
@@ -256,7 +260,7 @@ void CardCommands::apply_multi_edit() {
           chosen.set_multi_editing(false);
           writing.set_status(phrases::status_edited(count));
           model_.refresh_edited(edited, tried.cells);
-          if (floating_card_) floating_card_->reload(true);
+          if (floating_card_ && !floating_card_->editing_card()) floating_card_->reload(true);
         }
         model_.sheets().set_busy(false);
       });

@@ -45,6 +45,9 @@ class CardCommands final : public NoticedPart<CardCommandsChange> {
   // so that its Cancel never writes back over another device's change.
   void store_reopening() override;
   void store_reopened() override;
+  // The floating card is read and drawn again unless it is being edited: its loan may have been due
+  // yesterday.
+  void day_turned() override;
 
   // What the card concern's views read: the chosen cards and the parts of the window their commands follow.
   ChosenCards& chosen() { return model_.chosen(); }

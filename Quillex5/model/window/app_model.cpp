@@ -58,6 +58,7 @@ void AppModel::close_collection() {
   reading_.cancel();
   erased_check_.cancel();
   keying_.cancel();
+  day_.stop();
   const auto held = hold_parts();
   for (WindowPart* part : all_parts()) part->collection_closed();
 }

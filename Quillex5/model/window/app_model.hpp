@@ -37,6 +37,7 @@
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
 #include "Quillex5/model/window/chosen_cards.hpp"
+#include "Quillex5/model/window/day_watch.hpp"
 #include "Quillex5/model/window/groups.hpp"
 #include "Quillex5/model/window/list_writing.hpp"
 #include "Quillex5/model/window/open_collection.hpp"
@@ -130,6 +131,9 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void reread();
   void report_card_count();
   void reread_family();
+  // Reads again what depends on the local day when it is another than the one the window read by (the
+  // application came to the front); the window also looks by itself, at midnight and every hour.
+  void look_at_day() { day_.look(); }
 
   // Chosen cards (window/app_model_choice.cpp).
   void set_selected_cards(std::set<std::string> cards);
@@ -162,6 +166,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void read_chosen_families();
   // Cards erased under the window (another device's pass, an undo) leave the choice, ending their edition.
   void leave_erased_cards();
+  // The local day turned while the window stayed open.
+  void day_turned();
 
   WindowContext context_;
   OpenCollection collection_;
@@ -176,6 +182,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   std::map<std::type_index, std::unique_ptr<WindowPart>> added_;
   std::vector<WindowPart*> made_;
   std::function<void()> bring_to_front_;
+  DayWatch day_{context_, [this] { day_turned(); }};
 
   Delayed reading_;
   Delayed erased_check_;

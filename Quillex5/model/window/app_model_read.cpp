@@ -52,6 +52,7 @@ void AppModel::open_collection(const std::string& id) {
   const std::string path = context_.collection_file(id);
   const std::string today = today_key(context_.scheduling.clock->now());
   const std::string currency = context_.library->currency();
+  day_.start(today);
   start_reading(
       phrases::text("status.opening"),
       [path, today, currency] { return read_collection(path, today, currency); },
@@ -198,6 +199,17 @@ void AppModel::reread() {
   read_chosen_card();
   refresh_content(false);
   tell_parts(&WindowPart::collection_reread);
+}
+
+void AppModel::day_turned() {
+  const auto held = hold_parts();
+  // What the window shows of the day before: the pane's card is drawn again (a loan due yesterday is now
+  // late) unless it is being edited, where no label of lateness shows and the fields keep their keyboard;
+  // and the source is read again as a change arrived would have it read (a smart list relative to today),
+  // the chosen cards and the place in the rows kept; the rows shown then feed the statistics of this year.
+  if (!chosen_.editing()) chosen_.reread();
+  refresh_content(false);
+  tell_parts(&WindowPart::day_turned);
 }
 
 void AppModel::report_card_count() {

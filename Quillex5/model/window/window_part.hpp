@@ -3,7 +3,7 @@
 // What the window model asks of each of its parts: to hold its notices while an operation of the window
 // spans it, to forget what it held of a collection the window lets go of, and to follow the window's life:
 // a collection read, a source left, read and shown, the rows shown worked out again, the collection read
-// again after it changed under the window, and the window's store opened again.
+// again after it changed under the window, the window's store opened again, and the local day turned.
 //
 // A part has private state, read accessors, its own operations and one notice list. The parts every window
 // has are members of the window model; a part of a concern (statistics, the builder, images, the account,
@@ -38,6 +38,8 @@ class WindowPart {
   // The window's store is about to be opened again, and was: what the store read must be read again.
   virtual void store_reopening() {}
   virtual void store_reopened() {}
+  // The local day turned since the window read what it shows: what a part works out from today is due again.
+  virtual void day_turned() {}
 };
 
 // A part whose views follow its one notice list of `Kind` changes.

@@ -93,6 +93,22 @@ std::string today_key(std::int64_t now) {
   return day;
 }
 
+std::int64_t next_local_midnight(std::int64_t now) {
+  constexpr std::int64_t hour = 3'600'000;
+  const std::time_t seconds = static_cast<std::time_t>(now / 1000 - (now % 1000 < 0 ? 1 : 0));
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return now + hour;
+  local.tm_hour = 0;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  ++local.tm_mday;
+  // Whether summer time holds at that midnight is the zone's to say, not the present instant's.
+  local.tm_isdst = -1;
+  const std::time_t next = std::mktime(&local);
+  const auto midnight = static_cast<std::int64_t>(next) * 1000;
+  return next == static_cast<std::time_t>(-1) || midnight <= now ? now + hour : midnight;
+}
+
 std::string elapsed_text(std::int64_t since, std::int64_t now) {
   const std::int64_t ms = now - since;
   if (ms < 2'000) return std::to_string(ms) + " ms";

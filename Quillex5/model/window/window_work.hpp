@@ -69,6 +69,10 @@ std::string system_phrase(const std::error_code& error);
 
 // The day of the instant (milliseconds since 1970) in the device's time zone, "yyyy-MM-dd".
 std::string today_key(std::int64_t now);
+// The first instant of the day after `now`'s in the device's time zone, read as `today_key` reads the day:
+// a day of a change of summer time lasts 23 or 25 hours, and a zone that skips its midnight starts the day
+// at its first hour. An hour after `now` when the zone cannot say.
+std::int64_t next_local_midnight(std::int64_t now);
 // The time from `since` to `now`, in milliseconds below 2 seconds, else in seconds with one decimal.
 std::string elapsed_text(std::int64_t since, std::int64_t now);
 

@@ -34,10 +34,10 @@
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/account/account_entry.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
+#include "Quillex5/ui/announcements.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
-#include "Quillex5/ui/announcements.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/card_sheets.hpp"
 #include "Quillex5/ui/card/floating_panel.hpp"
@@ -245,6 +245,11 @@ void CollectionWindow::follow_model() {
       }),
   };
   show_detail();
+  // Back at the computer the morning after, the window shows the day it is: a sleep may have held its
+  // hourly look.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) model_->look_at_day();
+  });
   model_->set_bring_to_front([window = QPointer<CollectionWindow>(this)] {
     if (!window) return;
     window->show();
