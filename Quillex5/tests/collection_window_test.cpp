@@ -3,6 +3,7 @@
 #include "Quillex5/ui/window/collection_window.hpp"
 
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -39,6 +40,7 @@
 #include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/testing/set_clock.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/accessible_reading.hpp"
 #include "Quillex5/tests/menu_text.hpp"
@@ -311,6 +313,34 @@ TEST_F(CollectionWindowTest, AWindowMadeAfterItsReadingStartedShowsWhatAnyWindow
   }
   EXPECT_EQ(seen[0].rows, 30);
   EXPECT_EQ(seen[1], seen[0]);
+}
+
+// A program left running for weeks erases what passed its delay in the trashes each time it comes to the
+// front, at most once an hour.
+TEST_F(CollectionWindowTest, ComingToTheFrontLooksAtTheTrashesOnceAnHourHasPassed) {
+  Scheduling scheduling = scheduler_->scheduling();
+  const auto clock = std::make_shared<testing::SetClock>(scheduling.clock);
+  scheduling.clock = clock;
+  library_ = std::make_shared<Library>(
+      Library::Setup{folder_.string(), folder_.string(), defaults_, scheduling, nullptr, true});
+  SitePublication::install(*library_);
+  link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
+  open_ready();
+  const std::optional<std::int64_t> launched = library_->trash().last_collection_check();
+  ASSERT_TRUE(launched);
+  const auto come_to_front = [] {
+    QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive, true);
+    QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive, true);
+    QWindowSystemInterface::flushWindowSystemEvents();
+  };
+  clock->wrong_by = 3'500'000;
+  come_to_front();
+  EXPECT_EQ(library_->trash().last_collection_check(), launched);
+  clock->wrong_by = 3'700'000;
+  come_to_front();
+  ASSERT_TRUE(library_->trash().last_collection_check());
+  EXPECT_GE(*library_->trash().last_collection_check(), *launched + 3'600'000);
+  EXPECT_GE(*library_->trash().last_field_check(), *launched + 3'600'000);
 }
 
 // The table's columns and the sidebar a window was left with come back in the window that opens under the

@@ -246,9 +246,12 @@ void CollectionWindow::follow_model() {
   };
   show_detail();
   // Back at the computer the morning after, the window shows the day it is: a sleep may have held its
-  // hourly look.
+  // hourly look. The library looks at its trashes then too, at most once an hour however many windows ask,
+  // so that a program left running for weeks still erases what passed its delay.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) model_->look_at_day();
+    if (state != Qt::ApplicationActive) return;
+    model_->look_at_day();
+    library_->trash().check();
   });
   model_->set_bring_to_front([window = QPointer<CollectionWindow>(this)] {
     if (!window) return;
