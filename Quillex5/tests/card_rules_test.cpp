@@ -241,17 +241,13 @@ TEST(FormatsTest, AmountsAreGroupedAndLongDatesReadAlikeInTheInterfaceLanguageAn
   card_display::use_region("");
 }
 
-TEST_F(DisplayTest, LoansReadAsTheirPartsAndCanBeLate) {
+TEST_F(DisplayTest, LoansReadAsTheirParts) {
   JSONValue::Object loan;
   loan.set("borrower", "Ada");
   loan.set("loanDate", "2024-05-01");
   loan.set("returnDate", "2024-06-01");
   const JSONValue value(loan);
   EXPECT_EQ(card_display::loan_text(value), "Lent to Ada, on May 1, 2024, back on June 1, 2024");
-  EXPECT_TRUE(card_display::loan_is_late(value, "2024-06-02"));
-  EXPECT_FALSE(card_display::loan_is_late(value, "2024-06-01"));
-  loan.set("borrower", "  ");
-  EXPECT_FALSE(card_display::loan_is_late(JSONValue(loan), "2025-01-01"));
 }
 
 TEST_F(DisplayTest, AReadCardShowsOnlyTabsWithShownFields) {

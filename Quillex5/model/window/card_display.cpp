@@ -54,12 +54,6 @@ std::string text_member(const JSONValue& value, const char* key) {
   return found && found->as_string() ? *found->as_string() : "";
 }
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 struct Separators {
   std::string decimal;
   std::string grouping;
@@ -271,12 +265,6 @@ std::string loan_text(const JSONValue& value) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? ", " : "") + parts[i];
   return out;
-}
-
-bool loan_is_late(const JSONValue& value, const std::string& today) {
-  if (!value.as_object() || trimmed(text_member(value, "borrower")).empty()) return false;
-  const std::string back = text_member(value, "returnDate");
-  return !back.empty() && back < today;
 }
 
 std::string display_text(const std::optional<JSONValue>& value, std::optional<FieldType> type,

@@ -72,14 +72,11 @@ std::string format_moment(std::int64_t milliseconds, DateStyle date, TimeStyle t
 // `now`, else the abbreviated date and the short time.
 std::string format_recent_instant(std::int64_t milliseconds, std::int64_t now);
 
-// The text a value reads as in a field of that type and role; `currency` for prices, `today` ("yyyy-MM-dd")
-// is unused here but kept by the loan's late test.
+// The text a value reads as in a field of that type and role; `currency` for prices.
 std::string display_text(const std::optional<JSONValue>& value, std::optional<FieldType> type,
                          const std::optional<std::string>& role, const std::string& currency);
 // The parts of a loan line joined by ", "; empty when no part applies.
 std::string loan_text(const JSONValue& value);
-// The loan is lent to someone and its return day is before today.
-bool loan_is_late(const JSONValue& value, const std::string& today);
 
 // Whether a field shows while its card is read: items that are not empty for tags and galleries, any value
 // but false for the others.
