@@ -36,6 +36,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
 #include "QuillexCore/values/model_values.hpp"
@@ -234,7 +235,7 @@ void FieldEditor::build_text_editor(FieldType type) {
   column->addLayout(row);
 
   full_ = new QLabel(this);
-  full_->setStyleSheet("color: red");
+  show_in_signal_colour(*full_, Qt::red);
   full_->setWordWrap(true);
   full_->setText(q(phrases::filled("card.fieldFull", {{"limit", shared_texts::text_limit()}})));
   full_->hide();

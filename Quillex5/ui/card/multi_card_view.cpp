@@ -36,6 +36,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
 
@@ -461,7 +462,7 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<CardCommands> commands, QWidget
   apply_->setObjectName("apply");
   connect(apply_, &QPushButton::clicked, this, [this] { commands_->apply_multi_edit(); });
   failure_ = multi_label("", this);
-  failure_->setStyleSheet("color: red");
+  show_in_signal_colour(*failure_, Qt::red);
   failure_->setContentsMargins(16, 0, 16, 8);
   column.addWidget(failure_);
   search_ = new QLineEdit(this);
