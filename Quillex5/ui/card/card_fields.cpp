@@ -340,7 +340,9 @@ void FieldEditor::show_marks() {
     const bool refused =
         !draft_.empty() && typed_text::content_of(draft_, field_).kind == typed_text::Content::Kind::Refused;
     input_->setProperty("refused", refused);
-    input_->setStyleSheet(refused ? "QLineEdit { border: 1px solid red; border-radius: 6px; }" : "");
+    const QString border = signal_on_window(*input_, Qt::red, kVisibleMark).name();
+    input_->setStyleSheet(
+        refused ? QString("QLineEdit { border: 1px solid %1; border-radius: 6px; }").arg(border) : "");
   }
   if (unrecognized_)
     unrecognized_->setVisible(!input_->hasFocus() && typed_text::unrecognized_address(draft_, field_));

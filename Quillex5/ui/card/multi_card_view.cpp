@@ -117,9 +117,11 @@ void ChosenCardsView::refresh() {
   for (const Family& family : commands_->named_families()) {
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const QColor tint = icons::color_of(family.color);
-    families_->addWidget(icons::icon_label(list_icons::symbol_name(family), tint.isValid() ? tint : secondary,
-                                           q(family.name), secondary, this),
-                         0, Qt::AlignCenter);
+    families_->addWidget(
+        icons::icon_label(list_icons::symbol_name(family),
+                          tint.isValid() ? signal_on_window(*this, tint, kVisibleMark) : secondary,
+                          q(family.name), secondary, this),
+        0, Qt::AlignCenter);
   }
 }
 
