@@ -58,6 +58,7 @@
 #include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/web/web_add_sheet.hpp"
@@ -1045,6 +1046,46 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
   EXPECT_TRUE(window.sheets()->sheet(Sheet::CreatingFamily));
 }
 
+// On a dark palette a family given a deep colour (indigo) still shows its mark in the sidebar.
+TEST_F(AppShellTest, OnADarkPaletteAFamilysDeepColourStaysVisibleInTheSidebar) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  {
+    CollectionWindow& window = open_window();
+    create_from_card(window, 0);
+    SidebarView& sidebar = *window.sidebar();
+    SidebarTree& tree = *sidebar.tree();
+    WAIT_FOR(tree.find("Book").isValid(), 5000);
+    QMenu* menu = sidebar.menu_for(tree.find("Book"));
+    QAction* change = nullptr;
+    for (QAction* action : menu->actions())
+      if (seen_text(*action) == "Change icon\u2026") change = action;
+    ASSERT_TRUE(change);
+    change->trigger();
+    IconPicker* picker = sidebar.icon_picker();
+    ASSERT_TRUE(picker);
+    WAIT_FOR(picker->isVisible(), 5000);
+    picker->findChild<QAbstractButton*>("color:indigo")->click();
+    WAIT_FOR(std::ranges::any_of(
+                 window.model()->collection().families(),
+                 [](const auto& family) { return family.color == std::optional<std::string>("indigo"); }),
+             5000);
+    picker->close();
+    const QImage mark = tree.find("Book").data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    QColor strongest(0, 0, 0, 0);
+    for (int y = 0; y < mark.height(); ++y)
+      for (int x = 0; x < mark.width(); ++x)
+        if (const QColor pixel = mark.pixelColor(x, y); pixel.alpha() > strongest.alpha()) strongest = pixel;
+    EXPECT_GE(contrast_over(strongest, sidebar.palette().color(QPalette::Base)), 3.0)
+        << strongest.name().toStdString();
+  }
+  QApplication::setPalette(before);
+}
+
 // A section folded or unfolded by its keys is heard as the row's expanded state and in words; the sections
 // opened again as they were by a new reading of the lists are not heard, and a folded one stays folded.
 TEST_F(AppShellTest, FoldingASidebarSectionIsHeardAndItsReopeningByTheWindowIsNot) {
@@ -1216,7 +1257,8 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   choose_in_picker(window, "importCsv", "importExport");
   WAIT_FOR(panel->shown, 5000);
   ASSERT_EQ(panel->types.size(), 1);
-  EXPECT_TRUE(panel->types.front().startsWith("CSV (Spreadsheet) (*.csv ")) << panel->types.front().toStdString();
+  EXPECT_TRUE(panel->types.front().startsWith("CSV (Spreadsheet) (*.csv "))
+      << panel->types.front().toStdString();
   WAIT_FOR(!window.findChild<QFileDialog*>("importPanel"), 5000);
   choose_in_picker(window, "importOther", "importExport");
   WAIT_FOR(exchange.import_sheet(), 5000);

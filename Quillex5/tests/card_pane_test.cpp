@@ -61,6 +61,7 @@
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -1148,6 +1149,38 @@ TEST_F(CardPaneTest, ATagIsAddedAtItsSeparatorRemovedByItsChipAndKeptWhenTheWind
   const auto found = held.find(genres.id);
   ASSERT_NE(found, held.end());
   EXPECT_NE(std::ranges::find(found->second, "Ferme"), found->second.end());
+}
+
+// On a dark palette the note that a text went past the field's limit reads in its red.
+TEST_F(CardPaneTest, OnADarkPaletteTheFullFieldNoteReads) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  {
+    PaneLaunch launch(folder_);
+    CollectionWindow& window = launch.open_window();
+    show_books(window);
+    AppModel& model = *window.model();
+    choose_first_rows(window, 1);
+    WAIT_FOR(model.chosen().selected().size() == 1, 5000);
+    model.chosen().set_lending(model.chosen().selected());
+    LendSheet* sheet = nullptr;
+    WAIT_FOR((sheet = shown_widget<LendSheet>(window)), 5000);
+    sheet->borrower()->insert(QString(17000, 'x'));
+    auto* full = sheet->findChild<QLabel*>("fieldFull");
+    ASSERT_TRUE(full);
+    WAIT_FOR(full->isVisible(), 5000);
+    full->ensurePolished();
+    for (const auto under : {QPalette::Window, QPalette::AlternateBase})
+      EXPECT_GE(contrast_over(full->palette().color(QPalette::WindowText), sheet->palette().color(under)),
+                4.5);
+    model.chosen().set_lending(std::nullopt);
+  }
+  QApplication::setPalette(before);
 }
 
 TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheCollectionCloses) {

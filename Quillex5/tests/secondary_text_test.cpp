@@ -54,16 +54,37 @@ TEST(SecondaryTextTest, AFaintOrMissingPlaceholderColourIsDerivedFromTheSchemesT
   EXPECT_NEAR(contrast_over(Qt::black, Qt::white), 21.0, 0.01);
 }
 
-// A failure's red, chosen for a light window, is lightened on a dark one until it reads, and stays a red.
-TEST(SecondaryTextTest, AFailuresRedReadsOnALightAndADarkWindow) {
-  const QColor red(0xd7, 0x00, 0x15);
-  const QColor light(0xef, 0xef, 0xef);
-  EXPECT_EQ(readable_signal(red, light, Qt::black), red) << "kept where it reads";
-  for (const QColor& dark : {QColor(0x35, 0x35, 0x35), QColor(0x1e, 0x1e, 0x1e), QColor(Qt::black)}) {
-    SCOPED_TRACE(dark.name().toStdString());
-    const QColor shown = readable_signal(red, dark, QColor(0xee, 0xee, 0xee));
-    EXPECT_GE(contrast_over(shown, dark), 4.5);
-    EXPECT_GT(shown.redF(), shown.greenF() + 0.2) << shown.name().toStdString();
+// The signal colours the screens draw (failures, losses, gains, warnings, a chosen line) keep their light
+// window's look there, and on dark windows are lightened until a text or a mark reads, keeping their hue.
+TEST(SecondaryTextTest, SignalColoursKeepTheirLookOnALightWindowAndReadOnADarkOne) {
+  struct Case {
+    const char* name;
+    QColor colour;
+    double needed;
+  };
+  const QColor light_window(0xef, 0xef, 0xef);
+  const QColor light_base(Qt::white);
+  const QColor dark_text(0xee, 0xee, 0xee);
+  for (const Case& c : {
+           Case{"a failure's red", QColor(0xd7, 0x00, 0x15), kLegibleText},
+           Case{"a loss's red", QColor(217, 48, 37), kLegibleText},
+           Case{"a plain red", QColor(Qt::red), kLegibleText},
+           Case{"a gain's green", QColor(52, 168, 83), kLegibleText},
+           Case{"a done green", QColor(0x28, 0xa7, 0x45), kLegibleText},
+           Case{"a warning's orange", QColor(0xd9, 0x6c, 0x00), kLegibleText},
+           Case{"a chosen mark's green", QColor(0x1e, 0x8e, 0x3e), kVisibleMark},
+           Case{"a refusal mark's red", QColor(0xc6, 0x28, 0x28), kVisibleMark},
+       }) {
+    SCOPED_TRACE(c.name);
+    for (const QColor& light : {light_window, light_base})
+      EXPECT_EQ(readable_signal(c.colour, light, Qt::black, c.needed), c.colour) << "a light window's look";
+    for (const QColor& dark : {QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a), QColor(Qt::black)}) {
+      SCOPED_TRACE(dark.name().toStdString());
+      const QColor shown = readable_signal(c.colour, dark, dark_text, c.needed);
+      EXPECT_GE(contrast_over(shown, dark), c.needed) << shown.name().toStdString();
+      EXPECT_NEAR(shown.hsvHueF(), c.colour.hsvHueF(), 0.01) << shown.name().toStdString();
+      EXPECT_GT(shown.hsvSaturationF(), 0.3) << "still a colour, not the text's grey";
+    }
   }
 }
 

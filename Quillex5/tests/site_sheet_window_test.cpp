@@ -33,6 +33,7 @@
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/site_peers.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/site/site_sheet.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -224,6 +225,26 @@ TEST_F(SiteSheetWindowTest, AFolderPublicationShowsItsProgressAndOutcomeAndItsSe
   EXPECT_EQ(outcome(*again), "✔ The site is in the folder.");
   EXPECT_FALSE(testing::anywhere_in(out, "Étagère "));
   EXPECT_FALSE(testing::anywhere_in(out, "Emplacement"));
+}
+
+// On a dark palette the warning that plain FTP sends the password unprotected reads in its orange.
+TEST_F(SiteSheetWindowTest, OnADarkPaletteThePlainFtpWarningReads) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  SiteSheet* sheet = open_sheet();
+  ASSERT_TRUE(sheet);
+  fill_server(*sheet, 2, 21, "secret");
+  auto* warning = sheet->findChild<QLabel*>("ftpWarning");
+  ASSERT_TRUE(warning);
+  WAIT_FOR(warning->isVisible(), 5000);
+  EXPECT_GE(
+      contrast_over(warning->palette().color(QPalette::WindowText), sheet->palette().color(QPalette::Window)),
+      4.5);
+  QApplication::setPalette(before);
 }
 
 TEST_F(SiteSheetWindowTest, TheSheetOpensBeforeTheKeyringAndAPasswordItNeverGaveStaysKept) {

@@ -30,6 +30,7 @@
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/statistics/stats_cards.hpp"
 #include "Quillex5/ui/statistics/stats_period_bar.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
@@ -212,6 +213,43 @@ TEST_F(StatsViewTest, TheHeroSparklineReadsAsANamedChart) {
   EXPECT_EQ(read->role(), QAccessible::Chart);
   EXPECT_EQ(read->text(QAccessible::Name).toStdString(), "The collection's value over the months");
   EXPECT_NE(QAccessible::queryAccessibleInterface(content)->indexOfChild(read), -1);
+}
+
+// On a dark card the hero's gain or loss, green or red, is written lighter until it reads.
+TEST_F(StatsViewTest, OnADarkPaletteTheGainOrLossReadsOnItsCard) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(0x35, 0x35, 0x35));
+  for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    dark.setColor(role, QColor(0x35, 0x35, 0x35));
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    dark.setColor(role, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  QApplication::setPalette(dark);
+  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
+           10000);
+  statistics().set_shown(true);
+  WAIT_FOR(statistics().report(), 10000);
+  ASSERT_TRUE(statistics().report()->gain) << "the demo collection has prices paid and worth";
+  StatsView* pane = window_->pane_area()->statistics();
+  pane->set_still(true);
+  auto* hero =
+      pane->findChild<StatsCard*>(QString("statsCard%1").arg(static_cast<int>(StatsContentKind::Hero)));
+  ASSERT_TRUE(hero);
+  QWidget* content = hero->content();
+  WAIT_FOR(content->isVisible() && content->height() > 0, 5000);
+  const QColor card = content->palette().color(QPalette::Base);
+  // The figure's own pen is its strongest red or green pixel; the sparkline beside it is blue.
+  const QImage picture = content->grab().toImage();
+  double strongest = 0;
+  for (int y = 0; y < std::min(picture.height(), 40); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      const double hue = pixel.hsvHueF();
+      if (pixel.hsvSaturationF() < 0.35 || (hue > 0.45 && hue < 0.9)) continue;
+      strongest = std::max(strongest, contrast_over(pixel, card));
+    }
+  EXPECT_GE(strongest, 4.5);
+  QApplication::setPalette(before);
 }
 
 // The fields button opens the review of the roles, its title after its symbol.

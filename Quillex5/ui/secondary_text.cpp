@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Quillex5/ui/colours.hpp"
 
@@ -64,19 +65,30 @@ void keep_secondary_text_readable(QApplication& app) {
   PaletteWatch::apply();
 }
 
-QColor readable_signal(const QColor& colour, const QColor& under, const QColor& text) {
-  constexpr double legible = 4.5;
+QColor readable_signal(const QColor& colour, const QColor& under, const QColor& text, double needed) {
+  if (luminance(text) <= luminance(under)) return colour;
   QColor shown = colour;
-  for (int step = 1; step <= 10 && contrast_over(shown, under) < legible; ++step)
-    shown = colours::mixed(colour, text, step / 10.0);
+  for (int step = 1; step <= 20 && contrast_over(shown, under) < needed; ++step)
+    shown = colours::mixed(colour, text, step / 20.0);
+  return shown;
+}
+
+QColor signal_on_window(const QWidget& widget, const QColor& colour, double needed) {
+  // A label sits on its window or on a pane filled with a base colour: the colour reads over each of them.
+  // They are its parent's colours, since the widget's own text colour may be the signal set before.
+  const QPalette& palette = widget.parentWidget() ? widget.parentWidget()->palette() : widget.palette();
+  QColor shown = colour;
+  for (const auto& [under, text] :
+       {std::pair(QPalette::Window, QPalette::WindowText), std::pair(QPalette::Base, QPalette::Text),
+        std::pair(QPalette::AlternateBase, QPalette::Text)}) {
+    const QColor lifted = readable_signal(colour, palette.color(under), palette.color(text), needed);
+    if (luminance(lifted) > luminance(shown)) shown = lifted;
+  }
   return shown;
 }
 
 void show_in_signal_colour(QWidget& widget, const QColor& colour) {
-  const QPalette& palette = widget.palette();
-  const QColor shown =
-      readable_signal(colour, palette.color(QPalette::Window), palette.color(QPalette::WindowText));
-  widget.setStyleSheet(QString("color: %1;").arg(shown.name()));
+  widget.setStyleSheet(QString("color: %1;").arg(signal_on_window(widget, colour).name()));
 }
 
 }  // namespace quillex::app

@@ -18,9 +18,17 @@ QPalette with_readable_secondary_text(QPalette palette);
 // Gives the application that palette now, and again whenever the desktop's palette changes.
 void keep_secondary_text_readable(QApplication& app);
 
-// A signal colour (a failure's red) as it is where it reads at 4.5:1 over `under`, else mixed towards `text`
-// just enough to: the red chosen for a light window turns lighter on a dark one, and stays a red.
-QColor readable_signal(const QColor& colour, const QColor& under, const QColor& text);
+// What a signal colour must reach over what it is drawn on: a text 4.5:1, a mark (a sign, a border) 3:1.
+inline constexpr double kLegibleText = 4.5;
+inline constexpr double kVisibleMark = 3.0;
+
+// A signal colour (a failure's red, a gain's green, a warning's orange) as it is on a light window, where its
+// look was chosen; on a dark one (`text` lighter than `under`) it is mixed towards `text` just enough to
+// reach `needed` over `under`, so the red turns lighter and stays a red.
+QColor readable_signal(const QColor& colour, const QColor& under, const QColor& text,
+                       double needed = kLegibleText);
+// That colour as it reads over the window and base colours (a pane it may sit on) of the widget's parent.
+QColor signal_on_window(const QWidget& widget, const QColor& colour, double needed = kLegibleText);
 // Writes the widget's text in that signal colour, readable over its window's colour.
 void show_in_signal_colour(QWidget& widget, const QColor& colour);
 

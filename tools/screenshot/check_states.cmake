@@ -33,6 +33,7 @@ expect_no_picture(2 err --state nowhere --out "${empty}/nowhere.png")
 expect_no_picture(2 err --shape family)
 expect_no_picture(2 err --state)
 expect_no_picture(2 err --size 12 --out "${empty}/size.png")
+expect_no_picture(2 err --palette pink --out "${empty}/palette.png")
 expect_no_picture(0 out --state family --help)
 
 string(REGEX MATCH "States:\n.*" listed "${usage}")

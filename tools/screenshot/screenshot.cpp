@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -1867,11 +1868,12 @@ std::expected<std::vector<Listed>, std::string> listed_states() {
 std::string usage(const std::vector<Listed>& listed) {
   std::string text =
       "usage: quillex_screenshot [--state STATE] [--out PICTURE.png] [--size WIDTHxHEIGHT]\n"
-      "                          [--model MODEL] [--language LANGUAGE]\n"
+      "                          [--model MODEL] [--language LANGUAGE] [--palette PALETTE]\n"
       "\n"
       "Builds a collection window in STATE, offscreen, and saves its picture as PNG\n"
       "(by default: --state family --out window.png --size 1200x760). MODEL is the id of a\n"
-      "shipped collection model (05_MODELE_books…); LANGUAGE is en (the default) or fr.\n"
+      "shipped collection model (05_MODELE_books…); LANGUAGE is en (the default) or fr;\n"
+      "PALETTE is system (the default) or dark (Fusion with a dark palette).\n"
       "\n"
       "States:\n";
   for (const Listed& state : listed) {
@@ -1886,6 +1888,26 @@ std::string usage(const std::vector<Listed>& listed) {
 int refused(const std::string& why, const std::vector<Listed>& listed) {
   std::fprintf(stderr, "quillex_screenshot: %s\n\n%s", why.c_str(), usage(listed).c_str());
   return 2;
+}
+
+// Fusion with the dark palette a dark desktop scheme gives it, to look at the screens' colours on it.
+void show_dark(QApplication& app) {
+  app.setStyle(QStyleFactory::create("Fusion"));
+  QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+  const QColor text(0xee, 0xee, 0xee);
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
+    dark.setColor(role, text);
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(0x5a, 0xb0, 0xff));
+  dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+  dark.setColor(QPalette::ToolTipBase, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::ToolTipText, text);
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    dark.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+  QApplication::setPalette(dark);
 }
 
 int fail(const std::string& why) {
@@ -1909,9 +1931,11 @@ int main(int argc, char** argv) {
   int width = 1200;
   int height = 760;
   std::string language = "en";
+  bool dark = false;
   for (std::size_t at = 0; at < arguments.size(); at += 2) {
     const std::string& key = arguments[at];
-    if (key != "--state" && key != "--out" && key != "--size" && key != "--model" && key != "--language")
+    if (key != "--state" && key != "--out" && key != "--size" && key != "--model" && key != "--language" &&
+        key != "--palette")
       return refuse("no argument named " + key);
     if (at + 1 == arguments.size()) return refuse(key + " wants a value");
     const std::string& value = arguments[at + 1];
@@ -1924,6 +1948,10 @@ int main(int argc, char** argv) {
       shown_model() = value;
     else if (key == "--language")
       language = value;
+    else if (key == "--palette" && value != "system" && value != "dark")
+      return refuse("a palette is system or dark");
+    else if (key == "--palette")
+      dark = value == "dark";
     else if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &after) != 2 || width <= 0 || height <= 0)
       return refuse("a size reads WIDTHxHEIGHT");
   }
@@ -1939,6 +1967,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   prepare_site_preview();
   QApplication app(argc, argv);
+  if (dark) show_dark(app);
   QTemporaryDir data;
   if (!data.isValid()) return fail("no temporary folder");
   auto defaults = std::make_shared<quillex::core_services::MemoryPreferences>();

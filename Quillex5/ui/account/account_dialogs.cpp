@@ -26,8 +26,11 @@ namespace quillex::app {
 
 namespace {
 
-// The red of failures and erasures, as a light window shows it.
+// The red of failures and erasures, the orange of warnings and the green of a step done, as a light window
+// shows them.
 const QColor kFailureRed(0xd7, 0x00, 0x15);
+const QColor kWarningOrange(0xf0, 0x8c, 0x00);
+const QColor kDoneGreen(0x28, 0xa7, 0x45);
 
 QLabel* account_text(const std::string& text, bool secondary = false) {
   auto* label = new QLabel(q(text));
@@ -100,7 +103,7 @@ void show_rule(QLabel* label, const std::string& password) {
                  q(account_forms::password_rule_text()));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText,
-                   met ? QColor(0x28, 0xa7, 0x45) : QPalette().color(QPalette::PlaceholderText));
+                   met ? signal_on_window(*label, kDoneGreen) : QPalette().color(QPalette::PlaceholderText));
   label->setPalette(palette);
 }
 
@@ -460,7 +463,7 @@ void ConnectDialogView::build_forgot_code() {
   checking_->setTextVisible(false);
   checking_->setFixedSize(24, 8);
   verified_ = new QLabel(QStringLiteral("✔ ") + q(phrases::text("connect.forgotCodeVerified")));
-  verified_->setStyleSheet("color: #28a745;");
+  show_in_signal_colour(*verified_, kDoneGreen);
   code_ = code_edit([this](std::string_view text) { flow_->forgotten().set_code(text); });
   code_row->addWidget(checking_);
   code_row->addWidget(verified_);
@@ -671,7 +674,7 @@ QWidget* review_side(const char* symbol, const std::string& title, const std::st
         outcome->setForegroundRole(QPalette::PlaceholderText);
         break;
       case ReviewRow::Outcome::to_trash:
-        outcome->setStyleSheet("color: #f08c00;");
+        show_in_signal_colour(*outcome, kWarningOrange);
         break;
       case ReviewRow::Outcome::erased:
         show_in_signal_colour(*outcome, kFailureRed);
@@ -731,7 +734,7 @@ void ReviewView::refresh() {
     if (review_rows::nothing_in_common(sides)) {
       auto* warning = account_text(phrases::text("review.nothingInCommon"));
       warning->setObjectName("nothingInCommon");
-      warning->setStyleSheet("color: #f08c00;");
+      show_in_signal_colour(*warning, kWarningOrange);
       column_->addWidget(warning);
     }
     const QString computer =

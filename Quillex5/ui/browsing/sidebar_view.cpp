@@ -22,6 +22,7 @@
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/selection_focus.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
@@ -184,7 +185,15 @@ QVariant SidebarTree::data(const QModelIndex& index, int role) const {
     if (role == Qt::ForegroundRole) return QPalette().color(QPalette::PlaceholderText);
     return {};
   }
-  if (role == Qt::DecorationRole) return icons::icon(node.symbol, icons::color_of(node.color));
+  if (role == Qt::DecorationRole) {
+    // The colour a user gave a list marks it: on a dark sidebar a deep one (indigo) is lightened until seen.
+    const QPalette palette;
+    QColor tint = icons::color_of(node.color);
+    if (tint.isValid())
+      tint =
+          readable_signal(tint, palette.color(QPalette::Base), palette.color(QPalette::Text), kVisibleMark);
+    return icons::icon(node.symbol, tint);
+  }
   return {};
 }
 

@@ -36,6 +36,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
 #include "QuillexCore/values/model_values.hpp"
@@ -234,7 +235,7 @@ void FieldEditor::build_text_editor(FieldType type) {
   column->addLayout(row);
 
   full_ = new QLabel(this);
-  full_->setStyleSheet("color: red");
+  show_in_signal_colour(*full_, Qt::red);
   full_->setWordWrap(true);
   full_->setText(q(phrases::filled("card.fieldFull", {{"limit", shared_texts::text_limit()}})));
   full_->hide();
@@ -339,7 +340,9 @@ void FieldEditor::show_marks() {
     const bool refused =
         !draft_.empty() && typed_text::content_of(draft_, field_).kind == typed_text::Content::Kind::Refused;
     input_->setProperty("refused", refused);
-    input_->setStyleSheet(refused ? "QLineEdit { border: 1px solid red; border-radius: 6px; }" : "");
+    const QString border = signal_on_window(*input_, Qt::red, kVisibleMark).name();
+    input_->setStyleSheet(
+        refused ? QString("QLineEdit { border: 1px solid %1; border-radius: 6px; }").arg(border) : "");
   }
   if (unrecognized_)
     unrecognized_->setVisible(!input_->hasFocus() && typed_text::unrecognized_address(draft_, field_));

@@ -26,11 +26,12 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/accessible_roles.hpp"
-#include "Quillex5/ui/focus_ring.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/focus_ring.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
@@ -281,7 +282,8 @@ void CardView::rebuild() {
     const QColor secondary_colour = palette().color(QPalette::PlaceholderText);
     const QColor tint = icons::color_of(family->color);
     QWidget* header =
-        icons::icon_label(list_icons::symbol_name(*family), tint.isValid() ? tint : secondary_colour,
+        icons::icon_label(list_icons::symbol_name(*family),
+                          tint.isValid() ? signal_on_window(*content_, tint, kVisibleMark) : secondary_colour,
                           q(family->name), secondary_colour, content_);
     header->setObjectName("familyHeader");
     header->layout()->setContentsMargins(16, 12, 16, 8);

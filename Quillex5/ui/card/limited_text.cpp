@@ -12,6 +12,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
 
 namespace quillex::app {
@@ -37,7 +38,7 @@ QLabel* field_full_note(QWidget* parent) {
   auto* note =
       new QLabel(q(phrases::filled("card.fieldFull", {{"limit", shared_texts::text_limit()}})), parent);
   note->setObjectName("fieldFull");
-  note->setStyleSheet("color: red");
+  show_in_signal_colour(*note, Qt::red);
   note->setWordWrap(true);
   note->setContentsMargins(0, 4, 0, 0);
   note->hide();

@@ -36,6 +36,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
 
@@ -116,9 +117,11 @@ void ChosenCardsView::refresh() {
   for (const Family& family : commands_->named_families()) {
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const QColor tint = icons::color_of(family.color);
-    families_->addWidget(icons::icon_label(list_icons::symbol_name(family), tint.isValid() ? tint : secondary,
-                                           q(family.name), secondary, this),
-                         0, Qt::AlignCenter);
+    families_->addWidget(
+        icons::icon_label(list_icons::symbol_name(family),
+                          tint.isValid() ? signal_on_window(*this, tint, kVisibleMark) : secondary,
+                          q(family.name), secondary, this),
+        0, Qt::AlignCenter);
   }
 }
 
@@ -461,7 +464,7 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<CardCommands> commands, QWidget
   apply_->setObjectName("apply");
   connect(apply_, &QPushButton::clicked, this, [this] { commands_->apply_multi_edit(); });
   failure_ = multi_label("", this);
-  failure_->setStyleSheet("color: red");
+  show_in_signal_colour(*failure_, Qt::red);
   failure_->setContentsMargins(16, 0, 16, 8);
   column.addWidget(failure_);
   search_ = new QLineEdit(this);

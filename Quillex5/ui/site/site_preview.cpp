@@ -16,6 +16,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
 #include "Quillex5/ui/site/web_view.hpp"
@@ -83,7 +84,7 @@ SitePreviewSheet::SitePreviewSheet(SiteSheetModel& sheet, QWidget* parent) : QDi
   failure_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   failure_->setContentsMargins(16, 16, 16, 16);
   QPalette red = failure_->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
+  red.setColor(QPalette::WindowText, signal_on_window(*failure_, Qt::red));
   failure_->setPalette(red);
   stages_->addWidget(failure_);
   frame.body().addWidget(stages_, 1);

@@ -30,6 +30,7 @@
 #include "Quillex5/ui/file_panels.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/site/site_fields_sheet.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
@@ -64,11 +65,14 @@ QLabel* site_warning(const char* name) {
   return label;
 }
 
-void site_color(QLabel& label, const QColor& color) {
+void site_ink(QLabel& label, const QColor& color) {
   QPalette palette = label.palette();
   palette.setColor(QPalette::WindowText, color);
   label.setPalette(palette);
 }
+
+// A success, warning or failure in its colour, lightened on a dark sheet until it reads.
+void site_color(QLabel& label, const QColor& color) { site_ink(label, signal_on_window(label, color)); }
 
 constexpr bridge::SiteTransfer site_transfers[] = {bridge::SiteTransfer::ftps, bridge::SiteTransfer::sftp,
                                                    bridge::SiteTransfer::ftp};
@@ -619,12 +623,18 @@ void SiteSheet::refresh_status() {
   } else if (const auto* failed = std::get_if<SitePublication::Failed>(&state)) {
     const bool cancelled = std::holds_alternative<bridge::PublishProblem::Cancelled>(failed->problem.value);
     outcome_->setText(q((cancelled ? "ℹ " : "✖ ") + site_texts::problem_text(failed->problem, settings)));
-    site_color(*outcome_, cancelled ? palette().color(QPalette::PlaceholderText) : QColor(Qt::red));
+    if (cancelled)
+      site_ink(*outcome_, palette().color(QPalette::PlaceholderText));
+    else
+      site_color(*outcome_, Qt::red);
   }
 
   if (const auto message = sheet_->message()) {
     message_->setText(q(message->first));
-    site_color(*message_, message->second ? QColor(Qt::red) : palette().color(QPalette::PlaceholderText));
+    if (message->second)
+      site_color(*message_, Qt::red);
+    else
+      site_ink(*message_, palette().color(QPalette::PlaceholderText));
     message_->setVisible(true);
   } else {
     message_->setVisible(false);

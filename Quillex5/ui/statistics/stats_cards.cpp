@@ -24,6 +24,7 @@
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 
 namespace quillex::app {
 namespace {
@@ -212,8 +213,8 @@ class HeroContent final : public PaintedContent {
       const QString number =
           number_text(figure.kind, figure_text(figure.kind, rolling_[i].at(now()), currency()));
       QColor colour = palette().text().color();
-      if (figure.kind == Figure::Kind::Gain) colour = QColor(52, 168, 83);
-      if (figure.kind == Figure::Kind::Loss) colour = QColor(217, 48, 37);
+      if (figure.kind == Figure::Kind::Gain) colour = signal(QColor(52, 168, 83));
+      if (figure.kind == Figure::Kind::Loss) colour = signal(QColor(217, 48, 37));
       painter.setPen(colour);
       painter.setFont(number_font(figure));
       painter.drawText(QRect(at.left(), at.top(), at.width() + 60, 36), Qt::AlignLeft | Qt::AlignBottom,
@@ -774,7 +775,7 @@ class LoansContent final : public PaintedContent {
       if (row.late) {
         const QString late = "⚠ " + q(phrases::text("stats.late"));
         const int w = fontMetrics().horizontalAdvance(late);
-        painter.setPen(QColor(230, 126, 34));
+        painter.setPen(signal(QColor(230, 126, 34)));
         painter.drawText(QRect(right - w, y, w, line), Qt::AlignRight | Qt::AlignVCenter, late);
         right -= w + 8;
       }
@@ -863,6 +864,9 @@ std::string PaintedContent::currency() const { return parts_.currency(); }
 
 QColor PaintedContent::accent() const { return palette().highlight().color(); }
 QColor PaintedContent::secondary() const { return palette().placeholderText().color(); }
+QColor PaintedContent::signal(const QColor& colour) const {
+  return readable_signal(colour, palette().base().color(), palette().text().color());
+}
 
 int PaintedContent::draw_note(QPainter& painter, int y, int width, const QString& text,
                               bool secondary_style) {

@@ -57,6 +57,8 @@ class PaintedContent : public QWidget {
   int draw_note(QPainter& painter, int y, int width, const QString& text, bool secondary = true);
   QColor accent() const;
   QColor secondary() const;
+  // A signal colour (a gain, a loss, a late loan) as it reads as text on the card.
+  QColor signal(const QColor& colour) const;
   std::int64_t now() const;
   bool calm() const;
   // Draws again at the next frame while something moves.

@@ -19,6 +19,7 @@
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/web/web_hit_views.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
 
@@ -109,7 +110,7 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
     said->setObjectName("webBadgeTrouble");
     said->setFont(badge_callout(*said));
     QPalette palette = said->palette();
-    palette.setColor(QPalette::WindowText, kWebWarning);
+    palette.setColor(QPalette::WindowText, signal_on_window(*said, kWebWarning));
     said->setPalette(palette);
     row->addWidget(said, 1);
     troubles_->addWidget(line);

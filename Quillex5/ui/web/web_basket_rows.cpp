@@ -14,6 +14,7 @@
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
 
 namespace quillex::app {
@@ -147,7 +148,7 @@ void WebBasketRow::add_status(const std::shared_ptr<WebAddState>& state, const W
   said->setFont(medium);
   if (warns_) {
     QPalette palette = said->palette();
-    palette.setColor(QPalette::WindowText, kWebWarning);
+    palette.setColor(QPalette::WindowText, signal_on_window(*said, kWebWarning));
     said->setPalette(palette);
   }
   texts->addWidget(said);

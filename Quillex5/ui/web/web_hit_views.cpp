@@ -17,6 +17,7 @@
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
 
 namespace quillex::app {
@@ -26,8 +27,9 @@ const QColor kHitChosen{0x1e, 0x8e, 0x3e};
 
 void hit_colour(QWidget& widget, const QColor& colour) {
   QPalette palette = widget.palette();
-  palette.setColor(QPalette::WindowText, colour);
-  palette.setColor(QPalette::ButtonText, colour);
+  const QColor shown = signal_on_window(widget, colour);
+  palette.setColor(QPalette::WindowText, shown);
+  palette.setColor(QPalette::ButtonText, shown);
   widget.setPalette(palette);
 }
 
@@ -299,7 +301,8 @@ WebHitRow::WebHitRow(const std::shared_ptr<WebAddState>& state, const bridge::We
   choose_->setAutoDefault(false);
   if (chosen) {
     choose_->setFlat(true);
-    choose_->setIcon(icons::icon("checkmark.circle.fill", kHitChosen, 16));
+    choose_->setIcon(
+        icons::icon("checkmark.circle.fill", signal_on_window(*choose_, kHitChosen, kVisibleMark), 16));
     hit_colour(*choose_, kHitChosen);
   }
   const std::weak_ptr<WebAddState> weak = state;

@@ -21,6 +21,7 @@
 #include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
 
 namespace quillex::app {
@@ -80,7 +81,8 @@ QWidget* web_signed_line(const char* sign, const std::string& text, bool warns, 
   smaller.setPointSizeF(smaller.pointSizeF() * 0.92);
   said->setFont(smaller);
   QPalette palette = said->palette();
-  palette.setColor(QPalette::WindowText, warns ? kWebWarning : palette.color(QPalette::WindowText));
+  palette.setColor(QPalette::WindowText,
+                   warns ? signal_on_window(*said, kWebWarning) : palette.color(QPalette::WindowText));
   said->setPalette(palette);
   row->addWidget(said, 1);
   return line;
@@ -166,7 +168,7 @@ void WebSourceStateLine::show_status(const std::optional<WebSourceStatus>& statu
         status->kind == Kind::Ready     ? std::pair("checkmark.circle.fill", QColor(0x1e, 0x8e, 0x3e))
         : status->kind == Kind::Missing ? std::pair("exclamationmark.triangle.fill", kWebWarning)
                                         : std::pair("xmark.circle.fill", QColor(0xc6, 0x28, 0x28));
-    icon_->setPixmap(icons::icon(symbol, colour, 14).pixmap(14, 14));
+    icon_->setPixmap(icons::icon(symbol, signal_on_window(*icon_, colour, kVisibleMark), 14).pixmap(14, 14));
   }
   text_->setText(q(status->text));
 }
