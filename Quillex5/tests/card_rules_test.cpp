@@ -102,6 +102,9 @@ TEST(WindowColumnsTest, TheSidebarFoldsWhileTheThreeColumnsDoNotFitAndComesBackO
                                          {1024, large_font, false},
                                          {1064, large_font, true}})
     EXPECT_EQ(sidebar_stands(c.width, c.least), c.stands) << c.width << " for " << c.least.cards;
+  // Folded by the user, it stays folded however wide the window; unfolded, it stands in a narrow one too.
+  EXPECT_FALSE(sidebar_stands(2000, usual, false));
+  EXPECT_TRUE(sidebar_stands(819, usual, true));
 
   // Cards that need more than their 360 points keep it: the pane yields first, down to its own least.
   EXPECT_DOUBLE_EQ(bounded_card_width(460, 1000, 541), 459);

@@ -108,7 +108,8 @@ TEST_F(WindowScreenTest, AFirstLaunchFitsTheWindowAndTheNewCollectionSheetToTheS
 // At 125 % on a 1024 by 768 screen (819 by 614 points), or with a large font, the sidebar, the cards and
 // the card pane do not fit side by side: the sidebar folds and the card pane stands whole on the window,
 // and the sidebar comes back once the window is wide enough again. At 100 % with the usual font, all three
-// stand.
+// stand. The View menu's command unfolds it in a narrow window, the cards yielding to it, and folds it in
+// a wide one; either way the card pane stays whole.
 TEST_F(WindowScreenTest, AWindowTooNarrowForItsColumnsFoldsItsSidebarAndKeepsTheCardPaneWhole) {
   const struct {
     const char* name;
@@ -122,17 +123,22 @@ TEST_F(WindowScreenTest, AWindowTooNarrowForItsColumnsFoldsItsSidebarAndKeepsThe
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     fs::remove_all(folder);
-    auto variables = test.variables;
-    variables.emplace_back("QUILLEX_PROBE_PANE", "widen");
-    const std::vector<std::string> lines = launch({{0, 0, 1024, 768}}, {}, variables, {"-demo", "30"});
-    ASSERT_EQ(lines.size(), 2u);
-    for (std::size_t at = 0; at < lines.size(); ++at) {
-      int right = 0, width = 0, stands = 0;
-      ASSERT_EQ(std::sscanf(lines[at].c_str(), "pane %d %d %d", &right, &width, &stands), 3) << lines[at];
-      EXPECT_LE(right, width) << lines[at];
-      EXPECT_GE(right, width - 2) << lines[at];
-      // Widened by 500 points, every window has room for its sidebar again.
-      EXPECT_EQ(stands == 1, at == 1 || test.sidebar) << lines[at];
+    for (const QString then : {"widen", "toggle"}) {
+      SCOPED_TRACE(then.toStdString());
+      fs::remove_all(folder);
+      auto variables = test.variables;
+      variables.emplace_back("QUILLEX_PROBE_PANE", then);
+      const std::vector<std::string> lines = launch({{0, 0, 1024, 768}}, {}, variables, {"-demo", "30"});
+      ASSERT_EQ(lines.size(), 2u);
+      for (std::size_t at = 0; at < lines.size(); ++at) {
+        int right = 0, width = 0, stands = 0;
+        ASSERT_EQ(std::sscanf(lines[at].c_str(), "pane %d %d %d", &right, &width, &stands), 3) << lines[at];
+        EXPECT_LE(right, width) << lines[at];
+        EXPECT_GE(right, width - 2) << lines[at];
+        // Widened by 500 points, every window has room for its sidebar again; the command turns it over.
+        const bool expected = at == 0 ? test.sidebar : then == "widen" || !test.sidebar;
+        EXPECT_EQ(stands == 1, expected) << lines[at];
+      }
     }
   }
 }

@@ -73,7 +73,8 @@ double bounded_card_width(double proposed, double detail_width, double cards_lea
   return std::clamp(proposed, least_card_width, upper);
 }
 
-bool sidebar_stands(double width, const ColumnsLeast& least) {
+bool sidebar_stands(double width, const ColumnsLeast& least, std::optional<bool> chosen) {
+  if (chosen) return *chosen;
   return width >= least.sidebar + least.cards + least.pane;
 }
 

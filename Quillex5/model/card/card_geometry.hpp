@@ -70,10 +70,10 @@ struct ColumnsLeast {
   double cards = 0;
   double pane = 0;
 };
-// Whether the sidebar stands beside the cards in a window whose columns share `width`: it folds away while
-// the three columns do not fit, so that the cards and the whole card pane stay on the window, and comes
-// back as soon as they fit again.
-bool sidebar_stands(double width, const ColumnsLeast& least);
+// Whether the sidebar stands beside the cards in a window whose columns share `width`: as the user last
+// chose it with the View menu's command, if they did; else it folds away while the three columns do not
+// fit, so that the cards and the whole card pane stay on the window, and comes back as soon as they fit.
+bool sidebar_stands(double width, const ColumnsLeast& least, std::optional<bool> chosen = std::nullopt);
 
 // A drag of the pane's edge: every proposal is measured from the width at the start of the drag.
 class PaneEdgeDrag {

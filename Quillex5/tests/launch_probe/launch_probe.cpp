@@ -31,8 +31,9 @@
 //                                  of the collection opened and the status line counts them, writes
 //                                  "pane RIGHT WIDTH SIDEBAR": the pane's right edge and the window's width
 //                                  in the window's points, and 1 when the sidebar stands, 0 when folded;
-//                                  with "widen", then makes the window 500 points wider and writes the
-//                                  line again; then the program ends
+//                                  with "widen", then makes the window 500 points wider, with "toggle"
+//                                  chooses the View menu's sidebar item, and writes the line again; then
+//                                  the program ends
 //   QUILLEX_PROBE_ACCOUNT=1        instead of ending: appends a line to FILE each time the account's status
 //                                  at the foot of the first window changes ("status " and its words) and each
 //                                  time the number of collection windows shown does ("windows " and the
@@ -385,15 +386,23 @@ void write_pane(QMainWindow& window) {
         return nullptr;
       },
       [&window](QWidget& pane) {
+        // The layouts a resize or a fold asked for, done, as the next turn of the event loop does them.
+        for (int turn = 0; turn < 3; ++turn)
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const int right = pane.mapTo(&window, QPoint(pane.width(), 0)).x();
         const auto* sidebar = window.findChild<QWidget*>("sidebarColumn");
         const bool stands = sidebar && sidebar->isVisibleTo(&window);
         append("pane " + QString::number(right) + ' ' + QString::number(window.width()) + ' ' +
                (stands ? "1" : "0"));
-        if (qEnvironmentVariable("QUILLEX_PROBE_PANE") == "widen") {
-          // Then the window made wide enough for its three columns, and the same line again.
+        const QString then = qEnvironmentVariable("QUILLEX_PROBE_PANE");
+        if (then == "widen" || then == "toggle") {
+          // Then the window made wide enough for its three columns, or its sidebar folded or unfolded by
+          // the View menu's command, and the same line again.
           qputenv("QUILLEX_PROBE_PANE", "1");
-          window.resize(window.width() + 500, window.height());
+          if (then == "widen")
+            window.resize(window.width() + 500, window.height());
+          else
+            window.findChild<QAction*>("sidebar")->trigger();
           return QTimer::singleShot(0, &window, [&window] { write_pane(window); });
         }
         QCoreApplication::exit(0);

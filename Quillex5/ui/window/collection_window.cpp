@@ -195,6 +195,12 @@ void CollectionWindow::make_widgets() {
   setCentralWidget(central_);
   edit_commands_ = new EditCommands(*this, model_);
   menus_ = new WindowMenus(*this, model_, library_, link_, *edit_commands_);
+  menus_->sidebar_shown = [this] { return !sidebar_column_->isHidden(); };
+  menus_->toggle_sidebar = [this] {
+    sidebar_chosen_ = sidebar_column_->isHidden();
+    fit_columns();
+    menus_->refresh();
+  };
   no_collection_ = new NoCollectionView(model_, library_);
   panes_->set_no_collection_view(no_collection_);
   sheets_ = new WindowSheets(model_, library_, this);
@@ -301,9 +307,10 @@ void CollectionWindow::fit_columns() {
       std::max(sidebar_column_->minimumWidth(), sidebar_column_->minimumSizeHint().width()) +
       split_->handleWidth();
   const double area = card_area_->least_width();
-  const bool stands = sidebar_stands(split_->width(), {sidebar, area - least_card_width, least_card_width});
+  const bool stands =
+      sidebar_stands(split_->width(), {sidebar, area - least_card_width, least_card_width}, sidebar_chosen_);
   // Folded, the area has the whole width; narrower than its least, its cards yield to the pane.
-  card_area_->set_room(stands ? std::numeric_limits<int>::max() : split_->width());
+  card_area_->set_room(split_->width() - (stands ? static_cast<int>(sidebar) : 0));
   if (stands == !sidebar_column_->isHidden()) return;
   if (!stands) sidebar_width_ = split_->sizes().value(0);
   sidebar_column_->setVisible(stands);

@@ -145,6 +145,9 @@ class CollectionWindow final : public QMainWindow {
   QWidget* sidebar_column_ = nullptr;
   // The sidebar's width while it stood, kept with the layout while it is folded.
   int sidebar_width_ = 0;
+  // Shown or folded as the user last chose with the View menu, in this window; none while the window's
+  // width decides.
+  std::optional<bool> sidebar_chosen_;
   std::string layout_name_;
   QStackedWidget* detail_ = nullptr;
   BuildView* build_view_ = nullptr;
