@@ -82,10 +82,8 @@ class CardArea final : public QWidget {
   void propose_width(double proposed);
   // The pane and its edge stand or go.
   void show_pane(bool shown);
-  // What the cards keep beside the pane with the edge's line: their 360 points, or the least width their
-  // contents take in the window's font when that is more.
-  double cards_least() const { return cards_least_; }
-  // The area's least width with the cards at that width, the edge and the pane at its least.
+  // The area's least width: the pane at its least, the edge, and the cards at what they keep beside it with
+  // the edge's line (their 360 points, or the least width their contents take in the window's font).
   int least_width() const;
   // The width the window has for the area, its sidebar folded when that does not leave the area its least
   // width: narrower still, the cards yield and the pane keeps its least width whole.
