@@ -85,6 +85,34 @@ TEST(PaneEdgeTest, DragsFromTheWidthAtTheStartWithinTheWindowsBounds) {
   EXPECT_FALSE(pane_is_compact(600));
 }
 
+TEST(WindowColumnsTest, TheSidebarFoldsWhileTheThreeColumnsDoNotFitAndComesBackOnceTheyDo) {
+  // The sidebar with the splitter's handle, the cards with the edge's strip, the pane, as a 100 % window
+  // with the usual font measures them, then with a large font whose cards take 540 points.
+  const ColumnsLeast usual{195, 369, 320}, large_font{195, 549, 320};
+  struct Case {
+    double width;
+    ColumnsLeast least;
+    bool stands;
+  };
+  for (const Case& c : std::vector<Case>{{1024, usual, true},
+                                         {910, usual, true},
+                                         {884, usual, true},
+                                         {883, usual, false},
+                                         {819, usual, false},
+                                         {1024, large_font, false},
+                                         {1064, large_font, true}})
+    EXPECT_EQ(sidebar_stands(c.width, c.least), c.stands) << c.width << " for " << c.least.cards;
+  // Folded by the user, it stays folded however wide the window; unfolded, it stands in a narrow one too.
+  EXPECT_FALSE(sidebar_stands(2000, usual, false));
+  EXPECT_TRUE(sidebar_stands(819, usual, true));
+
+  // Cards that need more than their 360 points keep it: the pane yields first, down to its own least.
+  EXPECT_DOUBLE_EQ(bounded_card_width(460, 1000, 541), 459);
+  EXPECT_DOUBLE_EQ(bounded_card_width(460, 800, 541), 320);
+  EXPECT_DOUBLE_EQ(bounded_card_width(460, 1000, 200), 460);
+  EXPECT_DOUBLE_EQ(bounded_card_width(700, 1000, 200), 639);
+}
+
 TEST(TypedTextTest, WhatATypedTextStores) {
   using Kind = typed_text::Content::Kind;
   const auto field = [](const std::string& type) {

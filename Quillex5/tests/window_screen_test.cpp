@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStringList>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -38,7 +40,10 @@ class WindowScreenTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
 
   // The probe's lines of one launch on these screens, the first the main one.
-  std::vector<std::string> launch(const std::vector<ScreenArea>& screens, const std::string& leave = {}) {
+  std::vector<std::string> launch(
+      const std::vector<ScreenArea>& screens, const std::string& leave = {},
+      const std::vector<std::pair<QString, QString>>& variables = {{"QUILLEX_PROBE_SCREEN", "1"}},
+      const QStringList& arguments = {}) {
     fs::create_directories(folder);
     std::ostringstream config;
     config << R"({"screens": [)";
@@ -52,12 +57,14 @@ class WindowScreenTest : public ::testing::Test {
     QProcessEnvironment environment = probe_environment(folder, folder / "report");
     environment.insert("QT_QPA_PLATFORM",
                        QString::fromStdString("offscreen:configfile=" + (folder / "screens.json").string()));
-    environment.insert("QUILLEX_PROBE_SCREEN", "1");
+    for (const auto& [name, value] : variables) environment.insert(name, value);
     if (!leave.empty()) environment.insert("QUILLEX_PROBE_LEAVE", QString::fromStdString(leave));
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QUILLEX_LAUNCH_PROBE, {"-dataRoot", QString::fromStdString((folder / "library").string()),
-                                         "-usageCounting", "false"});
+    program.start(QUILLEX_LAUNCH_PROBE,
+                  QStringList{"-dataRoot", QString::fromStdString((folder / "library").string()),
+                              "-usageCounting", "false"} +
+                      arguments);
     EXPECT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     std::vector<std::string> written;
@@ -95,6 +102,44 @@ TEST_F(WindowScreenTest, AFirstLaunchFitsTheWindowAndTheNewCollectionSheetToTheS
     EXPECT_LE(x + width, test.screen.x + test.screen.width) << lines[1];
     EXPECT_LE(y + height, test.screen.y + test.screen.height) << lines[1];
     EXPECT_LT(lowest, test.screen.y + test.screen.height) << lines[1];
+  }
+}
+
+// At 125 % on a 1024 by 768 screen (819 by 614 points), or with a large font, the sidebar, the cards and
+// the card pane do not fit side by side: the sidebar folds and the card pane stands whole on the window,
+// and the sidebar comes back once the window is wide enough again. At 100 % with the usual font, all three
+// stand. The View menu's command unfolds it in a narrow window, the cards yielding to it, and folds it in
+// a wide one; either way the card pane stays whole.
+TEST_F(WindowScreenTest, AWindowTooNarrowForItsColumnsFoldsItsSidebarAndKeepsTheCardPaneWhole) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<QString, QString>> variables;
+    bool sidebar;
+  } cases[] = {
+      {"100 %", {}, true},
+      {"125 %", {{"QT_SCALE_FACTOR", "1.25"}}, false},
+      {"large font", {{"QT_FONT_DPI", "144"}}, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(folder);
+    for (const QString then : {"widen", "toggle"}) {
+      SCOPED_TRACE(then.toStdString());
+      fs::remove_all(folder);
+      auto variables = test.variables;
+      variables.emplace_back("QUILLEX_PROBE_PANE", then);
+      const std::vector<std::string> lines = launch({{0, 0, 1024, 768}}, {}, variables, {"-demo", "30"});
+      ASSERT_EQ(lines.size(), 2u);
+      for (std::size_t at = 0; at < lines.size(); ++at) {
+        int right = 0, width = 0, stands = 0;
+        ASSERT_EQ(std::sscanf(lines[at].c_str(), "pane %d %d %d", &right, &width, &stands), 3) << lines[at];
+        EXPECT_LE(right, width) << lines[at];
+        EXPECT_GE(right, width - 2) << lines[at];
+        // Widened by 500 points, every window has room for its sidebar again; the command turns it over.
+        const bool expected = at == 0 ? test.sidebar : then == "widen" || !test.sidebar;
+        EXPECT_EQ(stands == 1, expected) << lines[at];
+      }
+    }
   }
 }
 

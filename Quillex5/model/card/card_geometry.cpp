@@ -67,9 +67,15 @@ CardGridMetrics::Frame CardGridMetrics::frame(const GridCell& cell, const std::v
 
 bool pane_is_compact(double width) { return width < 600; }
 
-double bounded_card_width(double proposed, double detail_width) {
-  const double upper = std::max(least_card_width, std::min(900.0, detail_width - cards_and_edge_width));
+double bounded_card_width(double proposed, double detail_width, double cards_least) {
+  const double upper =
+      std::max(least_card_width, std::min(900.0, detail_width - std::max(cards_least, cards_and_edge_width)));
   return std::clamp(proposed, least_card_width, upper);
+}
+
+bool sidebar_stands(double width, const ColumnsLeast& least, std::optional<bool> chosen) {
+  if (chosen) return *chosen;
+  return width >= least.sidebar + least.cards + least.pane;
 }
 
 std::optional<double> PaneEdgeDrag::moved(double card_width, double translation) {

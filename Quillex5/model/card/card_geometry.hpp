@@ -54,13 +54,26 @@ struct CardGridMetrics {
 bool pane_is_compact(double width);
 
 // The card pane's width the window keeps for a proposal: at least 320, at most 900 and at most the detail
-// column's width less 361, never below 320.
-double bounded_card_width(double proposed, double detail_width);
+// column's width less what the cards keep with the edge (361, or more when their contents need more in the
+// window's font), never below 320.
+double bounded_card_width(double proposed, double detail_width, double cards_least = 361);
 // The width the card pane starts with when none was kept.
 inline constexpr double default_card_width = 460;
 // The card pane's least width, and what the cards beside it keep with the one-point edge.
 inline constexpr double least_card_width = 320;
 inline constexpr double cards_and_edge_width = 361;
+
+// The least widths of a collection window's three columns as they stand in its font: the sidebar with the
+// splitter's handle, the cards with the edge, the card pane.
+struct ColumnsLeast {
+  double sidebar = 0;
+  double cards = 0;
+  double pane = 0;
+};
+// Whether the sidebar stands beside the cards in a window whose columns share `width`: as the user last
+// chose it with the View menu's command, if they did; else it folds away while the three columns do not
+// fit, so that the cards and the whole card pane stay on the window, and comes back as soon as they fit.
+bool sidebar_stands(double width, const ColumnsLeast& least, std::optional<bool> chosen = std::nullopt);
 
 // A drag of the pane's edge: every proposal is measured from the width at the start of the drag.
 class PaneEdgeDrag {

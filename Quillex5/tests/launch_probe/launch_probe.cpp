@@ -27,6 +27,13 @@
 //                                  buttons' bottom edges; then the program ends
 //   QUILLEX_PROBE_STATUS=1         instead of the menu titles: writes the status line under the cards once
 //                                  it counts them; then the program ends
+//   QUILLEX_PROBE_PANE=1           instead of the menu titles: once the card pane stands beside the cards
+//                                  of the collection opened and the status line counts them, writes
+//                                  "pane RIGHT WIDTH SIDEBAR": the pane's right edge and the window's width
+//                                  in the window's points, and 1 when the sidebar stands, 0 when folded;
+//                                  with "widen", then makes the window 500 points wider, with "toggle"
+//                                  chooses the View menu's sidebar item, and writes the line again; then
+//                                  the program ends
 //   QUILLEX_PROBE_ACCOUNT=1        instead of ending: appends a line to FILE each time the account's status
 //                                  at the foot of the first window changes ("status " and its words) and each
 //                                  time the number of collection windows shown does ("windows " and the
@@ -365,6 +372,44 @@ void write_status(QMainWindow& window) {
       [] { QCoreApplication::exit(5); });
 }
 
+// The card pane's right edge within the window, once the collection's cards are counted.
+void write_pane(QMainWindow& window) {
+  when_found<QWidget>(
+      [&window]() -> QWidget* {
+        auto* pane = window.findChild<QWidget*>("cardPane");
+        auto* row = window.findChild<QWidget*>("statusRow");
+        if (!pane || !pane->isVisible() || !row) return nullptr;
+        for (QLabel* label : row->findChildren<QLabel*>())
+          if (label->isVisible() && label->text().contains(QRegularExpression("[0-9]")) &&
+              !label->text().endsWith(u'…'))
+            return pane;
+        return nullptr;
+      },
+      [&window](QWidget& pane) {
+        // The layouts a resize or a fold asked for, done, as the next turn of the event loop does them.
+        for (int turn = 0; turn < 3; ++turn)
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int right = pane.mapTo(&window, QPoint(pane.width(), 0)).x();
+        const auto* sidebar = window.findChild<QWidget*>("sidebarColumn");
+        const bool stands = sidebar && sidebar->isVisibleTo(&window);
+        append("pane " + QString::number(right) + ' ' + QString::number(window.width()) + ' ' +
+               (stands ? "1" : "0"));
+        const QString then = qEnvironmentVariable("QUILLEX_PROBE_PANE");
+        if (then == "widen" || then == "toggle") {
+          // Then the window made wide enough for its three columns, or its sidebar folded or unfolded by
+          // the View menu's command, and the same line again.
+          qputenv("QUILLEX_PROBE_PANE", "1");
+          if (then == "widen")
+            window.resize(window.width() + 500, window.height());
+          else
+            window.findChild<QAction*>("sidebar")->trigger();
+          return QTimer::singleShot(0, &window, [&window] { write_pane(window); });
+        }
+        QCoreApplication::exit(0);
+      },
+      [] { QCoreApplication::exit(5); });
+}
+
 void watch() {
   QMainWindow* window = first_window();
   if (!window) return QTimer::singleShot(20, watch);
@@ -373,6 +418,7 @@ void watch() {
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_FILES")) return follow_files(0);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_SCREEN")) return write_screen(*window);
   if (qEnvironmentVariableIsSet("QUILLEX_PROBE_STATUS")) return write_status(*window);
+  if (qEnvironmentVariableIsSet("QUILLEX_PROBE_PANE")) return write_pane(*window);
   QFile report(qEnvironmentVariable("QUILLEX_PROBE_REPORT"));
   if (!report.open(QIODevice::Append | QIODevice::Text)) return QCoreApplication::exit(2);
   const bool first_launch = report.size() == 0;

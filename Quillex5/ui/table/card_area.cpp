@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -122,7 +123,7 @@ bool ToastLabel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 CardArea::CardArea(QWidget* cards, CardPane* pane, std::shared_ptr<core_services::Preferences> defaults)
-    : defaults_(std::move(defaults)), pane_(pane) {
+    : defaults_(std::move(defaults)), cards_(cards), pane_(pane) {
   setObjectName("cardArea");
   if (defaults_)
     if (const auto kept = stored_width(*defaults_)) width_ = *kept;
@@ -133,9 +134,38 @@ CardArea::CardArea(QWidget* cards, CardPane* pane, std::shared_ptr<core_services
   row->addWidget(cards, 1);
   row->addWidget(edge_);
   row->addWidget(pane_);
-  // The pane never makes the area wider than its window: narrower, the pane yields down to its least width.
-  setMinimumWidth(static_cast<int>(least_card_width + cards_and_edge_width) + edge_->width() - 1);
+  // The cards may be laid out narrower than their contents ask, which the area allows only when its window
+  // has no more room: else the layout, short of room, would push the pane past the area's right edge.
+  cards_->setMinimumWidth(1);
+  // A larger font or new controls in the cards' header change what the cards need.
+  cards_->installEventFilter(this);
+  measure_cards();
+}
+
+// The pane never makes the area wider than its window: narrower, the pane yields down to its least width.
+// The cards keep what their contents need in the window's font, so that the pane is never pushed past the
+// area's right edge; the window folds its sidebar before the area would be narrower than that.
+void CardArea::measure_cards() {
+  cards_least_ = std::max(cards_and_edge_width, static_cast<double>(cards_->minimumSizeHint().width() + 1));
+  set_room(room_);
+}
+
+int CardArea::least_width() const {
+  return static_cast<int>(std::lround(least_card_width + cards_least_)) + edge_->width() - 1;
+}
+
+void CardArea::set_room(int room) {
+  room_ = room;
+  const int pane_and_edge = static_cast<int>(least_card_width) + edge_->width() + 1;
+  setMinimumWidth(std::max(pane_and_edge, std::min(least_width(), room)));
   apply_width();
+}
+
+bool CardArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == cards_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange ||
+                            event->type() == QEvent::StyleChange))
+    measure_cards();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CardArea::show_pane(bool shown) {
@@ -147,13 +177,13 @@ void CardArea::show_pane(bool shown) {
 double CardArea::detail_width() const { return width() - (edge_->width() - 1); }
 
 void CardArea::propose_width(double proposed) {
-  width_ = bounded_card_width(proposed, detail_width());
+  width_ = bounded_card_width(proposed, detail_width(), cards_least_);
   apply_width();
   if (defaults_) defaults_->set_text(width_key, std::to_string(static_cast<long long>(std::lround(width_))));
 }
 
 void CardArea::apply_width() {
-  shown_ = bounded_card_width(width_, detail_width());
+  shown_ = bounded_card_width(width_, detail_width(), cards_least_);
   pane_->setFixedWidth(static_cast<int>(std::lround(shown_)));
 }
 

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -81,17 +82,28 @@ class CardArea final : public QWidget {
   void propose_width(double proposed);
   // The pane and its edge stand or go.
   void show_pane(bool shown);
+  // The area's least width: the pane at its least, the edge, and the cards at what they keep beside it with
+  // the edge's line (their 360 points, or the least width their contents take in the window's font).
+  int least_width() const;
+  // The width the window has for the area, its sidebar folded when that does not leave the area its least
+  // width: narrower still, the cards yield and the pane keeps its least width whole.
+  void set_room(int room);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply_width();
+  void measure_cards();
   double detail_width() const;
 
   std::shared_ptr<core_services::Preferences> defaults_;
+  QWidget* cards_ = nullptr;
   CardPane* pane_ = nullptr;
   PaneEdge* edge_ = nullptr;
+  double cards_least_ = cards_and_edge_width;
+  int room_ = std::numeric_limits<int>::max();
   // The width kept, as the user left it; a narrower window shows less of it until it widens again.
   double width_ = default_card_width;
   double shown_ = default_card_width;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "Quillex5/model/browsing/family_renaming.hpp"
@@ -138,7 +139,8 @@ void CollectionWindow::make_widgets() {
   auto* split = split_ = new QSplitter;
   split->setChildrenCollapsible(false);
   // The sidebar's column: the collection picker, the list, the footer.
-  auto* sidebar_column = new QWidget;
+  auto* sidebar_column = sidebar_column_ = new QWidget;
+  sidebar_column->setObjectName("sidebarColumn");
   sidebar_column->setMinimumWidth(190);
   auto* sidebar_parts = new QVBoxLayout(sidebar_column);
   sidebar_parts->setContentsMargins(0, 0, 0, 0);
@@ -183,6 +185,7 @@ void CollectionWindow::make_widgets() {
   split->addWidget(detail_);
   split->setStretchFactor(1, 1);
   card_area_ = area;
+  split->installEventFilter(this);
   // While building, the builder fills the window.
   central_ = new QStackedWidget;
   central_->addWidget(split);
@@ -192,6 +195,12 @@ void CollectionWindow::make_widgets() {
   setCentralWidget(central_);
   edit_commands_ = new EditCommands(*this, model_);
   menus_ = new WindowMenus(*this, model_, library_, link_, *edit_commands_);
+  menus_->sidebar_shown = [this] { return !sidebar_column_->isHidden(); };
+  menus_->toggle_sidebar = [this] {
+    sidebar_chosen_ = sidebar_column_->isHidden();
+    fit_columns();
+    menus_->refresh();
+  };
   no_collection_ = new NoCollectionView(model_, library_);
   panes_->set_no_collection_view(no_collection_);
   sheets_ = new WindowSheets(model_, library_, this);
@@ -292,8 +301,36 @@ void CollectionWindow::keep_layout() const {
   const QPoint corner = frameGeometry().topLeft();
   defaults->set_text(
       layout_name_,
-      window_layout_text({corner.x(), corner.y(), content.width(), content.height(), split_->sizes().value(0),
+      window_layout_text({corner.x(), corner.y(), content.width(), content.height(),
+                          sidebar_column_->isHidden() ? sidebar_width_ : split_->sizes().value(0),
                           static_cast<int>(card_area_->card_width()), panes_->table()->column_widths()}));
+}
+
+// A window narrower than its three columns (a small screen, a large scale or font) folds its sidebar rather
+// than cut the card pane off at its right edge, and unfolds it once it is wide enough again.
+void CollectionWindow::fit_columns() {
+  // Before the window shows, its splitter has no width of its own yet.
+  if (!split_->isVisible()) return;
+  const double sidebar =
+      std::max(sidebar_column_->minimumWidth(), sidebar_column_->minimumSizeHint().width()) +
+      split_->handleWidth();
+  const double area = card_area_->least_width();
+  const bool stands =
+      sidebar_stands(split_->width(), {sidebar, area - least_card_width, least_card_width}, sidebar_chosen_);
+  // Folded, the area has the whole width; narrower than its least, its cards yield to the pane.
+  card_area_->set_room(split_->width() - (stands ? static_cast<int>(sidebar) : 0));
+  if (stands == !sidebar_column_->isHidden()) return;
+  if (!stands) sidebar_width_ = split_->sizes().value(0);
+  sidebar_column_->setVisible(stands);
+  if (stands && sidebar_width_ > 0)
+    split_->setSizes({sidebar_width_, std::max(1, split_->width() - sidebar_width_)});
+}
+
+bool CollectionWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == split_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest ||
+                            event->type() == QEvent::Show))
+    fit_columns();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CollectionWindow::hideEvent(QHideEvent* event) {

@@ -109,6 +109,7 @@ class CollectionWindow final : public QMainWindow {
   void hideEvent(QHideEvent* event) override;
   // Tab and Shift+Tab walk the toolbar, the search field, the sidebar, the list, the card pane, and round.
   bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void make_widgets();
@@ -117,6 +118,7 @@ class CollectionWindow final : public QMainWindow {
   void show_save_trouble();
   void show_detail();
   void keep_layout() const;
+  void fit_columns();
 
   std::shared_ptr<Library> library_;
   std::shared_ptr<AppModel> model_;
@@ -140,6 +142,12 @@ class CollectionWindow final : public QMainWindow {
   CardArea* card_area_ = nullptr;
   QStackedWidget* central_ = nullptr;
   QSplitter* split_ = nullptr;
+  QWidget* sidebar_column_ = nullptr;
+  // The sidebar's width while it stood, kept with the layout while it is folded.
+  int sidebar_width_ = 0;
+  // Shown or folded as the user last chose with the View menu, in this window; none while the window's
+  // width decides.
+  std::optional<bool> sidebar_chosen_;
   std::string layout_name_;
   QStackedWidget* detail_ = nullptr;
   BuildView* build_view_ = nullptr;

@@ -158,6 +158,10 @@ void WindowMenus::add_edit_menu(EditCommands& commands) {
 
 void WindowMenus::add_view_menu() {
   QMenu* view = find_or_add("menu.view");
+  add(*view, "sidebar", phrases::text("sidebar.hide"), [this] {
+    if (toggle_sidebar) toggle_sidebar();
+  });
+  view->addSeparator();
   add(*view, "cardPane", phrases::text("card.hide"), [this] {
     model_->views().save_card_shown(model_->rows().view_settings().card_shown == false);
   })->setShortcuts(key_sequences(shortcuts::Command::card_pane));
@@ -249,6 +253,10 @@ void WindowMenus::refresh() {
   action("quit")->setEnabled(true);
   action("search")->setEnabled(true);
 
+  const bool sidebar = !sidebar_shown || sidebar_shown();
+  action("sidebar")->setText(q(phrases::text(sidebar ? "sidebar.hide" : "sidebar.show")));
+  // While building, the builder fills the window and the sidebar cannot be shown.
+  action("sidebar")->setEnabled(toggle_sidebar && !building);
   const bool card_hidden = rows.view_settings().card_shown == false;
   action("cardPane")->setText(q(phrases::text(card_hidden ? "card.show" : "card.hide")));
   action("cardPane")->setEnabled(source && !building && !statistics);

@@ -51,6 +51,11 @@ class WindowMenus final : public QObject {
   // The window's exchange sheets, which the import and export commands open.
   void set_exchange(ExchangeCommands* sheets) { exchange_ = sheets; }
 
+  // Whether the window's sidebar stands, and its fold or unfold at the user's command: the window's own,
+  // which the View menu's sidebar item reads and calls.
+  std::function<bool()> sidebar_shown;
+  std::function<void()> toggle_sidebar;
+
   // Titles and enabled states from the model as it is now.
   void refresh();
 
