@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -823,10 +824,10 @@ std::set<std::string> files_in(const fs::path& folder) {
   return names;
 }
 
-// The list's write refused by the disk (its flush fails, so the commit may or may not have landed): written
-// once more, it lands; refused again, the adoption fails in words and the prepared files are back where they
-// lay, nothing left in the library. A rename that the disk refuses (the image folder on another file system)
-// does the same.
+// The list's write whose flush the disk refuses (the commit may or may not have landed): written once more,
+// it lands. Refused outright (a full disk), the adoption fails in words and the prepared files are back where
+// they lay, nothing left in the library. A rename that the disk refuses (the image folder on another file
+// system) does the same.
 TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
   core_services::testing::FailingFlush layer;
   const auto library = open();
@@ -841,14 +842,14 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
   EXPECT_FALSE(fs::exists(Adoption::record_of(collections, *adopted)));
   const auto listed = files_in(collections);
 
-  Prepared twice = prepare(root / "twice");
-  layer.fail_wal_flushes(2);
-  const auto refused = library->list().adopt({twice.base, twice.images}, named("Refused"));
+  Prepared full = prepare(root / "full");
+  layer.fail_wal_write(0, SQLITE_FULL);
+  const auto refused = library->list().adopt({full.base, full.images}, named("Refused"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the new collection could not be added to the list of collections");
   EXPECT_EQ(files_in(collections), listed);
-  EXPECT_TRUE(fs::exists(twice.base));
-  EXPECT_TRUE(fs::exists(fs::path(twice.images) / "cover.jpg"));
+  EXPECT_TRUE(fs::exists(full.base));
+  EXPECT_TRUE(fs::exists(fs::path(full.images) / "cover.jpg"));
 
   const fs::path elsewhere = fs::path("/dev/shm") / ("quillex-adoption-" + std::to_string(::getpid()));
   struct stat shm {
@@ -867,6 +868,33 @@ TEST_F(LibraryTest, AnAdoptionThatTheDiskRefusesPutsThePreparedFilesBack) {
   EXPECT_TRUE(fs::exists(elsewhere / "images" / "cover.jpg"));
   fs::remove_all(elsewhere);
   EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Written again"});
+}
+
+// Written twice and unconfirmed twice, the line may lie in the list after all, found only by its next
+// reading (once the machine restarts, as here, or not): put back, its collection would be listed without its
+// base. The files stay with their record, and the next launch lists the collection whole either way.
+TEST_F(LibraryTest, AnAdoptionTheDiskLeavesUnconfirmedIsListedWholeAtTheNextLaunch) {
+  for (const bool restarted : {true, false}) {
+    SCOPED_TRACE(restarted ? "the machine restarted" : "the same session's base");
+    fs::remove_all(root / "data");
+    {
+      core_services::testing::FailingFlush layer;
+      const auto library = open();
+      Prepared twice = prepare(root / "twice");
+      layer.fail_wal_flushes(2);
+      const auto unconfirmed = library->list().adopt({twice.base, twice.images}, named("Unconfirmed"));
+      ASSERT_FALSE(unconfirmed);
+      EXPECT_EQ(unconfirmed.error(),
+                "the disk did not confirm the list of collections: the new collection will be listed at the "
+                "next launch");
+      if (restarted) core_services::testing::FailingFlush::restart((root / "data/meta.sqlite").string());
+    }
+    const auto relaunched = open();
+    ASSERT_EQ(names(relaunched->collections()), std::vector<std::string>{"Unconfirmed"});
+    const std::string id = relaunched->collections()[0].id;
+    EXPECT_EQ(CollectionStore(relaunched->collection_path(id), false).card_count(), 2);
+    EXPECT_FALSE(fs::exists(Adoption::record_of(root / "data/collections", id)));
+  }
 }
 
 // `work` run in a child process, killed with SIGKILL once it calls the given `ready`.

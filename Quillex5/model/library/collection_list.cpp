@@ -214,7 +214,7 @@ void CollectionList::create(const std::string& name, const std::optional<std::st
           if (illustration) line.set("illustration", *illustration);
           // The base is whole: a launch after a kill from here on lists it with this line.
           note_record(collections, id, line);
-          const bool listed = write_line(id, std::move(line), written);
+          const bool listed = write_line(id, std::move(line), written) == LineWrite::written;
           forget_record(collections, id);
           // With its mark left, the next launch erases the base unless the line landed after all.
           if (!listed) return done(std::unexpected(phrases::text("collection.notListed")));
@@ -261,29 +261,37 @@ std::expected<std::string, std::string> CollectionList::adopt(const PreparedFile
   const Adoption adoption(collections, id, prepared);
   if (auto noted = adoption.note(line); !noted) return std::unexpected(phrases::text(noted.error()));
   if (auto moved = adoption.move_in(); !moved) return std::unexpected(phrases::text(moved.error()));
-  if (!write_line(id, std::move(line), at)) {
-    adoption.put_back();
-    return std::unexpected(phrases::text("collection.notListed"));
+  switch (write_line(id, std::move(line), at)) {
+    case LineWrite::written:
+      break;
+    case LineWrite::refused:
+      adoption.put_back();
+      return std::unexpected(phrases::text("collection.notListed"));
+    case LineWrite::unconfirmed:
+      // The line may lie in the list, to be found by its next reading: put back, its collection would be
+      // listed without its files. They stay with their record, which the next launch lists either way.
+      return std::unexpected(phrases::text("collection.listedAtNextLaunch"));
   }
   adoption.done();
   changed();
   return id;
 }
 
-bool CollectionList::write_line(const std::string& id, JSONObject line, const std::string& at) {
+CollectionList::LineWrite CollectionList::write_line(const std::string& id, JSONObject line,
+                                                     const std::string& at) {
   const LineState change = meta_change(id, std::move(line));
   // A commit whose end failed may have landed or not: written again, it is there once either way.
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       meta_->write(change, at, library_.device_id());
-      return true;
+      return LineWrite::written;
     } catch (const bridge::BaseProblem& problem) {
-      if (problem.kind != bridge::BaseProblem::Case::MaybeWritten) return false;
+      if (problem.kind != bridge::BaseProblem::Case::MaybeWritten) return LineWrite::refused;
     } catch (const std::exception&) {
-      return false;
+      return LineWrite::refused;
     }
   }
-  return false;
+  return LineWrite::unconfirmed;
 }
 
 void CollectionList::settle_unlisted(const std::vector<std::string>& deleted,
@@ -308,7 +316,7 @@ void CollectionList::settle_unlisted(const std::vector<std::string>& deleted,
     JSONObject written = line;
     written.set("updatedAt", at);
     written.set("updatedBy", library_.device_id());
-    if (!write_line(id, std::move(written), at)) continue;
+    if (write_line(id, std::move(written), at) != LineWrite::written) continue;
     forget_record(collections, id);
     wrote = true;
   }

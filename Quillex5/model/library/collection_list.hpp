@@ -105,8 +105,11 @@ class CollectionList {
               Made made, Created done);
   // Counts the cards of every listed collection in the background; the last count started alone writes.
   void count_cards();
+  // What writing a collection's line into the list came to: `unconfirmed` when its commit may have landed,
+  // written a second time too, so that only the next reading of the list can tell.
+  enum class LineWrite { written, refused, unconfirmed };
   // The collection's line written into the list; a write that may have landed is tried once more.
-  bool write_line(const std::string& id, core_services::JSONObject line, const std::string& at);
+  LineWrite write_line(const std::string& id, core_services::JSONObject line, const std::string& at);
   std::expected<void, std::string> patch_line(const std::string& id,
                                               const std::function<void(core_services::JSONObject&)>& change);
 
