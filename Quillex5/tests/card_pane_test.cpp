@@ -41,6 +41,7 @@
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
@@ -60,6 +61,7 @@
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
@@ -562,7 +564,7 @@ TEST_F(CardPaneTest, StarsAndCheckMarksShowInColourAndALongTextGrowsFromThreeLin
   QWidget& rating = *value_of(stars);
   EXPECT_EQ(rating.accessibleName().toStdString(), "Stars: 3 out of 5");
   const int side = rating.height();
-  const QColor orange(0xff, 0x95, 0x00);
+  const QColor orange = icons::star_colour(rating.palette());
   for (int k = 0; k < 5; ++k) {
     const QRect star(k * (side + 2), 0, side, side);
     if (k < 3)
@@ -1149,6 +1151,49 @@ TEST_F(CardPaneTest, ATagIsAddedAtItsSeparatorRemovedByItsChipAndKeptWhenTheWind
   const auto found = held.find(genres.id);
   ASSERT_NE(found, held.end());
   EXPECT_NE(std::ranges::find(found->second, "Ferme"), found->second.end());
+}
+
+// The contrast of a picture's strongest coloured pixel (a sign, a star) over what it is drawn on.
+double strongest_colour_over(QWidget& widget, const QColor& under) {
+  const QImage picture = widget.grab().toImage();
+  double strongest = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor pixel = picture.pixelColor(x, y);
+      if (pixel.hsvSaturationF() > 0.5) strongest = std::max(strongest, contrast_over(pixel, under));
+    }
+  return strongest;
+}
+
+// On the default light palette a read card's late loan, its sign and its word, and the rating's lit stars are
+// dark enough to read over the pane: the word 4.5:1, the sign and the stars 3:1, each still orange.
+TEST_F(CardPaneTest, OnTheDefaultLightPaletteALateLoanAndTheLitStarsRead) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  CardPane& pane = *card_area(window).pane();
+  const std::string card = choose_row(window, 0);
+  card_changes::set_value(model, JSONValue(4.0), rating_field(model), card);
+  loans::lend(model, {card}, "Ann", "2024-05-01", "2024-06-01");
+  QWidget* late = nullptr;
+  WAIT_FOR((late = pane.findChild<QWidget*>("late")) && late->isVisible(), 5000);
+  const QString reader = QString::fromStdString("reader." + rating_field(model).id);
+  QWidget* stars = nullptr;
+  WAIT_FOR((stars = pane.findChild<QWidget*>(reader)) && (stars = stars->findChild<QWidget*>("value")) &&
+               stars->isVisible(),
+           5000);
+  const QList<QLabel*> parts = late->findChildren<QLabel*>();
+  ASSERT_EQ(parts.size(), 2) << "its sign and its word";
+  for (const auto under : {QPalette::Window, QPalette::Base}) {
+    const QColor back = late->palette().color(under);
+    SCOPED_TRACE(back.name().toStdString());
+    const QColor word = parts[1]->palette().color(QPalette::WindowText);
+    EXPECT_GE(contrast_over(word, back), kLegibleText) << word.name().toStdString();
+    EXPECT_NEAR(word.hsvHueF(), QColor(255, 149, 0).hsvHueF(), 0.01) << "still its orange";
+    EXPECT_GE(strongest_colour_over(*parts[0], back), kVisibleMark);
+    EXPECT_GE(strongest_colour_over(*stars, back), kVisibleMark);
+  }
 }
 
 // On a dark palette the note that a text went past the field's limit reads in its red.

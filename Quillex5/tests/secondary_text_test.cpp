@@ -54,36 +54,51 @@ TEST(SecondaryTextTest, AFaintOrMissingPlaceholderColourIsDerivedFromTheSchemesT
   EXPECT_NEAR(contrast_over(Qt::black, Qt::white), 21.0, 0.01);
 }
 
-// The signal colours the screens draw (failures, losses, gains, warnings, a chosen line) keep their light
-// window's look there, and on dark windows are lightened until a text or a mark reads, keeping their hue.
-TEST(SecondaryTextTest, SignalColoursKeepTheirLookOnALightWindowAndReadOnADarkOne) {
+// The signal colours the screens draw (failures, losses, gains, warnings, a chosen line, the stars) reach
+// their floor, a text 4.5:1 and a mark 3:1, on every window, keeping their hue: on a light one a colour that
+// reaches it already keeps its look, one under it is darkened just enough; on a dark one it is lightened.
+TEST(SecondaryTextTest, SignalColoursReachTheirFloorOnLightAndDarkWindowsKeepingTheirHue) {
   struct Case {
     const char* name;
     QColor colour;
     double needed;
+    bool kept_on_white;
   };
   const QColor light_window(0xef, 0xef, 0xef);
   const QColor light_base(Qt::white);
   const QColor dark_text(0xee, 0xee, 0xee);
+  const auto expect_reads = [](const QColor& shown, const QColor& under, const Case& c) {
+    EXPECT_GE(contrast_over(shown, under), c.needed) << shown.name().toStdString();
+    EXPECT_NEAR(shown.hsvHueF(), c.colour.hsvHueF(), 0.01) << shown.name().toStdString();
+    EXPECT_GT(shown.hsvSaturationF(), 0.3) << "still a colour, not a grey";
+  };
   for (const Case& c : {
-           Case{"a failure's red", QColor(0xd7, 0x00, 0x15), kLegibleText},
-           Case{"a loss's red", QColor(217, 48, 37), kLegibleText},
-           Case{"a plain red", QColor(Qt::red), kLegibleText},
-           Case{"a gain's green", QColor(52, 168, 83), kLegibleText},
-           Case{"a done green", QColor(0x28, 0xa7, 0x45), kLegibleText},
-           Case{"a warning's orange", QColor(0xd9, 0x6c, 0x00), kLegibleText},
-           Case{"a chosen mark's green", QColor(0x1e, 0x8e, 0x3e), kVisibleMark},
-           Case{"a refusal mark's red", QColor(0xc6, 0x28, 0x28), kVisibleMark},
+           Case{"a failure's red", QColor(0xd7, 0x00, 0x15), kLegibleText, true},
+           Case{"a loss's red", QColor(217, 48, 37), kLegibleText, true},
+           Case{"a plain red", QColor(Qt::red), kLegibleText, false},
+           Case{"a gain's green", QColor(52, 168, 83), kLegibleText, false},
+           Case{"a done green", QColor(0x28, 0xa7, 0x45), kLegibleText, false},
+           Case{"a warning's orange", QColor(0xd9, 0x6c, 0x00), kLegibleText, false},
+           Case{"a chosen mark's green", QColor(0x1e, 0x8e, 0x3e), kVisibleMark, true},
+           Case{"a refusal mark's red", QColor(0xc6, 0x28, 0x28), kVisibleMark, true},
+           Case{"a star's orange", QColor(0xff, 0x95, 0x00), kVisibleMark, false},
        }) {
     SCOPED_TRACE(c.name);
-    for (const QColor& light : {light_window, light_base})
-      EXPECT_EQ(readable_signal(c.colour, light, Qt::black, c.needed), c.colour) << "a light window's look";
+    for (const QColor& light : {light_base, light_window}) {
+      SCOPED_TRACE(light.name().toStdString());
+      const QColor shown = readable_signal(c.colour, light, Qt::black, c.needed);
+      if (contrast_over(c.colour, light) >= c.needed) {
+        EXPECT_EQ(shown, c.colour) << "a light window's look where it reads";
+        continue;
+      }
+      expect_reads(shown, light, c);
+      EXPECT_LT(shown.valueF(), c.colour.valueF()) << "darkened";
+      EXPECT_LT(contrast_over(shown, light), c.needed + 0.1) << "just enough: " << shown.name().toStdString();
+    }
+    EXPECT_EQ(readable_signal(c.colour, light_base, Qt::black, c.needed) == c.colour, c.kept_on_white);
     for (const QColor& dark : {QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a), QColor(Qt::black)}) {
       SCOPED_TRACE(dark.name().toStdString());
-      const QColor shown = readable_signal(c.colour, dark, dark_text, c.needed);
-      EXPECT_GE(contrast_over(shown, dark), c.needed) << shown.name().toStdString();
-      EXPECT_NEAR(shown.hsvHueF(), c.colour.hsvHueF(), 0.01) << shown.name().toStdString();
-      EXPECT_GT(shown.hsvSaturationF(), 0.3) << "still a colour, not the text's grey";
+      expect_reads(readable_signal(c.colour, dark, dark_text, c.needed), dark, c);
     }
   }
 }

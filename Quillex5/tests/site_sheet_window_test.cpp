@@ -227,23 +227,30 @@ TEST_F(SiteSheetWindowTest, AFolderPublicationShowsItsProgressAndOutcomeAndItsSe
   EXPECT_FALSE(testing::anywhere_in(out, "Emplacement"));
 }
 
-// On a dark palette the warning that plain FTP sends the password unprotected reads in its orange.
-TEST_F(SiteSheetWindowTest, OnADarkPaletteThePlainFtpWarningReads) {
+// The warning that plain FTP sends the password unprotected reads in its orange on the default light palette,
+// where that orange was too pale, and on a dark one.
+TEST_F(SiteSheetWindowTest, ThePlainFtpWarningReadsOnTheDefaultLightAndOnADarkPalette) {
   const QPalette before = QApplication::palette();
   QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
   dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
   dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
   dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-  QApplication::setPalette(dark);
-  SiteSheet* sheet = open_sheet();
-  ASSERT_TRUE(sheet);
-  fill_server(*sheet, 2, 21, "secret");
-  auto* warning = sheet->findChild<QLabel*>("ftpWarning");
-  ASSERT_TRUE(warning);
-  WAIT_FOR(warning->isVisible(), 5000);
-  EXPECT_GE(
-      contrast_over(warning->palette().color(QPalette::WindowText), sheet->palette().color(QPalette::Window)),
-      4.5);
+  for (const auto& [name, palette] :
+       {std::pair("the default light palette", before), std::pair("dark", dark)}) {
+    SCOPED_TRACE(name);
+    QApplication::setPalette(palette);
+    SiteSheet* sheet = open_sheet();
+    ASSERT_TRUE(sheet);
+    fill_server(*sheet, 2, 21, "secret");
+    auto* warning = sheet->findChild<QLabel*>("ftpWarning");
+    ASSERT_TRUE(warning);
+    WAIT_FOR(warning->isVisible(), 5000);
+    const QColor orange = warning->palette().color(QPalette::WindowText);
+    EXPECT_GE(contrast_over(orange, sheet->palette().color(QPalette::Window)), 4.5);
+    EXPECT_GT(orange.hsvSaturationF(), 0.5) << "still its orange";
+    sheet->reject();
+    WAIT_FOR(!window_->sheets()->sheet(Sheet::EditingSite), 5000);
+  }
   QApplication::setPalette(before);
 }
 

@@ -44,6 +44,37 @@ class StatsViewTest : public DemoWindowTest {
   StatsViewTest() : DemoWindowTest("stats", 30, 1200, 800) {}
   SourceStatistics& statistics() { return model().part<SourceStatistics>(); }
   QAction* view_action(const char* name) { return window_->findChild<QAction*>(name); }
+
+  // The contrast of the hero's gain or loss over its card, on the palette the application has when the
+  // statistics are first shown: the figure's own pen is its strongest red or green pixel; the sparkline
+  // beside it is blue.
+  double hero_figure_contrast() {
+    EXPECT_WAIT_FOR(
+        model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30, 10000);
+    statistics().set_shown(true);
+    EXPECT_WAIT_FOR(statistics().report(), 10000);
+    EXPECT_TRUE(statistics().report() && statistics().report()->gain)
+        << "the demo collection has prices paid and worth";
+    StatsView* pane = window_->pane_area()->statistics();
+    pane->set_still(true);
+    auto* hero =
+        pane->findChild<StatsCard*>(QString("statsCard%1").arg(static_cast<int>(StatsContentKind::Hero)));
+    EXPECT_TRUE(hero);
+    if (!hero) return 0;
+    QWidget* content = hero->content();
+    EXPECT_WAIT_FOR(content->isVisible() && content->height() > 0, 5000);
+    const QColor card = content->palette().color(QPalette::Base);
+    const QImage picture = content->grab().toImage();
+    double strongest = 0;
+    for (int y = 0; y < std::min(picture.height(), 40); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const QColor pixel = picture.pixelColor(x, y);
+        const double hue = pixel.hsvHueF();
+        if (pixel.hsvSaturationF() < 0.35 || (hue > 0.45 && hue < 0.9)) continue;
+        strongest = std::max(strongest, contrast_over(pixel, card));
+      }
+    return strongest;
+  }
 };
 
 TEST_F(StatsViewTest, TheViewMenuShowsThePaneWhoseControlsChangeWhatItReads) {
@@ -215,6 +246,12 @@ TEST_F(StatsViewTest, TheHeroSparklineReadsAsANamedChart) {
   EXPECT_NE(QAccessible::queryAccessibleInterface(content)->indexOfChild(read), -1);
 }
 
+// On the default light palette, the one every user has at first, the demo's gain is darkened from its pale
+// green until it reads on its white card.
+TEST_F(StatsViewTest, OnTheDefaultLightPaletteTheGainReadsOnItsCard) {
+  EXPECT_GE(hero_figure_contrast(), 4.5);
+}
+
 // On a dark card the hero's gain or loss, green or red, is written lighter until it reads.
 TEST_F(StatsViewTest, OnADarkPaletteTheGainOrLossReadsOnItsCard) {
   const QPalette before = QApplication::palette();
@@ -225,30 +262,7 @@ TEST_F(StatsViewTest, OnADarkPaletteTheGainOrLossReadsOnItsCard) {
     dark.setColor(role, QColor(0xee, 0xee, 0xee));
   dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
   QApplication::setPalette(dark);
-  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
-           10000);
-  statistics().set_shown(true);
-  WAIT_FOR(statistics().report(), 10000);
-  ASSERT_TRUE(statistics().report()->gain) << "the demo collection has prices paid and worth";
-  StatsView* pane = window_->pane_area()->statistics();
-  pane->set_still(true);
-  auto* hero =
-      pane->findChild<StatsCard*>(QString("statsCard%1").arg(static_cast<int>(StatsContentKind::Hero)));
-  ASSERT_TRUE(hero);
-  QWidget* content = hero->content();
-  WAIT_FOR(content->isVisible() && content->height() > 0, 5000);
-  const QColor card = content->palette().color(QPalette::Base);
-  // The figure's own pen is its strongest red or green pixel; the sparkline beside it is blue.
-  const QImage picture = content->grab().toImage();
-  double strongest = 0;
-  for (int y = 0; y < std::min(picture.height(), 40); ++y)
-    for (int x = 0; x < picture.width(); ++x) {
-      const QColor pixel = picture.pixelColor(x, y);
-      const double hue = pixel.hsvHueF();
-      if (pixel.hsvSaturationF() < 0.35 || (hue > 0.45 && hue < 0.9)) continue;
-      strongest = std::max(strongest, contrast_over(pixel, card));
-    }
-  EXPECT_GE(strongest, 4.5);
+  EXPECT_GE(hero_figure_contrast(), 4.5);
   QApplication::setPalette(before);
 }
 

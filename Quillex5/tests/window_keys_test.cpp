@@ -289,7 +289,7 @@ TEST_F(WindowKeysTest, AChosenRowsStarsAreInTheChosenTextOnTheAccentAndOrangeOnT
   table.scrollTo(cell);
   QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
   WAIT_FOR(table.selectionModel()->isRowSelected(rated, {}) && table.hasFocus(), 5000);
-  const QColor orange = icons::star_colour();
+  const QColor orange = icons::star_colour(table.palette());
   const QRect box = table.visualRect(cell);
   ASSERT_FALSE(box.intersected(table.viewport()->rect()).isEmpty());
   EXPECT_EQ(testing::pixels_near(*table.viewport(), orange, box), 0);

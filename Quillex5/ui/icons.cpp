@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "Quillex5/ui/accessible_roles.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 
 namespace quillex::app::icons {
 namespace {
@@ -292,7 +293,9 @@ void paint_stars(QPainter& painter, QPoint origin, int filled, int total, const 
   }
 }
 
-QColor star_colour() { return {0xff, 0x95, 0x00}; }
+QColor star_colour(const QPalette& palette) {
+  return signal_on_palette(palette, QColor(0xff, 0x95, 0x00), kVisibleMark);
+}
 
 QColor hollow_star_colour(const QPalette& palette) {
   QColor colour = palette.color(QPalette::Text);

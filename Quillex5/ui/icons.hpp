@@ -32,7 +32,7 @@ QIcon icon(const std::string& symbol, const QColor& tint = {}, int size = 16);
 void paint_stars(QPainter& painter, QPoint origin, int filled, int total, const QColor& full,
                  const QColor& empty, int size, int gap = 2);
 // The orange of filled stars.
-QColor star_colour();
+QColor star_colour(const QPalette& palette);
 // The faint colour of hollow stars over a palette's text colour.
 QColor hollow_star_colour(const QPalette& palette);
 // An icon then a text, on one line and in one widget without margins: `tint` colours the icon, `colour` the

@@ -66,25 +66,41 @@ void keep_secondary_text_readable(QApplication& app) {
 }
 
 QColor readable_signal(const QColor& colour, const QColor& under, const QColor& text, double needed) {
-  if (luminance(text) <= luminance(under)) return colour;
+  if (contrast_over(colour, under) >= needed) return colour;
+  // Black keeps the hue as the colour darkens; a dark window's text is nearly a grey, so the colour lightens
+  // and stays recognisable. The share is the smallest that reaches the floor once drawn in 8-bit channels.
+  const QColor towards = luminance(text) > luminance(under) ? text : QColor(Qt::black);
+  const auto at = [&](double share) {
+    return QColor::fromRgba(colours::mixed(colour, towards, share).rgba());
+  };
+  double short_of = 0;
+  double reaches = 1;
+  for (int step = 0; step < 16; ++step) {
+    const double middle = (short_of + reaches) / 2;
+    (contrast_over(at(middle), under) >= needed ? reaches : short_of) = middle;
+  }
+  return at(reaches);
+}
+
+QColor signal_on_palette(const QPalette& palette, const QColor& colour, double needed) {
+  // Each colour is moved just enough for its own background, all in the same direction: the one moved
+  // furthest reads over all of them.
+  const auto moved = [&](const QColor& shown) { return std::abs(luminance(shown) - luminance(colour)); };
   QColor shown = colour;
-  for (int step = 1; step <= 20 && contrast_over(shown, under) < needed; ++step)
-    shown = colours::mixed(colour, text, step / 20.0);
+  for (const auto& [under, text] :
+       {std::pair(QPalette::Window, QPalette::WindowText), std::pair(QPalette::Base, QPalette::Text),
+        std::pair(QPalette::AlternateBase, QPalette::Text)}) {
+    const QColor readable = readable_signal(colour, palette.color(under), palette.color(text), needed);
+    if (moved(readable) > moved(shown)) shown = readable;
+  }
   return shown;
 }
 
 QColor signal_on_window(const QWidget& widget, const QColor& colour, double needed) {
   // A label sits on its window or on a pane filled with a base colour: the colour reads over each of them.
   // They are its parent's colours, since the widget's own text colour may be the signal set before.
-  const QPalette& palette = widget.parentWidget() ? widget.parentWidget()->palette() : widget.palette();
-  QColor shown = colour;
-  for (const auto& [under, text] :
-       {std::pair(QPalette::Window, QPalette::WindowText), std::pair(QPalette::Base, QPalette::Text),
-        std::pair(QPalette::AlternateBase, QPalette::Text)}) {
-    const QColor lifted = readable_signal(colour, palette.color(under), palette.color(text), needed);
-    if (luminance(lifted) > luminance(shown)) shown = lifted;
-  }
-  return shown;
+  return signal_on_palette(widget.parentWidget() ? widget.parentWidget()->palette() : widget.palette(),
+                           colour, needed);
 }
 
 void show_in_signal_colour(QWidget& widget, const QColor& colour) {

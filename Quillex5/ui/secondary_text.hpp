@@ -22,11 +22,16 @@ void keep_secondary_text_readable(QApplication& app);
 inline constexpr double kLegibleText = 4.5;
 inline constexpr double kVisibleMark = 3.0;
 
-// A signal colour (a failure's red, a gain's green, a warning's orange) as it is on a light window, where its
-// look was chosen; on a dark one (`text` lighter than `under`) it is mixed towards `text` just enough to
-// reach `needed` over `under`, so the red turns lighter and stays a red.
+// A signal colour (a failure's red, a gain's green, a warning's orange) as it reads over `under`: as it is
+// when it reaches `needed` there, which keeps most of the look it was chosen for; else moved just enough to
+// reach it, keeping its hue. On a light window it is darkened (every channel scaled down alike), on a dark
+// one
+// (`text` lighter than `under`) mixed towards `text`: the red turns darker or lighter and stays a red.
 QColor readable_signal(const QColor& colour, const QColor& under, const QColor& text,
                        double needed = kLegibleText);
+// That colour as it reads over each colour a palette's widgets are drawn on: its window, base and alternate
+// base.
+QColor signal_on_palette(const QPalette& palette, const QColor& colour, double needed = kLegibleText);
 // That colour as it reads over the window and base colours (a pane it may sit on) of the widget's parent.
 QColor signal_on_window(const QWidget& widget, const QColor& colour, double needed = kLegibleText);
 // Writes the widget's text in that signal colour, readable over its window's colour.

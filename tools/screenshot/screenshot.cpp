@@ -895,6 +895,12 @@ const std::vector<State>& states() {
          return wait_for([&] { return menu->isVisible(); });
        }},
       {"card", [](CollectionWindow& window, QWidget*&) { return show_first_card(window); }},
+      {"card-late", [](CollectionWindow& window, QWidget*&) {
+         if (!show_family(window)) return false;
+         AppModel& model = *window.model();
+         quillex::app::loans::lend(model, {model.rows().shown().front().id}, "Ann", "2024-05-01", "2024-06-01");
+         return show_first_card(window) && wait_for([&] { return window.findChild<QWidget*>("late"); });
+       }},
       {"editing", [](CollectionWindow& window, QWidget*&) {
          if (!show_first_card(window)) return false;
          window.model()->part<CardCommands>().edit_command();

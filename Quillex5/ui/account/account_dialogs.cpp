@@ -26,8 +26,8 @@ namespace quillex::app {
 
 namespace {
 
-// The red of failures and erasures, the orange of warnings and the green of a step done, as a light window
-// shows them.
+// The red of failures and erasures, the orange of warnings and the green of a step done, as they were chosen;
+// each is shown darker or lighter where it would not read.
 const QColor kFailureRed(0xd7, 0x00, 0x15);
 const QColor kWarningOrange(0xf0, 0x8c, 0x00);
 const QColor kDoneGreen(0x28, 0xa7, 0x45);

@@ -11,6 +11,7 @@
 #include "Quillex5/ui/accessible_roles.hpp"
 #include "Quillex5/ui/announcements.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 
 namespace quillex::app {
 
@@ -123,10 +124,10 @@ QPainterPath status_sign_path(StatusSign sign) {
 QColor status_sign_colour(StatusSign sign, const QPalette& palette) {
   switch (sign) {
     case StatusSign::up_to_date:
-      return QColor(0x28, 0xa7, 0x45);
+      return signal_on_palette(palette, QColor(0x28, 0xa7, 0x45), kVisibleMark);
     case StatusSign::to_send:
     case StatusSign::attention:
-      return QColor(0xf0, 0x8c, 0x00);
+      return signal_on_palette(palette, QColor(0xf0, 0x8c, 0x00), kVisibleMark);
     default:
       return palette.color(QPalette::PlaceholderText);
   }

@@ -186,7 +186,8 @@ QVariant SidebarTree::data(const QModelIndex& index, int role) const {
     return {};
   }
   if (role == Qt::DecorationRole) {
-    // The colour a user gave a list marks it: on a dark sidebar a deep one (indigo) is lightened until seen.
+    // The colour a user gave a list marks it: a deep one (indigo) is lightened on a dark sidebar, a pale one
+    // (yellow) darkened on a light one, until seen.
     const QPalette palette;
     QColor tint = icons::color_of(node.color);
     if (tint.isValid())

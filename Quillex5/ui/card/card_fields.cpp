@@ -87,7 +87,7 @@ class ReadStarRow final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    icons::paint_stars(painter, {0, 0}, filled_, total_, icons::star_colour(),
+    icons::paint_stars(painter, {0, 0}, filled_, total_, icons::star_colour(palette()),
                        icons::hollow_star_colour(palette()), read_star_side);
   }
 

@@ -24,6 +24,7 @@
 #include "Quillex5/ui/card/limited_text.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/secondary_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
@@ -53,9 +54,12 @@ QString whole_year_date_format(const QLocale& locale) {
 }
 
 QWidget* late_label(QWidget* parent) {
+  // The sign is a mark beside the word that says it, the word a text: each dark enough for what it is.
   const QColor orange(255, 149, 0);
-  QWidget* label = icons::icon_label("exclamationmark.triangle.fill", orange, q(phrases::text("stats.late")),
-                                     orange, parent);
+  const QPalette palette = parent ? parent->palette() : QPalette();
+  QWidget* label =
+      icons::icon_label("exclamationmark.triangle.fill", signal_on_palette(palette, orange, kVisibleMark),
+                        q(phrases::text("stats.late")), signal_on_palette(palette, orange), parent);
   label->setObjectName("late");
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.85);

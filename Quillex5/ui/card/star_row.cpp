@@ -93,7 +93,7 @@ void StarRow::paint_stars() {
   for (std::size_t i = 0; i < stars_.size(); ++i) {
     const bool lit = static_cast<std::int64_t>(i) < rating_;
     stars_[i]->setIcon(icons::icon(lit ? "star.fill" : "star",
-                                   lit ? icons::star_colour() : icons::hollow_star_colour(palette()),
+                                   lit ? icons::star_colour(palette()) : icons::hollow_star_colour(palette()),
                                    star_side));
   }
 }

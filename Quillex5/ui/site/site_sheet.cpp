@@ -71,7 +71,8 @@ void site_ink(QLabel& label, const QColor& color) {
   label.setPalette(palette);
 }
 
-// A success, warning or failure in its colour, lightened on a dark sheet until it reads.
+// A success, warning or failure in its colour, darkened on a light sheet or lightened on a dark one until it
+// reads.
 void site_color(QLabel& label, const QColor& color) { site_ink(label, signal_on_window(label, color)); }
 
 constexpr bridge::SiteTransfer site_transfers[] = {bridge::SiteTransfer::ftps, bridge::SiteTransfer::sftp,

@@ -173,7 +173,7 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   faded.setAlphaF(0.5f);
   icons::paint_stars(*painter,
                      QPoint(option.rect.x() + 2, option.rect.y() + (option.rect.height() - star_size) / 2),
-                     rating.x(), rating.y(), chosen ? text : icons::star_colour(),
+                     rating.x(), rating.y(), chosen ? text : icons::star_colour(option.palette),
                      chosen ? faded : icons::hollow_star_colour(option.palette), star_size, star_gap);
 }
 
